@@ -1,0 +1,186 @@
+// Built-in components: physics bodies and triggers, animation controllers, audio sources, UI and
+// 3D text, images, sprites, buttons, the camera and the path follower. They hold the state that a
+// renderer draws and a test reads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// Physics, no more than the game uses. Bodies move in fixed steps; triggers report the start of an
+// overlap once, to the components of both objects.
+class Rigidbody : public Component {
+public:
+    Vec3 velocity{};
+    bool isKinematic = false;  // kinematic bodies are not moved by velocity or gravity
+    bool useGravity = false;   // applies only to dynamic bodies
+    float mass = 1;
+    void addImpulse(Vec3 worldImpulse);  // velocity += impulse / mass (dynamic bodies only)
+    void setDynamic(bool dynamic) { isKinematic = !dynamic; }
+    static constexpr float gravity = -9.81f;
+};
+
+class Collider : public Component {
+public:
+    bool isTrigger = true;
+    Vec3 center{};  // in the object's local frame
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec3 size{1, 1, 1};
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+};
+
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2;
+};
+
+// ---------------------------------------------------------------------------------------------
+// An animation controller. The game fires triggers, plays states, sets booleans and switches the
+// controller on; an optional motion plays while it is on.
+class Animator : public Component {
+public:
+    void setTrigger(const std::string& name) { triggers.push_back(name); }
+    void play(const std::string& stateName) { state = stateName; ++playCount; }
+    void setBool(const std::string& name, bool value) { bools[name] = value; }
+
+    std::vector<std::string> triggers;  // fired so far, in order
+    std::string state;                  // last state played
+    int playCount = 0;
+    std::map<std::string, bool> bools;
+    // Runs every frame while the controller is enabled, with the seconds since it was enabled.
+    std::function<void(SceneObject&, float seconds)> motion;
+
+    void onEnable() override { elapsed_ = 0; }
+    void update() override;
+
+private:
+    float elapsed_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+struct AudioClip {
+    std::string name;
+    int sampleRate = 22050;
+    std::vector<float> samples;  // mono, -1 ... 1
+};
+
+// Where audio goes: the window plays it, headless runs only record it.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual void play(const AudioClip& clip, float volume, float pitch) = 0;
+};
+
+class AudioSource : public Component {
+public:
+    std::shared_ptr<const AudioClip> clip;
+    float volume = 1;
+    float pitch = 1;
+    bool playOnAwake = true;
+
+    struct Play {
+        std::string clip;
+        float volume;
+        float pitch;
+        std::uint64_t frame;
+    };
+    void play();
+    std::vector<Play> plays;  // every play, in order
+
+    void onCreated() override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// UI and 3D text.
+class UiText : public Component {
+public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+    float fontSize = 48;  // pixels on a 1080 x 1920 screen
+};
+
+// A text label that may carry markup; `text` is what was set.
+class RichText : public UiText {};
+
+// A label in the 3D world over its object.
+class Text3D : public Component {
+public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+    bool autoSize = false;
+    float fontSize = 1;  // world units
+};
+
+// A UI image showing a sprite (by name) with a tint.
+class Image : public Component {
+public:
+    std::string sprite;
+    Color color{1, 1, 1, 1};
+};
+
+// A sprite in the 3D world, tinted.
+class SpriteRenderer : public Component {
+public:
+    std::string sprite;
+    Color color{1, 1, 1, 1};
+};
+
+// A mesh's material in the 3D world (the visual's colour comes from it when set).
+class MeshRenderer : public Component {
+public:
+    Material material;
+};
+
+// A pressable UI element; `onClick` is bound when the scene is authored.
+class Button : public Component {
+public:
+    std::function<void()> onClick;
+    std::string label;
+    bool interactable = true;
+    // Press as a player would: only while active, enabled and interactable. False otherwise.
+    bool press();
+};
+
+class Camera : public Component {
+public:
+    float fieldOfViewDegrees = 60;
+    float nearPlane = 0.3f;
+    float farPlane = 500;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Moves its object along an authored path (world points) at `speed`, while enabled and `follow`.
+// `offset` shifts the object sideways (x, to the path's right) and up (y) from the path.
+class PathFollower : public Component {
+public:
+    std::vector<Vec3> path;
+    float speed = 5;
+    bool follow = true;
+    Vec2 offset{};
+    float distanceTravelled = 0;
+    bool loop = false;
+
+    void update() override;
+    // Position and forward direction at a distance along the path (clamped or looped).
+    Vec3 pointAt(float distance) const;
+    Vec3 directionAt(float distance) const;
+    float length() const;
+};
+
+}  // namespace engine

@@ -1,0 +1,317 @@
+// The engine runtime: scene objects, components, the frame loop and scenes.
+//
+// A World owns a tree of SceneObjects; an object owns its components and its children. The game
+// reaches everything else (time, input, store, log ...) through the world its object lives in.
+//
+// One frame (World::frame), in this order:
+//   1. posted main-thread work, pending starts
+//   2. fixed physics steps of 0.02 s of scaled time from an accumulator (at most maxFixedSteps),
+//      each followed by its trigger-enter contacts
+//   3. pending starts (objects created during physics), every frame step (update)
+//   4. waiting timed sequences whose wait has ended
+//   5. every after-frame step (lateUpdate)
+//   6. deferred destroys (destroy now, and delayed destroys that are due)
+//   7. a scene load asked for during the frame
+// Components created during a frame get created/enabled at once and start before their first
+// frame step. Components on inactive objects get "created" when their object first becomes
+// active in the hierarchy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/math.h"
+#include "platform/sequence.h"
+#include "platform/services.h"
+
+namespace engine {
+
+class World;
+class SceneObject;
+
+// ---------------------------------------------------------------------------------------------
+// Component: base of everything attached to a scene object.
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    virtual ~Component();
+
+    // Engine moments; override what you need.
+    virtual void onCreated() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void fixedUpdate() {}
+    virtual void onTriggerEnter(SceneObject& /*other*/) {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onDestroy() {}
+
+    SceneObject& object() const { return *object_; }
+    World& world() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled and on an object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // Start a timed sequence owned by this component; it runs up to its first wait now.
+    void startSequence(TimedSequence sequence);
+    void stopAllSequences();
+    std::size_t runningSequences() const;
+
+    template <class T>
+    Handle<T> handle() {
+        return Handle<T>(std::weak_ptr<T>(std::dynamic_pointer_cast<T>(shared_from_this())));
+    }
+
+private:
+    friend class SceneObject;
+    friend class World;
+    SceneObject* object_ = nullptr;  // the owner; a component never outlives it
+    bool enabled_ = true;
+    bool created_ = false;
+    bool enabledDelivered_ = false;  // onEnable has been delivered without a matching onDisable
+    bool started_ = false;
+    bool destroyed_ = false;
+    std::vector<TimedSequence> sequences_;
+};
+
+// What the window draws for an object; the headless runs only keep it.
+enum class Shape { None, Box, Sphere, Cylinder, Capsule, Plane };
+struct Visual {
+    Shape shape = Shape::None;
+    Vec3 size{1, 1, 1};
+    Color color{};
+};
+
+// Where a UI element sits on the screen, as fractions of the screen (origin top-left).
+struct UiRect {
+    float x = 0, y = 0, w = 1, h = 1;
+};
+
+// ---------------------------------------------------------------------------------------------
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    SceneObject(World& world, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    World& world() const { return *world_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+
+    SceneObject* parent() const { return parent_; }
+    std::size_t childCount() const { return children_.size(); }
+    SceneObject* child(std::size_t index) const;  // nullptr when out of range
+    SceneObject* findChild(const std::string& name) const;
+    // Re-parent (nullptr: to the scene root), keeping the world position and orientation.
+    void setParent(SceneObject* parent);
+
+    // Transform. Local values are relative to the parent; world values account for ancestors.
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    Quat localRotation() const { return localRotation_; }
+    void setLocalRotation(Quat q) { localRotation_ = q; }
+    Vec3 position() const;
+    void setPosition(Vec3 p);
+    Quat rotation() const;
+    void setRotation(Quat q);
+    // Move by delta expressed in the object's own (rotated) axes.
+    void translateSelf(Vec3 delta);
+    // Move by delta in world axes.
+    void translateWorld(Vec3 delta);
+
+    // Mark to survive scene loads (applies to the root of this object's tree).
+    void dontDestroyOnLoad();
+    bool survivesLoad() const;
+
+    // Components. Adding outside scene building delivers created/enabled at once when active.
+    template <class T, class... Args>
+    T& addComponent(Args&&... args) {
+        auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* getComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        return nullptr;
+    }
+    // This object first, then its descendants depth-first, inactive ones included.
+    template <class T>
+    T* getComponentInChildren() const {
+        if (T* t = getComponent<T>()) return t;
+        for (auto& ch : children_)
+            if (T* t = ch->getComponentInChildren<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    Handle<T> componentHandle() const {
+        for (auto& c : components_)
+            if (auto t = std::dynamic_pointer_cast<T>(c); t && !c->destroyed_) return Handle<T>(t);
+        return {};
+    }
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+    Handle<SceneObject> handle() { return Handle<SceneObject>(weak_from_this()); }
+
+    // Drawing data.
+    std::optional<Visual> visual;
+    std::optional<UiRect> uiRect;
+
+    bool destroyPending() const { return destroyPending_; }
+
+private:
+    friend class World;
+    friend class Component;
+    void attach(std::shared_ptr<Component> c);
+    void updateActiveState(bool wasActive);
+
+    World* world_;
+    std::string name_;
+    std::string tag_;
+    bool activeSelf_ = true;
+    bool survivesLoad_ = false;
+    bool destroyPending_ = false;
+    bool built_ = false;  // created moments are held back while its scene or template is built
+    SceneObject* parent_ = nullptr;
+    std::vector<std::shared_ptr<SceneObject>> children_;
+    std::vector<std::shared_ptr<Component>> components_;
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// An object template: a named builder that fills a fresh root object. Every copy is built anew,
+// so copies share nothing with the template or with each other.
+struct Template {
+    std::string name;
+    Vec3 position{};
+    Quat rotation{};
+    std::function<void(SceneObject& root)> build;
+    explicit operator bool() const { return static_cast<bool>(build); }
+};
+
+struct SceneInfo {
+    std::string name;
+    int buildIndex = -1;
+    std::function<void(World&)> build;  // creates the scene's objects
+};
+
+// ---------------------------------------------------------------------------------------------
+class World {
+public:
+    explicit World(Services services = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Platform services.
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+    Device& device() { return *services_.device; }
+    DebugLog& log() { return *services_.log; }
+    Random& random() { return *services_.random; }
+    SettingsStore& store() { return *services_.store; }
+    MainThreadDispatcher& dispatcher() { return *services_.dispatcher; }
+    Services& services() { return services_; }
+    Sky& sky() { return sky_; }
+    // Screen size in pixels (1080 x 1920 portrait unless the front end says otherwise).
+    Vec2 screenSize() const { return screenSize_; }
+    void setScreenSize(Vec2 s) { screenSize_ = s; }
+
+    // Objects.
+    Handle<SceneObject> createObject(std::string name, SceneObject* parent = nullptr);
+    // Copy a template at a world position (and the template's rotation unless one is given).
+    Handle<SceneObject> instantiate(const Template& t, Vec3 position, std::optional<Quat> rotation = {},
+                                    SceneObject* parent = nullptr);
+    // Destroy at the end of the current frame's steps, or once `delaySeconds` of scaled time passed.
+    void destroy(SceneObject& object, float delaySeconds = 0);
+    void destroy(const Handle<SceneObject>& object, float delaySeconds = 0);
+
+    // Look-ups among loaded objects.
+    SceneObject* findWithTag(const std::string& tag) const;           // first active object
+    SceneObject* findByName(const std::string& name) const;           // first, inactive included
+    std::vector<SceneObject*> findAllByName(const std::string& name) const;
+    template <class T>
+    T* findObjectOfType() const {  // first live component of the type on an active object
+        T* found = nullptr;
+        forEachObject([&](SceneObject& o) {
+            if (found || !o.activeInHierarchy()) return;
+            found = o.getComponent<T>();
+        });
+        return found;
+    }
+    void forEachObject(const std::function<void(SceneObject&)>& fn) const;  // depth-first
+    const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
+
+    // Scenes.
+    void registerScene(SceneInfo scene);
+    // Deferred to the end of the current frame; outside a frame it happens at once.
+    bool loadScene(const std::string& name);  // false when no such scene is registered
+    bool loadScene(int buildIndex);
+    int activeSceneIndex() const { return activeScene_; }
+    const std::string& activeSceneName() const;
+
+    // The application lifecycle: paused/resumed delivered to every live component.
+    void setApplicationPaused(bool paused);
+    bool applicationPaused() const { return paused_; }
+
+    // Run one frame of `unscaledDelta` seconds (ignored while the application is paused).
+    void frame(double unscaledDelta);
+    bool inFrame() const { return inFrame_; }
+
+    static constexpr double fixedStep = 0.02;
+    int maxFixedSteps = 8;
+
+    // Physics hooks (platform/physics.cpp).
+    struct PhysicsState;
+    PhysicsState& physics() { return *physics_; }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    void registerComponent(Component& c);
+    void deliverCreated(SceneObject& root);
+    void runPendingStarts();
+    void destroyNow(SceneObject& object);
+    void doSceneLoad(int buildIndex);
+    void processDestroys();
+
+    Services services_;
+    Time time_;
+    Input input_;
+    Sky sky_;
+    Vec2 screenSize_{1080, 1920};
+    std::vector<std::shared_ptr<SceneObject>> roots_;
+    std::vector<std::weak_ptr<Component>> components_;  // creation order
+    std::vector<std::pair<std::weak_ptr<SceneObject>, double>> delayedDestroys_;
+    std::vector<std::weak_ptr<SceneObject>> pendingDestroys_;
+    std::map<int, SceneInfo> scenes_;
+    int activeScene_ = -1;
+    std::optional<int> pendingLoad_;
+    bool paused_ = false;
+    bool inFrame_ = false;
+    int building_ = 0;
+    double fixedAccumulator_ = 0;
+    std::unique_ptr<PhysicsState> physics_;
+};
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+// TimedSequence: a C++20 coroutine that waits in scaled game seconds.
+//
+//   engine::TimedSequence CanvasManager::RetryWait() {
+//       loading->setActive(true);
+//       co_await engine::waitSeconds(1.5f);
+//       ...
+//   }
+//   startSequence(RetryWait());
+//
+// A sequence runs synchronously up to its first wait when started. It is resumed by the world in
+// the "waiting sequences" phase of the first frame whose scaled time has reached the wait's end,
+// and it is destroyed, wherever it stands, with the component that started it.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace engine {
+
+class TimedSequence {
+public:
+    struct promise_type {
+        double resumeAt = 0;  // scaled game time at which the current wait ends
+        bool waiting = false;
+        TimedSequence get_return_object() {
+            return TimedSequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        // No failure reaches the player: an exception ends the sequence.
+        void unhandled_exception() noexcept {}
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    TimedSequence() = default;
+    explicit TimedSequence(Handle h) : handle_(h) {}
+    TimedSequence(TimedSequence&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    TimedSequence& operator=(TimedSequence&& o) noexcept {
+        if (this != &o) {
+            destroy();
+            handle_ = std::exchange(o.handle_, {});
+        }
+        return *this;
+    }
+    TimedSequence(const TimedSequence&) = delete;
+    TimedSequence& operator=(const TimedSequence&) = delete;
+    ~TimedSequence() { destroy(); }
+
+    bool done() const { return !handle_ || handle_.done(); }
+    Handle handle() const { return handle_; }
+
+private:
+    void destroy() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle handle_;
+};
+
+// The current scaled game time, read by waits; provided by the world that runs the sequence.
+double sequenceClockNow();
+
+struct WaitSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(TimedSequence::Handle h) const noexcept {
+        h.promise().resumeAt = sequenceClockNow() + static_cast<double>(seconds);
+        h.promise().waiting = true;
+    }
+    void await_resume() const noexcept {}
+};
+
+inline WaitSeconds waitSeconds(float seconds) { return WaitSeconds{seconds}; }
+
+}  // namespace engine
