@@ -274,8 +274,11 @@ public:
     void setApplicationPaused(bool paused);
     bool applicationPaused() const { return paused_; }
 
-    // Run one frame of `unscaledDelta` seconds (ignored while the application is paused).
+    // Run one frame of `unscaledDelta` seconds. Frame-boundary hooks run first, always; while the
+    // application is paused nothing else runs and game time stands still.
     void frame(double unscaledDelta);
+    // A platform service that keeps its own clock (the simulated ads network) ticks here.
+    void addFrameBoundaryHook(std::function<void(double unscaledDelta)> hook);
     bool inFrame() const { return inFrame_; }
 
     static constexpr double fixedStep = 0.02;
@@ -312,6 +315,7 @@ private:
     int building_ = 0;
     double fixedAccumulator_ = 0;
     std::unique_ptr<PhysicsState> physics_;
+    std::vector<std::function<void(double)>> boundaryHooks_;
 };
 
 }  // namespace engine
