@@ -1,0 +1,151 @@
+#include "screens/canvas_manager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ads/mediation_handler.h"
+#include "platform/math.h"
+#include "run/game_manager.h"
+#include "run/player_shoes.h"
+
+engine::Handle<CanvasManager> CanvasManager::instance;
+
+namespace {
+
+// The progress accessors live on the surviving GameManager; without one the step is skipped.
+GameManager* progress() { return GameManager::instance.get(); }
+
+void setActive(const engine::Handle<engine::SceneObject>& object, bool active) {
+    if (engine::SceneObject* o = object.get()) o->setActive(active);
+}
+
+std::string levelLabel(std::int32_t storedLevel) {
+    // Stored from 0, shown from 1; the level is a wrapping 32-bit value like every game number.
+    return "LEVEL " + std::to_string(engine::wrapAdd(storedLevel, 1));
+}
+
+}  // namespace
+
+void CanvasManager::onCreated() {
+    instance = handle<CanvasManager>();
+    ResultScreen::setCurrent(handle<engine::Component>());
+}
+
+void CanvasManager::start() {
+    const std::string label = levelLabel(GameManager::levelIn(world()));
+    if (engine::UiText* t = level_nbr_txt.get()) t->text = label;
+    if (engine::UiText* t = level_nbr_win_panel.get()) t->text = label;
+    if (GameManager* gm = progress()) showCoins(gm->Getcoin());
+    loadUpgrades();
+}
+
+void CanvasManager::update() { refreshUpgrades(); }
+
+void CanvasManager::counter_ui(std::int32_t cnt) {
+    if (engine::RichText* t = counter.get()) t->text = std::to_string(cnt) + "$";
+}
+
+void CanvasManager::Show_win() { startSequence(Show_win_panel()); }
+
+void CanvasManager::Show_lose() { startSequence(Show_lose_panel()); }
+
+void CanvasManager::Show_lose_direct() {
+    setActive(losepanel, true);
+    setActive(ingame, false);
+}
+
+void CanvasManager::increase_money() {
+    GameManager* gm = progress();
+    if (!gm) return;
+    const std::int32_t reward = world().random().range(60, 130);
+    const std::int32_t balance = engine::wrapAdd(gm->Getcoin(), reward);
+    gm->Setcoin(balance);
+    showCoins(balance);
+}
+
+void CanvasManager::instantiate_money_anim() {
+    engine::SceneObject* parent = ingame.get();
+    if (!money_anim || !parent) return;
+    engine::Handle<engine::SceneObject> copy =
+        world().instantiate(money_anim, parent->position() + money_anim.position, {}, parent);
+    if (engine::SceneObject* c = copy.get()) c->setLocalPosition(money_anim.position);
+    world().destroy(copy, 2.0f);
+}
+
+void CanvasManager::hide_swipe_panel() {
+    if (PlayerShoes* runner = world().findObjectOfType<PlayerShoes>()) runner->gamerun = true;
+    setActive(ingame, true);
+    setActive(swipe, false);
+}
+
+void CanvasManager::btn_weapons() {
+    setActive(select_weapons, true);
+    setActive(swipe, false);
+}
+
+void CanvasManager::btn_next() { startSequence(NextWait()); }
+
+void CanvasManager::btn_retry() { startSequence(RetryWait()); }
+
+void CanvasManager::Ads() {
+    // The delegate holds a handle, not the screen: a reward that arrives after the scene has been
+    // reloaded finds the handle empty and does nothing.
+    auto reward = engine::bindMethod(handle<CanvasManager>(), &CanvasManager::RewardCoins);
+    callFacade(world(), [&reward](Corvane_MediationHandler& ads) {
+        if (ads.IsInterstitialAdReady())
+            ads.ShowInterstitial();
+        else if (ads.IsRewardedInterstitialAdReady())
+            ads.ShowRewardedInterstitialAd(reward);
+    });
+}
+
+void CanvasManager::RewardCoins() {
+    GameManager* gm = progress();
+    if (!gm) return;
+    // Raised to 200, never lowered: a rich player who watches the ad must not lose coins.
+    const std::int32_t balance = std::max<std::int32_t>(gm->Getcoin(), 200);
+    gm->Setcoin(balance);
+    showCoins(balance);
+}
+
+engine::TimedSequence CanvasManager::Show_win_panel() {
+    co_await engine::waitSeconds(1.0f);
+    setActive(winpanel, true);
+    setActive(ingame, false);
+    Ads();
+    increase_money();
+}
+
+engine::TimedSequence CanvasManager::Show_lose_panel() {
+    co_await engine::waitSeconds(2.0f);
+    setActive(losepanel, true);
+    setActive(ingame, false);
+    Ads();
+}
+
+engine::TimedSequence CanvasManager::NextWait() {
+    setActive(loading, true);
+    co_await engine::waitSeconds(0.5f);
+    co_await engine::waitSeconds(3.0f);
+    if (GameManager* gm = progress()) gm->SetLevel(engine::wrapAdd(gm->Getlevel(), 1));
+    reloadScene();
+}
+
+engine::TimedSequence CanvasManager::RetryWait() {
+    setActive(loading, true);
+    co_await engine::waitSeconds(1.5f);
+    co_await engine::waitSeconds(3.0f);
+    reloadScene();
+}
+
+void CanvasManager::showCoins(std::int32_t balance) {
+    if (engine::UiText* t = txt_mmoney.get()) t->text = std::to_string(balance);
+}
+
+void CanvasManager::reloadScene() { world().loadScene(world().activeSceneIndex()); }
+
+// ---- Upgrades and reward offers ------------------------------------------------------------
+
+void CanvasManager::loadUpgrades() {}
+
+void CanvasManager::refreshUpgrades() {}

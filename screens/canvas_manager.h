@@ -1,0 +1,69 @@
+// The game-play screen: the in-run heads-up display, the win and lose panels and the sequences
+// that lead from a finished run to the next scene load.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "run/result_screen.h"
+
+class CanvasManager : public engine::Component, public ResultScreen {
+public:
+    // The live screen; set when its object is created, empty once it is destroyed.
+    static engine::Handle<CanvasManager> instance;
+
+    // Scene-set.
+    engine::Handle<engine::SceneObject> winpanel;
+    engine::Handle<engine::SceneObject> losepanel;
+    engine::Handle<engine::SceneObject> loading;
+    engine::Handle<engine::SceneObject> ingame;  // parent of the money animations
+    engine::Handle<engine::SceneObject> select_weapons;
+    engine::Handle<engine::SceneObject> swipe;
+    engine::Handle<engine::UiText> level_nbr_txt;
+    engine::Handle<engine::UiText> level_nbr_win_panel;
+    engine::Handle<engine::UiText> txt_mmoney;
+    engine::Handle<engine::RichText> counter;
+    engine::Template money_anim;
+
+    // ---- Upgrades and reward offers -------------------------------------------------------
+    // Their fields and button operations go here; start() calls loadUpgrades() and every frame
+    // calls refreshUpgrades().
+
+    // ---------------------------------------------------------------------------------------
+
+    void onCreated() override;
+    void start() override;
+    void update() override;
+
+    // ResultScreen
+    void counter_ui(std::int32_t cnt) override;
+    void Show_win() override;
+    void Show_lose() override;
+    engine::SceneObject* losePanel() override { return losepanel.get(); }
+
+    void Show_lose_direct();
+    void increase_money();
+    void instantiate_money_anim();
+
+    // Buttons.
+    void hide_swipe_panel();
+    void btn_weapons();
+    void btn_next();
+    void btn_retry();
+
+    void Ads();
+    // Pays a watched rewarded ad: the balance is raised to 200, never lowered.
+    void RewardCoins();
+
+    engine::TimedSequence Show_win_panel();
+    engine::TimedSequence Show_lose_panel();
+    engine::TimedSequence NextWait();
+    engine::TimedSequence RetryWait();
+
+private:
+    void loadUpgrades();
+    void refreshUpgrades();
+    void showCoins(std::int32_t balance);
+    void reloadScene();
+};
