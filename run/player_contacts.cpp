@@ -1,0 +1,103 @@
+// What the runner does when it touches something on the track, recognised by the other object's
+// tag.
+#include <string>
+
+#include "platform/math.h"
+#include "run/devil_enemy.h"
+#include "run/operation_type.h"
+#include "run/player_shoes.h"
+#include "run/result_screen.h"
+
+namespace {
+void showLose() {
+    if (ResultScreen* screen = ResultScreen::current()) screen->Show_lose();
+}
+}  // namespace
+
+void PlayerShoes::lose() {
+    stopBody();
+    gamerun = false;
+    showLose();
+}
+
+void PlayerShoes::onTriggerEnter(engine::SceneObject& other) {
+    // An object carries one tag, so at most one of these acts; none returns early on purpose, so
+    // that the order stays the order of the list.
+    const std::string& tag = other.tag();
+    if (tag == "barrell" || tag == "wall") lose();
+    if (tag == "devil") {
+        DevilEnemy* devil = other.getComponent<DevilEnemy>();
+        if (devil && devil->active) {
+            stopBody();
+            gamerun = false;
+            if (engine::Animator* anim = devil->anim.get()) anim->play("attack");
+            showLose();
+        }
+    }
+    if (tag == "endgate") startSequence(GameFinishWait());
+    if (tag == "gateAnim") {
+        if (auto* anim = other.getComponentInChildren<engine::Animator>()) anim->setEnabled(true);
+    }
+    if (tag == "finish") {
+        world().log().info("finish counter is " + std::to_string(counter));
+        is_final = true;
+    }
+    if (tag == "red") {
+        isColor = true;
+        isRed = true;
+        isPink = false;
+        isYellow = false;
+        world().log().info("red shoes");
+    }
+    if (tag == "yellow") {
+        isColor = true;
+        isYellow = true;
+        isRed = false;
+        isPink = false;
+        world().log().info("yellow shoes");
+    }
+    if (tag == "pink") {
+        isColor = true;
+        isPink = true;
+        isRed = false;
+        isYellow = false;
+        world().log().info("pnik shoes");
+    }
+    if (tag == "opera") doorContact(other);
+}
+
+void PlayerShoes::doorContact(engine::SceneObject& door) {
+    // The colour is lost at every door, whether the door still acts or not.
+    isColor = false;
+    isRed = false;
+    isPink = false;
+    isYellow = false;
+    if (engine::Animator* anim = playerAnim.get()) anim->setTrigger("trigger");
+
+    OperationType* record = door.getComponent<OperationType>();
+    if (!record || !record->active) return;
+    switch (record->type) {
+        case type_operation::decrease:
+            counter = engine::wrapSub(counter, record->number);
+            world().log().info("dcounter " + std::to_string(counter));
+            if (counter <= 0) {
+                gamerun = false;
+                stopBody();
+                showLose();
+            }
+            showCounter(counter);
+            break;
+        case type_operation::increase:
+            // Removal is deferred to the end of the frame, so the record stays usable below.
+            world().destroy(door);
+            world().log().info("operation ");
+            counter = engine::wrapAdd(counter, record->number);
+            world().log().info("icounter " + std::to_string(counter));
+            showCounter(counter);
+            break;
+        default:
+            break;
+    }
+    record->active = false;
+    if (OperationType* partner = record->other_collider.get()) partner->active = false;
+}
