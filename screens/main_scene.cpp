@@ -1,0 +1,17 @@
+#include "screens/main_scene.h"
+
+#include "ads/mediation_handler.h"
+
+void MainScene::start() {
+    if (engine::SceneObject* l = loading.get()) l->setActive(false);
+}
+
+void MainScene::PlayGame() { startSequence(StartGame()); }
+
+engine::TimedSequence MainScene::StartGame() {
+    if (engine::SceneObject* l = loading.get()) l->setActive(true);
+    co_await engine::waitSeconds(secondsBeforeAd);
+    callFacade(world(), [](Corvane_MediationHandler& ads) { ads.ShowInterstitial(); });
+    co_await engine::waitSeconds(secondsAfterAd);
+    world().loadScene(gameplayScene);
+}

@@ -1,0 +1,21 @@
+// The boot (menu) scene: the play button shows the loading overlay, asks the ads layer for an
+// interstitial and then loads the game-play scene.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/sequence.h"
+
+class MainScene : public engine::Component {
+public:
+    engine::Handle<engine::SceneObject> loading;  // scene-set
+
+    void start() override;
+
+    // Bound to the play button.
+    void PlayGame();
+    engine::TimedSequence StartGame();
+
+    static constexpr float secondsBeforeAd = 1.5f;
+    static constexpr float secondsAfterAd = 3.0f;
+    static constexpr const char* gameplayScene = "GamePlay";
+};
