@@ -1,6 +1,7 @@
 #include "screens/canvas_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ads/mediation_handler.h"
@@ -146,6 +147,133 @@ void CanvasManager::reloadScene() { world().loadScene(world().activeSceneIndex()
 
 // ---- Upgrades and reward offers ------------------------------------------------------------
 
-void CanvasManager::loadUpgrades() {}
+namespace {
 
-void CanvasManager::refreshUpgrades() {}
+void setText(const engine::Handle<engine::UiText>& label, const std::string& text) {
+    if (engine::UiText* t = label.get()) t->text = text;
+}
+
+std::string shoeKey(std::size_t i) { return "shoe" + std::to_string(i + 1); }
+
+}  // namespace
+
+std::string CanvasManager::resellLabel(float factor) {
+    // Two decimals absorb the float drift of repeated +0.1 steps; trailing zeros go.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(factor));
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+void CanvasManager::loadUpgrades() {
+    isSkip = false;
+    isAds = false;
+    engine::SettingsStore& store = world().store();
+    valuePrice = store.getInt("valuePrice", 25);
+    resellPrice = store.getInt("resellPrice", 25);
+    value = store.getInt("value", 1);
+    resell = store.getFloat("resell", 1.1f);
+    setText(valueText, "+" + std::to_string(value));
+    setText(resellText, "x" + resellLabel(resell));
+}
+
+void CanvasManager::refreshUpgrades() {
+    GameManager* gm = progress();
+    if (!gm) return;
+    const std::int32_t balance = gm->Getcoin();
+    const auto show = [&](const engine::Handle<engine::Image>& background,
+                          const engine::Handle<engine::UiText>& priceLabel, std::int32_t price) {
+        const bool affordable = balance >= price;
+        const std::size_t sprite = affordable ? 0 : 1;
+        if (engine::Image* image = background.get(); image && sprite < imageSprite.size())
+            image->sprite = imageSprite[sprite];
+        setText(priceLabel, affordable ? std::to_string(price) : "GET");
+    };
+    show(valueImage, valuePriceText, valuePrice);
+    show(resellImage, resellPriceText, resellPrice);
+}
+
+void CanvasManager::BtnValue() {
+    GameManager* gm = progress();
+    if (!gm) return;
+    if (gm->Getcoin() < valuePrice) {
+        RewardedAdCoins();
+        return;
+    }
+    const std::int32_t balance = engine::wrapSub(gm->Getcoin(), valuePrice);
+    gm->Setcoin(balance);
+    valuePrice = engine::wrapMul(valuePrice, 2);
+    setText(valuePriceText, std::to_string(valuePrice));
+    value = engine::wrapAdd(value, 1);
+    setText(valueText, "+" + std::to_string(value));
+    engine::SettingsStore& store = world().store();
+    store.setInt("valuePrice", valuePrice);
+    store.setInt("value", value);
+    showCoins(balance);
+
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    if (!runner) return;
+    std::vector<std::int32_t>& thresholds = runner->shoesPrice;
+    // The last threshold stays: it caps the top tier.
+    for (std::size_t i = 0; i + 1 < thresholds.size(); ++i)
+        thresholds[i] = engine::wrapAdd(thresholds[i], 200);
+    for (std::size_t i = 0; i < thresholds.size() && i < PlayerShoes::kTiers; ++i)
+        store.setInt(shoeKey(i), thresholds[i]);
+}
+
+void CanvasManager::BtnResell() {
+    GameManager* gm = progress();
+    if (!gm) return;
+    if (gm->Getcoin() < resellPrice) {
+        RewardedAdCoins();
+        return;
+    }
+    const std::int32_t balance = engine::wrapSub(gm->Getcoin(), resellPrice);
+    gm->Setcoin(balance);
+    resellPrice = engine::wrapMul(resellPrice, 2);
+    setText(resellPriceText, std::to_string(resellPrice));
+    resell = resell + 0.1f;
+    setText(resellText, "x" + resellLabel(resell));
+    engine::SettingsStore& store = world().store();
+    store.setInt("resellPrice", resellPrice);
+    store.setFloat("resell", resell);
+    showCoins(balance);
+
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    if (!runner) return;
+    // Each purchase multiplies the current ranges, so the factors compound.
+    runner->increase1 *= resell;
+    runner->increase2 *= resell;
+    runner->decrease1 *= resell;
+    runner->decrease2 *= resell;
+    store.setFloat("increase1", runner->increase1);
+    store.setFloat("increase2", runner->increase2);
+    store.setFloat("decrease1", runner->decrease1);
+    store.setFloat("decrease2", runner->decrease2);
+}
+
+void CanvasManager::RewardedAdCoins() {
+    auto reward = engine::bindMethod(handle<CanvasManager>(), &CanvasManager::RewardCoins);
+    callFacade(world(), [&reward](Corvane_MediationHandler& ads) {
+        if (ads.IsRewardedAdReady())
+            ads.ShowRewardedVideo(reward);
+        else if (ads.IsRewardedInterstitialAdReady())
+            ads.ShowRewardedInterstitialAd(reward);
+    });
+}
+
+void CanvasManager::RewardedAd() {
+    auto reward = engine::bindMethod(handle<CanvasManager>(), &CanvasManager::RewardSkip);
+    callFacade(world(), [&reward](Corvane_MediationHandler& ads) {
+        if (ads.IsRewardedAdReady())
+            ads.ShowRewardedVideo(reward);
+        else if (ads.IsRewardedInterstitialAdReady())
+            ads.ShowRewardedInterstitialAd(reward);
+    });
+}
+
+void CanvasManager::RewardSkip() { startSequence(NextWait()); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/components.h"
 #include "platform/engine.h"
@@ -27,8 +29,28 @@ public:
     engine::Template money_anim;
 
     // ---- Upgrades and reward offers -------------------------------------------------------
-    // Their fields and button operations go here; start() calls loadUpgrades() and every frame
-    // calls refreshUpgrades().
+    // start() calls loadUpgrades() and every frame calls refreshUpgrades().
+    engine::Handle<engine::UiText> valueText;        // "+" and the value level
+    engine::Handle<engine::UiText> resellText;       // "x" and the resell factor
+    engine::Handle<engine::UiText> valuePriceText;   // next price, or "GET" when unaffordable
+    engine::Handle<engine::UiText> resellPriceText;
+    engine::Handle<engine::Image> valueImage;        // button backgrounds
+    engine::Handle<engine::Image> resellImage;
+    std::vector<std::string> imageSprite;            // [0] affordable, [1] not affordable
+    std::int32_t valuePrice = 25;
+    std::int32_t resellPrice = 25;
+    std::int32_t value = 1;
+    float resell = 1.1f;
+    bool isSkip = false;
+    bool isAds = false;
+
+    void BtnValue();
+    void BtnResell();
+    void RewardedAd();       // offer a level skip for a rewarded ad
+    void RewardedAdCoins();  // offer coins for a rewarded ad
+    void RewardSkip();
+    // The resell factor as the button shows it: "1.1", "1.2", "2" ...
+    static std::string resellLabel(float factor);
 
     // ---------------------------------------------------------------------------------------
 
