@@ -1,0 +1,14 @@
+#include "content/game_content.h"
+
+#include "content/boot_scene.h"
+#include "content/gameplay_scene.h"
+
+namespace content {
+
+void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config) {
+    if (!config) config = std::make_shared<const GameConfig>();
+    world.registerScene(bootScene(config));
+    world.registerScene(gamePlayScene(config));
+}
+
+}  // namespace content

@@ -1,0 +1,659 @@
+// "GamePlay": the runner, the level builder with its track modules, the end section with the
+// finish stand and the closet shelf, the game-play screen and the follow camera.
+//
+// Object names follow the component fields that refer to them (`winpanel`, `Shoes[16]` ...), so
+// that scripts and tests can reach every authored object by name.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "content/gameplay_scene.h"
+#include "platform/components.h"
+#include "run/cam_follow.h"
+#include "run/game_manager.h"
+#include "run/operation_type.h"
+#include "run/player_shoes.h"
+#include "screens/canvas_manager.h"
+#include "track/game_controller.h"
+#include "track/operation_gates.h"
+
+namespace content {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Shape;
+using engine::Vec3;
+using engine::Visual;
+using engine::World;
+
+constexpr float kTrackHalfWidth = 11;
+constexpr float kTrackWidth = 2 * kTrackHalfWidth;
+// Two-door pairs stand either side of the centre line, so a runner passes one or the other.
+constexpr float kPairX = 5;
+constexpr float kDoorWidth = 9.6f;
+constexpr float kDoorHeight = 4.5f;
+
+std::string indexed(const std::string& field, std::size_t i) {
+    return field + "[" + std::to_string(i) + "]";
+}
+
+SceneObject& make(SceneObject* parent, World& world, const std::string& name, Vec3 local = {}) {
+    SceneObject& o = *world.createObject(name, parent);
+    o.setLocalPosition(local);
+    return o;
+}
+
+SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}) {
+    return make(&parent, parent.world(), name, local);
+}
+
+void look(SceneObject& o, Shape shape, Vec3 size, Color color) { o.visual = Visual{shape, size, color}; }
+
+engine::BoxCollider& trigger(SceneObject& o, Vec3 size, Vec3 center = {}) {
+    auto& c = o.addComponent<engine::BoxCollider>();
+    c.isTrigger = true;
+    c.size = size;
+    c.center = center;
+    return c;
+}
+
+Color mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shoe models. Tier k has its own colour and a size that grows with the tier; the coloured
+// variants reuse the tier's shape in a red, yellow or pink tint.
+
+constexpr std::size_t kTiers = 14;
+constexpr Color kRed{0.92f, 0.16f, 0.16f, 1};
+constexpr Color kYellow{1.00f, 0.84f, 0.10f, 1};
+constexpr Color kPink{1.00f, 0.45f, 0.76f, 1};
+
+Color tierColor(std::size_t tier) {
+    static const std::array<Color, kTiers> colors = {{
+        {0.85f, 0.85f, 0.85f, 1}, {0.55f, 0.55f, 0.60f, 1}, {0.45f, 0.30f, 0.20f, 1},
+        {0.20f, 0.45f, 0.85f, 1}, {0.15f, 0.65f, 0.35f, 1}, {0.95f, 0.55f, 0.15f, 1},
+        {0.55f, 0.25f, 0.75f, 1}, {0.10f, 0.70f, 0.75f, 1}, {0.80f, 0.20f, 0.45f, 1},
+        {0.30f, 0.30f, 0.30f, 1}, {0.70f, 0.85f, 0.20f, 1}, {0.75f, 0.75f, 0.95f, 1},
+        {0.85f, 0.70f, 0.30f, 1}, {1.00f, 0.80f, 0.20f, 1},
+    }};
+    return colors[std::min(tier, kTiers - 1)];
+}
+
+Vec3 shoeSize(std::size_t tier, float scale) {
+    const float t = static_cast<float>(tier);
+    return Vec3{0.45f + 0.03f * t, 0.25f + 0.04f * t, 0.9f + 0.05f * t} * scale;
+}
+
+// Which tier and tint entry i of the carried-shoe array shows: 0 ... 13 the plain tier models,
+// 14 ... 39 the coloured variants as the runner's tier table picks them.
+struct ShoeModel {
+    std::size_t tier;
+    Color color;
+};
+ShoeModel carriedShoeModel(std::size_t i) {
+    if (i < kTiers) return {i, tierColor(i)};
+    struct Variant {
+        std::size_t tier;
+        Color color;
+    };
+    static const std::array<Variant, 26> variants = {{
+        {1, kYellow}, {1, kRed}, {1, kPink},                   // 14 15 16
+        {2, kRed},    {2, kYellow},                            // 17 18 (no tier shows them)
+        {3, kYellow}, {3, kPink}, {3, kRed},                   // 19 20 21
+        {4, kPink},   {4, kRed},  {4, kYellow},                // 22 23 24
+        {7, kPink},   {7, kRed},  {7, kYellow},                // 25 26 27
+        {8, kPink},   {8, kRed},  {8, kYellow},                // 28 29 30
+        {9, kYellow}, {9, kRed},  {9, kPink},                  // 31 32 33
+        {10, kPink},  {10, kRed}, {10, kYellow},               // 34 35 36
+        {13, kPink},  {13, kRed}, {13, kYellow},               // 37 38 39
+    }};
+    const Variant& v = variants[std::min<std::size_t>(i - kTiers, variants.size() - 1)];
+    return {v.tier, v.color};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track pieces. A piece is one direct child of a module; the level builder replaces its z.
+
+SceneObject& floorTile(SceneObject& piece, const GameConfig& c) {
+    SceneObject& f = child(piece, "floor", {0, -0.25f, 0});
+    // The pieces' tiles meet exactly at the spacing, so the road is continuous however long.
+    look(f, Shape::Box, {kTrackWidth, 0.5f, static_cast<float>(c.track.increase)},
+         {0.78f, 0.80f, 0.84f, 1});
+    return f;
+}
+
+// A door trigger with its tinted panel and label as children, so that removing the door removes
+// all of it.
+struct Door {
+    OperationType* record;
+    engine::SpriteRenderer* sprite;
+    engine::Text3D* text;
+};
+Door door(SceneObject& parent, const std::string& colliderName, const std::string& spriteName,
+          const std::string& textName, Vec3 local, float width) {
+    SceneObject& d = child(parent, colliderName, local);
+    d.setTag("opera");
+    trigger(d, {width, kDoorHeight, 0.8f}, {0, kDoorHeight / 2, 0});
+    auto& record = d.addComponent<OperationType>();
+    SceneObject& panel = child(d, spriteName, {0, kDoorHeight / 2, 0});
+    look(panel, Shape::Box, {width, kDoorHeight, 0.2f}, {0.9f, 0.9f, 0.95f, 0.6f});
+    auto& sprite = panel.addComponent<engine::SpriteRenderer>();
+    sprite.sprite = "door_panel";
+    SceneObject& label = child(d, textName, {0, kDoorHeight + 0.8f, 0});
+    auto& text = label.addComponent<engine::Text3D>();
+    text.fontSize = 1.6f;
+    return {&record, &sprite, &text};
+}
+
+void doorPosts(SceneObject& parent, float x, float width) {
+    for (float side : {-1.0f, 1.0f}) {
+        SceneObject& post = child(parent, "post", {x + side * (width / 2 + 0.15f), 0, 0});
+        look(post, Shape::Box, {0.3f, kDoorHeight + 0.4f, 0.3f}, {0.35f, 0.35f, 0.40f, 1});
+    }
+}
+
+void twoDoors(SceneObject& piece, const GameConfig& c, bool isStart) {
+    auto& gate = piece.addComponent<OperationsTwoDoors>();
+    const Door d1 = door(piece, "collider1", "sprite1", "text_1", {-kPairX, 0, 0}, kDoorWidth);
+    const Door d2 = door(piece, "collider2", "sprite2", "text_2", {kPairX, 0, 0}, kDoorWidth);
+    doorPosts(piece, -kPairX, kDoorWidth);
+    doorPosts(piece, kPairX, kDoorWidth);
+    // Linked both ways: whichever door the runner takes, the other one no longer counts.
+    d1.record->other_collider = d2.record->handle<OperationType>();
+    d2.record->other_collider = d1.record->handle<OperationType>();
+    gate.collider1 = d1.record->handle<OperationType>();
+    gate.collider2 = d2.record->handle<OperationType>();
+    gate.sprite1 = d1.sprite->handle<engine::SpriteRenderer>();
+    gate.sprite2 = d2.sprite->handle<engine::SpriteRenderer>();
+    gate.text_1 = d1.text->handle<engine::Text3D>();
+    gate.text_2 = d2.text->handle<engine::Text3D>();
+    gate.clr1 = c.gates.subtract_colour;
+    gate.clr2 = c.gates.add_colour;
+    gate.clr3 = c.gates.third_colour;
+    gate.is_start_op = isStart;
+}
+
+// A single door; a sliding one swings between x = 0 and 15 as the gate logic drives it.
+void oneDoor(SceneObject& piece, const GameConfig& c, bool sliding) {
+    auto& gate = piece.addComponent<OperationsOneDoor>();
+    const Door d = door(piece, "collider", "sprite1", "text", {}, 8);
+    gate.collider = d.record->handle<OperationType>();
+    gate.sprite1 = d.sprite->handle<engine::SpriteRenderer>();
+    gate.text = d.text->handle<engine::Text3D>();
+    gate.animated = sliding;
+    gate.speed = c.gates.slide_speed;
+    gate.clr1 = c.gates.subtract_colour;
+    gate.clr2 = c.gates.add_colour;
+    gate.clr3 = c.gates.third_colour;
+}
+
+void pickUp(SceneObject& piece, const std::string& colour, float x) {
+    const Color tint = colour == "red" ? kRed : colour == "yellow" ? kYellow : kPink;
+    SceneObject& p = child(piece, colour, {x, 0.6f, 0});
+    p.setTag(colour);
+    trigger(p, {2.0f, 2.0f, 2.0f});
+    look(p, Shape::Box, shoeSize(3, 1.6f), tint);
+    SceneObject& ring = child(p, "glow", {0, -0.55f, 0});
+    look(ring, Shape::Cylinder, {2.2f, 0.05f, 2.2f}, mix(tint, {1, 1, 1, 1}, 0.5f));
+}
+
+// A wall from x0 to x1; the contact tag sits on the collider child.
+void wall(SceneObject& piece, float x0, float x1) {
+    const float w = x1 - x0;
+    SceneObject& body = child(piece, "wall", {(x0 + x1) / 2, 0, 0});
+    body.setTag("wall");
+    trigger(body, {w, 3.0f, 1.0f}, {0, 1.5f, 0});
+    look(body, Shape::Box, {w, 3.0f, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
+}
+
+void barrel(SceneObject& piece, float x) {
+    SceneObject& b = child(piece, "barrell", {x, 0, 0});
+    b.setTag("barrell");
+    trigger(b, {1.6f, 2.2f, 1.6f}, {0, 1.1f, 0});
+    SceneObject& body = child(b, "body", {0, 1.1f, 0});
+    look(body, Shape::Cylinder, {1.6f, 2.2f, 1.6f}, {0.20f, 0.45f, 0.25f, 1});
+}
+
+// An arch whose bars swing up once the runner has passed under it.
+void animatedGate(SceneObject& piece) {
+    SceneObject& g = child(piece, "gateAnim");
+    g.setTag("gateAnim");
+    trigger(g, {kTrackWidth, 6.0f, 1.0f}, {0, 3.0f, 0});
+    for (float side : {-1.0f, 1.0f}) {
+        SceneObject& pillar = child(g, "pillar", {side * (kTrackHalfWidth + 0.5f), 3.0f, 0});
+        look(pillar, Shape::Box, {1.0f, 6.0f, 1.0f}, {0.95f, 0.75f, 0.20f, 1});
+    }
+    SceneObject& bar = child(g, "bar", {0, 6.3f, 0});
+    look(bar, Shape::Box, {kTrackWidth + 2, 0.6f, 0.8f}, {0.95f, 0.75f, 0.20f, 1});
+    auto& anim = g.addComponent<engine::Animator>();
+    anim.motion = [](SceneObject& self, float seconds) {
+        if (SceneObject* b = self.findChild("bar")) {
+            const float t = std::clamp(seconds / 0.6f, 0.0f, 1.0f);
+            b->setLocalPosition({0, 6.3f + 3.0f * t, 0});
+        }
+    };
+    anim.setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modules: each direct child of the root is one piece.
+
+using PieceFn = void (*)(SceneObject&, const GameConfig&);
+
+engine::Template module(const std::string& name, std::vector<PieceFn> pieces,
+                        std::shared_ptr<const GameConfig> config) {
+    engine::Template t;
+    t.name = name;
+    t.build = [name, pieces, config](SceneObject& root) {
+        root.setName(name);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            SceneObject& piece = child(root, "piece" + std::to_string(i));
+            floorTile(piece, *config);
+            pieces[i](piece, *config);
+        }
+    };
+    return t;
+}
+
+void pairPiece(SceneObject& p, const GameConfig& c) { twoDoors(p, c, false); }
+void singleLeft(SceneObject& p, const GameConfig& c) {
+    p.setLocalPosition({-5, 0, 0});
+    oneDoor(p, c, false);
+}
+void singleRight(SceneObject& p, const GameConfig& c) {
+    p.setLocalPosition({5, 0, 0});
+    oneDoor(p, c, false);
+}
+void slidingDoor(SceneObject& p, const GameConfig& c) {
+    p.setLocalPosition({7, 0, 0});
+    oneDoor(p, c, true);
+}
+void redYellow(SceneObject& p, const GameConfig&) {
+    pickUp(p, "red", -6);
+    pickUp(p, "yellow", 6);
+}
+void pinkCentre(SceneObject& p, const GameConfig&) { pickUp(p, "pink", 0); }
+void yellowPink(SceneObject& p, const GameConfig&) {
+    pickUp(p, "yellow", -6);
+    pickUp(p, "pink", 6);
+}
+void redLeft(SceneObject& p, const GameConfig&) { pickUp(p, "red", -7); }
+void wallLeft(SceneObject& p, const GameConfig&) { wall(p, -kTrackHalfWidth, 0); }
+void wallRight(SceneObject& p, const GameConfig&) { wall(p, 1, kTrackHalfWidth); }
+void wallsSides(SceneObject& p, const GameConfig&) {
+    wall(p, -kTrackHalfWidth, -3.5f);
+    wall(p, 3.5f, kTrackHalfWidth);
+}
+void barrelsRow(SceneObject& p, const GameConfig&) {
+    for (float x : {-8.0f, -2.5f, 3.0f, 8.5f}) barrel(p, x);
+}
+void barrelsCentre(SceneObject& p, const GameConfig&) {
+    for (float x : {-1.5f, 1.5f}) barrel(p, x);
+}
+void archPiece(SceneObject& p, const GameConfig&) { animatedGate(p); }
+
+std::vector<engine::Template> trackModules(const std::shared_ptr<const GameConfig>& c) {
+    return {
+        module("module_pairs", {pairPiece, redYellow, pairPiece, wallLeft}, c),
+        module("module_sliding", {slidingDoor, barrelsRow, yellowPink, pairPiece, archPiece}, c),
+        module("module_mixed", {singleLeft, pinkCentre, wallRight, pairPiece}, c),
+        module("module_barrels", {barrelsCentre, pairPiece, slidingDoor}, c),
+        module("module_gates",
+               {archPiece, pairPiece, wallsSides, redLeft, pairPiece, singleRight}, c),
+    };
+}
+
+engine::Template startModule(std::shared_ptr<const GameConfig> config) {
+    engine::Template t;
+    t.name = "start_module";
+    t.build = [config](SceneObject& root) {
+        root.setName("start_module");
+        floorTile(root, *config);
+        twoDoors(root, *config, true);
+    };
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene objects.
+
+void addUi(SceneObject& o, engine::UiRect r) { o.uiRect = r; }
+
+engine::UiText& uiText(SceneObject& o, const std::string& text, float size, Color color = {}) {
+    auto& t = o.addComponent<engine::UiText>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    return t;
+}
+
+engine::Image& panelImage(SceneObject& o, Color color, const std::string& sprite = "panel") {
+    auto& i = o.addComponent<engine::Image>();
+    i.sprite = sprite;
+    i.color = color;
+    return i;
+}
+
+engine::Button& button(SceneObject& parent, const std::string& name, const std::string& label,
+                       engine::UiRect rect, Color color, std::function<void()> onClick) {
+    SceneObject& b = child(parent, name);
+    addUi(b, rect);
+    panelImage(b, color, "button");
+    auto& btn = b.addComponent<engine::Button>();
+    btn.label = label;
+    btn.onClick = std::move(onClick);
+    return btn;
+}
+
+struct Runner {
+    PlayerShoes* shoes;
+    SceneObject* object;
+};
+
+Runner buildRunner(World& world, const GameConfig& c) {
+    SceneObject& r = make(nullptr, world, "PlayerShoes", {0, 0, 0});
+    r.setTag("Player");
+    auto& body = r.addComponent<engine::Rigidbody>();
+    body.useGravity = false;
+    body.setDynamic(true);
+    trigger(r, {1.4f, 3.0f, 1.2f}, {0, 1.5f, 0});
+    auto& shoes = r.addComponent<PlayerShoes>();
+    shoes.speed_player = c.runner.speed_player;
+    shoes.horizontal_speed = c.runner.horizontal_speed;
+
+    SceneObject& figure = child(r, "playerAnim", {0, 1.0f, 0});
+    look(figure, Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
+    SceneObject& head = child(figure, "head", {0, 1.25f, 0});
+    look(head, Shape::Sphere, {0.6f, 0.6f, 0.6f}, {0.95f, 0.62f, 0.45f, 1});
+    auto& anim = figure.addComponent<engine::Animator>();
+    // Each door passed makes the figure bob once.
+    anim.motion = [](SceneObject& self, float seconds) {
+        self.setLocalPosition({0, 1.0f + 0.08f * std::sin(seconds * 10.0f), 0});
+    };
+    shoes.playerAnim = anim.handle<engine::Animator>();
+
+    SceneObject& box = child(r, "BoxPlayer", {0, 1.4f, 0.9f});
+    shoes.BoxPlayer = box.handle();
+    for (std::size_t k = 0; k < kTiers; ++k) {
+        SceneObject& m = child(box, indexed("ShoeBoxes", k));
+        const float s = 1.0f + 0.04f * static_cast<float>(k);
+        look(m, Shape::Box, {1.3f * s, 0.6f * s, 0.9f * s}, mix(tierColor(k), {1, 1, 1, 1}, 0.35f));
+        m.setActive(k == 0);
+        shoes.ShoeBoxes.push_back(m.handle());
+    }
+    for (std::size_t i = 0; i < 40; ++i) {
+        const ShoeModel model = carriedShoeModel(i);
+        SceneObject& m = child(box, indexed("Shoes", i), {0, 0.55f, 0});
+        look(m, Shape::Box, shoeSize(model.tier, 1.0f), model.color);
+        m.setActive(i == 0);
+        shoes.Shoes.push_back(m.handle());
+    }
+    return {&shoes, &r};
+}
+
+// The end of the track: the end door, the finish line, the end gate behind it, the finish stand
+// and the closet shelf. The level builder moves the whole section behind the last piece.
+SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& shoes) {
+    SceneObject& end = make(nullptr, world, "EndSection");
+    SceneObject& ground = child(end, "floor", {0, -0.25f, 25});
+    look(ground, Shape::Box, {kTrackWidth + 14, 0.5f, 72}, {0.70f, 0.74f, 0.80f, 1});
+
+    // The end door slides across the right half, so a careful runner can still keep its value.
+    SceneObject& endDoor = child(end, "enddoor", {7, 0, 0});
+    auto& gate = endDoor.addComponent<OperationsOneDoorEnd>();
+    const Door d = door(endDoor, "collider", "sprite1", "text", {}, 8);
+    gate.collider = d.record->handle<OperationType>();
+    gate.sprite1 = d.sprite->handle<engine::SpriteRenderer>();
+    gate.text = d.text->handle<engine::Text3D>();
+    gate.animated = true;
+    gate.direction = {1, 0, 0};
+    gate.speed = c.gates.end_slide_speed;
+    gate.clr1 = c.gates.subtract_colour;
+
+    SceneObject& finish = child(end, "finish", {0, 0, 12});
+    finish.setTag("finish");
+    trigger(finish, {kTrackWidth + 4, 4.0f, 1.0f}, {0, 2.0f, 0});
+    look(finish, Shape::Box, {kTrackWidth, 0.05f, 1.5f}, {1, 1, 1, 1});
+    for (int i = 0; i < 11; ++i) {
+        SceneObject& check = child(finish, "check", {-10.0f + 2.0f * static_cast<float>(i), 0.03f, 0});
+        look(check, Shape::Box, {1.0f, 0.05f, 1.5f}, {0.1f, 0.1f, 0.1f, 1});
+    }
+
+    // A backstop: a runner that somehow crossed the finish without stopping finishes here.
+    SceneObject& endgate = child(end, "endgate", {0, 0, 17});
+    endgate.setTag("endgate");
+    trigger(endgate, {kTrackWidth + 4, 6.0f, 1.0f}, {0, 3.0f, 0});
+    for (float side : {-1.0f, 1.0f}) {
+        SceneObject& pillar = child(endgate, "pillar", {side * (kTrackHalfWidth + 1), 3.0f, 0});
+        look(pillar, Shape::Box, {1.0f, 6.0f, 1.0f}, {0.30f, 0.75f, 0.35f, 1});
+    }
+    SceneObject& banner = child(endgate, "banner", {0, 6.3f, 0});
+    look(banner, Shape::Box, {kTrackWidth + 3, 1.2f, 0.4f}, {0.30f, 0.75f, 0.35f, 1});
+
+    SceneObject& stand = child(end, "stand", {0, 0, 22});
+    look(stand, Shape::Cylinder, {4.0f, 1.2f, 4.0f}, {0.85f, 0.70f, 0.30f, 1});
+    for (std::size_t t = 0; t < 13; ++t) {
+        SceneObject& m = child(stand, indexed("endShoes", t), {0, 1.3f, 0});
+        look(m, Shape::Box, shoeSize(t, 2.2f), tierColor(t));
+        m.setActive(false);
+        shoes.endShoes.push_back(m.handle());
+    }
+
+    // The closet: 15 boxes, one per level, five to a shelf board.
+    SceneObject& closet = child(end, "closet", {0, 0, 30});
+    look(closet, Shape::Box, {17, 7.6f, 0.4f}, {0.45f, 0.30f, 0.18f, 1});
+    for (int row = 0; row < 3; ++row) {
+        SceneObject& board = child(closet, "board", {0, 0.6f + 2.4f * static_cast<float>(row), -0.8f});
+        look(board, Shape::Box, {17, 0.2f, 1.6f}, {0.55f, 0.38f, 0.22f, 1});
+    }
+    for (std::size_t b = 0; b < 15; ++b) {
+        const float col = static_cast<float>(b % 5);
+        const float row = static_cast<float>(b / 5);
+        SceneObject& box =
+            child(closet, indexed("closetShoes", b), {-6.4f + 3.2f * col, 0.7f + 2.4f * row, -0.8f});
+        look(box, Shape::Box, {2.6f, 1.6f, 1.2f}, {0.93f, 0.88f, 0.78f, 1});
+        for (std::size_t s = 0; s < 13; ++s) {
+            SceneObject& slot = child(box, "slot" + std::to_string(s), {0, 1.0f, -0.2f});
+            look(slot, Shape::Box, shoeSize(s, 0.9f), tierColor(s));
+            slot.setActive(false);
+        }
+        shoes.closetShoes.push_back(box.handle());
+    }
+
+    SceneObject& finalPos = child(end, "final_pos", {0, 8, 4});
+    finalPos.setTag("final_pos");
+    return end;
+}
+
+engine::Template moneyAnim() {
+    engine::Template t;
+    t.name = "money_anim";
+    t.build = [](SceneObject& root) {
+        root.setName("money_anim");
+        root.uiRect = engine::UiRect{0.40f, 0.20f, 0.20f, 0.05f};
+        uiText(root, "+$", 56, {1.0f, 0.85f, 0.2f, 1});
+        auto& anim = root.addComponent<engine::Animator>();
+        // Drifts up and fades over its two seconds.
+        anim.motion = [](SceneObject& self, float seconds) {
+            const float t = std::clamp(seconds / 2.0f, 0.0f, 1.0f);
+            if (self.uiRect) self.uiRect->y = 0.20f - 0.12f * t;
+            if (auto* text = self.getComponent<engine::UiText>()) text->color.a = 1 - t;
+        };
+    };
+    return t;
+}
+
+void buildCanvas(World& world, PlayerShoes& shoes) {
+    SceneObject& canvas = make(nullptr, world, "Canvas");
+    addUi(canvas, {0, 0, 1, 1});
+    auto& screen = canvas.addComponent<CanvasManager>();
+    const engine::Handle<CanvasManager> screenHandle = screen.handle<CanvasManager>();
+    const engine::Handle<PlayerShoes> runner = shoes.handle<PlayerShoes>();
+    const Color white{1, 1, 1, 1};
+    const Color gold{1.0f, 0.85f, 0.2f, 1};
+
+    // Always on top: the level and the coin balance.
+    SceneObject& top = child(canvas, "topbar");
+    addUi(top, {0, 0, 1, 0.09f});
+    SceneObject& level = child(top, "level_nbr_txt");
+    addUi(level, {0.05f, 0.025f, 0.45f, 0.05f});
+    screen.level_nbr_txt = uiText(level, "LEVEL 1", 64, white).handle<engine::UiText>();
+    SceneObject& coinIcon = child(top, "coin_icon");
+    addUi(coinIcon, {0.66f, 0.03f, 0.04f, 0.04f});
+    panelImage(coinIcon, gold, "coin");
+    SceneObject& coins = child(top, "txt_mmoney");
+    addUi(coins, {0.71f, 0.025f, 0.25f, 0.05f});
+    screen.txt_mmoney = uiText(coins, "0", 60, gold).handle<engine::UiText>();
+
+    // The start panel: tap to run, swipe to steer.
+    SceneObject& swipe = child(canvas, "swipe");
+    addUi(swipe, {0, 0.09f, 1, 0.91f});
+    screen.swipe = swipe.handle();
+    SceneObject& hint = child(swipe, "hint");
+    addUi(hint, {0.15f, 0.55f, 0.7f, 0.06f});
+    uiText(hint, "SWIPE TO STEER", 56, white);
+    SceneObject& hand = child(swipe, "hand");
+    addUi(hand, {0.44f, 0.62f, 0.12f, 0.07f});
+    panelImage(hand, white, "hand");
+    button(swipe, "start", "", {0.05f, 0.25f, 0.9f, 0.3f}, {1, 1, 1, 0.0f}, [runner, screenHandle] {
+        engine::bindMethod(runner, &PlayerShoes::PlayGame)();
+        engine::bindMethod(screenHandle, &CanvasManager::hide_swipe_panel)();
+    });
+    button(swipe, "weapons", "WEAPONS", {0.70f, 0.02f, 0.26f, 0.06f}, {0.30f, 0.30f, 0.40f, 0.9f},
+           engine::bindMethod(screenHandle, &CanvasManager::btn_weapons));
+
+    SceneObject& tap = child(canvas, "taptostart");
+    addUi(tap, {0.2f, 0.70f, 0.6f, 0.06f});
+    uiText(tap, "TAP TO START", 64, white);
+    shoes.taptostart = tap.handle();
+
+    SceneObject& weapons = child(canvas, "select_weapons");
+    addUi(weapons, {0.1f, 0.2f, 0.8f, 0.5f});
+    panelImage(weapons, {0.15f, 0.15f, 0.22f, 0.92f});
+    SceneObject& weaponsTitle = child(weapons, "title");
+    addUi(weaponsTitle, {0.2f, 0.23f, 0.6f, 0.06f});
+    uiText(weaponsTitle, "WEAPONS", 64, white);
+    weapons.setActive(false);
+    screen.select_weapons = weapons.handle();
+
+    // The heads-up display of a running level.
+    SceneObject& ingame = child(canvas, "ingame");
+    addUi(ingame, {0, 0.09f, 1, 0.91f});
+    SceneObject& counter = child(ingame, "counter");
+    addUi(counter, {0.3f, 0.12f, 0.4f, 0.07f});
+    auto& counterText = counter.addComponent<engine::RichText>();
+    counterText.text = "10$";
+    counterText.fontSize = 80;
+    counterText.color = gold;
+    screen.counter = counterText.handle<engine::RichText>();
+    ingame.setActive(false);
+    screen.ingame = ingame.handle();
+
+    SceneObject& win = child(canvas, "winpanel");
+    addUi(win, {0.08f, 0.25f, 0.84f, 0.5f});
+    panelImage(win, {0.12f, 0.45f, 0.25f, 0.95f});
+    SceneObject& winTitle = child(win, "title");
+    addUi(winTitle, {0.15f, 0.30f, 0.7f, 0.07f});
+    uiText(winTitle, "LEVEL COMPLETE!", 80, white);
+    SceneObject& winLevel = child(win, "level_nbr_win_panel");
+    addUi(winLevel, {0.25f, 0.40f, 0.5f, 0.06f});
+    screen.level_nbr_win_panel = uiText(winLevel, "LEVEL 1", 64, white).handle<engine::UiText>();
+    button(win, "next", "NEXT", {0.25f, 0.60f, 0.5f, 0.08f}, {0.95f, 0.65f, 0.15f, 1},
+           engine::bindMethod(screenHandle, &CanvasManager::btn_next));
+    win.setActive(false);
+    screen.winpanel = win.handle();
+
+    SceneObject& lose = child(canvas, "losepanel");
+    addUi(lose, {0.08f, 0.25f, 0.84f, 0.5f});
+    panelImage(lose, {0.50f, 0.14f, 0.14f, 0.95f});
+    SceneObject& loseTitle = child(lose, "title");
+    addUi(loseTitle, {0.15f, 0.30f, 0.7f, 0.07f});
+    uiText(loseTitle, "YOU LOST", 80, white);
+    button(lose, "revive", "REVIVE", {0.25f, 0.46f, 0.5f, 0.08f}, {0.20f, 0.60f, 0.95f, 1},
+           engine::bindMethod(runner, &PlayerShoes::Revive));
+    button(lose, "retry", "RETRY", {0.25f, 0.60f, 0.5f, 0.08f}, {0.95f, 0.65f, 0.15f, 1},
+           engine::bindMethod(screenHandle, &CanvasManager::btn_retry));
+    lose.setActive(false);
+    screen.losepanel = lose.handle();
+
+    SceneObject& loading = child(canvas, "loading");
+    addUi(loading, {0, 0, 1, 1});
+    panelImage(loading, {0.05f, 0.05f, 0.08f, 1});
+    SceneObject& loadingText = child(loading, "text");
+    addUi(loadingText, {0.2f, 0.47f, 0.6f, 0.06f});
+    uiText(loadingText, "LOADING...", 64, white);
+    loading.setActive(false);
+    screen.loading = loading.handle();
+
+    screen.money_anim = moneyAnim();
+}
+
+void buildCamera(World& world, const GameConfig& c, const Runner& runner) {
+    SceneObject& cam = make(nullptr, world, "cameraAnim", {0, 9, -11});
+    cam.setRotation(engine::Quat::fromEuler(28, 0, 0));
+    cam.addComponent<engine::Camera>();
+    auto& follow = cam.addComponent<CamFollow>();
+    follow.target = runner.object->handle();
+    follow.speed = c.camera.follow_speed;
+    // The finish shot: the camera closes in over the stand and tilts down onto it.
+    auto& anim = cam.addComponent<engine::Animator>();
+    anim.motion = [from = std::optional<Vec3>()](SceneObject& self, float seconds) mutable {
+        auto* f = self.getComponent<CamFollow>();
+        if (!f) return;
+        if (!from) from = f->ofsset;
+        const float t = std::clamp(seconds / 1.5f, 0.0f, 1.0f);
+        const float ease = t * t * (3 - 2 * t);
+        const Vec3 to{0, 7.5f, -3.0f};
+        f->ofsset = *from + (to - *from) * ease;
+        self.setRotation(engine::Quat::fromEuler(28 + 10 * ease, 0, 0));
+    };
+    anim.setEnabled(false);
+    runner.shoes->cameraAnim = cam.handle();
+}
+
+void buildEnvironment(World& world) {
+    SceneObject& env = make(nullptr, world, "environment");
+    SceneObject& road = child(env, "start_floor", {0, -0.25f, 0});
+    look(road, Shape::Box, {kTrackWidth, 0.5f, 40}, {0.78f, 0.80f, 0.84f, 1});
+    for (float side : {-1.0f, 1.0f}) {
+        SceneObject& verge = child(env, "verge", {side * (kTrackHalfWidth + 6), -0.3f, 150});
+        look(verge, Shape::Box, {12, 0.4f, 400}, {0.45f, 0.72f, 0.40f, 1});
+    }
+}
+
+}  // namespace
+
+engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
+    engine::SceneInfo scene;
+    scene.name = "GamePlay";
+    scene.buildIndex = 1;
+    scene.build = [config](World& world) {
+        const GameConfig& c = *config;
+        // Start order is creation order: the runner loads the door ranges before any gate draws.
+        SceneObject& gm = make(nullptr, world, "GameManager");
+        gm.addComponent<GameManager>();
+        const Runner runner = buildRunner(world, c);
+
+        SceneObject& builder = make(nullptr, world, "GameController");
+        auto& controller = builder.addComponent<GameController>();
+        controller.start_module = startModule(config);
+        controller.modules = trackModules(config);
+        controller.distance = c.track.start_distance;
+        controller.increase = c.track.increase;
+        for (const SkyConfig& sky : c.skies)
+            controller.mat.push_back(engine::Material{sky.name, sky.horizon, sky.zenith});
+        controller.EndSection = buildEndSection(world, c, *runner.shoes).handle();
+
+        buildCanvas(world, *runner.shoes);
+        buildCamera(world, c, runner);
+        buildEnvironment(world);
+    };
+    return scene;
+}
+
+}  // namespace content
