@@ -1,0 +1,544 @@
+// The settings store in an SQLite file.
+//
+// The file holds one table with a row per key: `kind` is the value's type (0: 32-bit int,
+// 1: 32-bit float) and `value` the int itself or the float's bit pattern. Keeping the bits makes
+// every float come back exactly, negative zero and NaN included, which a REAL column does not
+// promise (SQLite folds integral reals and drops NaN to NULL).
+//
+// Durability: WAL journal, synchronous=FULL, one transaction per write. When a write returns,
+// its COMMIT has put the frames into the WAL file, so a killed process keeps it: the kernel
+// already holds those pages (synchronous=NORMAL would give that much too). FULL also syncs the
+// WAL on every commit, so a power cut or a phone that dies with its battery keeps every write
+// the game was told about. The game writes a few keys at a time at screen changes, so one sync
+// per write costs nothing the player sees.
+//
+// Reads are served from a copy in memory, loaded at open and changed with every write under the
+// same lock. A write the disk refuses (full disk, I/O error) therefore still holds for the rest of
+// the run, and the keys it touched are written again with the next write that gets through.
+//
+// A file that is damaged or not ours is moved aside, never rewritten: its bytes are left to
+// whoever wants to look at them. A folder or file we cannot open for another reason (no
+// permission, a newer format) is left alone and reported.
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "platform/settings_store.h"
+
+namespace engine {
+
+namespace {
+
+// "SRST": marks a file as this game's settings store.
+constexpr std::int32_t kApplicationId = 0x53525354;
+constexpr std::int32_t kFormatVersion = 1;
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::int64_t kKindInt = 0;
+constexpr std::int64_t kKindFloat = 1;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS settings ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"
+    " value INTEGER NOT NULL CHECK (typeof(value) = 'integer' AND"
+    "  (kind = 0 AND value BETWEEN -2147483648 AND 2147483647 OR"
+    "   kind = 1 AND value BETWEEN 0 AND 4294967295))"
+    ") WITHOUT ROWID";
+
+// The companions SQLite keeps next to a database file; they belong to it and move with it.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+bool isDamageCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+struct Connection {
+    sqlite3* db = nullptr;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { close(); }
+    void close() {
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    std::string message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+};
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// Outcome of one SQL step: the SQLite code, and the message captured at once (a later call on
+// the same connection would replace it).
+struct Step {
+    int rc = SQLITE_OK;
+    std::string message;
+    bool ok() const { return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW; }
+};
+
+Step failure(sqlite3* db, int rc) { return {rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)}; }
+
+// Runs constant SQL (never built from keys) to the end.
+Step execute(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    Step result{rc, error ? error : (rc == SQLITE_OK ? "" : sqlite3_errstr(rc))};
+    sqlite3_free(error);
+    return result;
+}
+
+// The first column of the first row of constant SQL, as an integer.
+Step queryInt(sqlite3* db, const char* sql, std::int64_t& out) {
+    Statement s;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+    if (rc != SQLITE_OK) return failure(db, rc);
+    rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_ROW) return failure(db, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+    out = sqlite3_column_int64(s.stmt, 0);
+    return {};
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Moves `from` to `to` without ever replacing a file at `to`.
+bool moveNoReplace(const std::string& from, const std::string& to, std::string& error) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // A file system without no-replace renames: a hard link fails when the name is taken.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST || exists(to)) {
+        error = "the new name is taken";
+        return false;
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+std::string timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Moves the database at `path` (when `withMain`) and its companions to a free name
+// "<path>.damaged-<time>[-N]" (companions keep their suffix after it). Returns the new names, or
+// nothing and `error`.
+std::vector<std::string> moveAside(const std::string& path, bool withMain, std::string& error) {
+    std::string base = path + ".damaged-" + timestamp();
+    std::string target;
+    for (int n = 0; n < 10000 && target.empty(); ++n) {
+        std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
+        bool taken = exists(candidate);
+        for (const char* suffix : kCompanions) taken = taken || exists(candidate + suffix);
+        if (!taken) target = candidate;
+    }
+    if (target.empty()) {
+        error = "no free name next to it";
+        return {};
+    }
+    std::vector<std::string> moved;
+    // Companions first: a journal left behind next to a fresh database would be replayed into it.
+    for (const char* suffix : kCompanions) {
+        if (!exists(path + suffix)) continue;
+        if (!moveNoReplace(path + suffix, target + suffix, error)) {
+            error = "cannot move " + path + suffix + " to " + target + suffix + ": " + error;
+            return {};
+        }
+        moved.push_back(target + suffix);
+    }
+    if (withMain) {
+        if (!moveNoReplace(path, target, error)) {
+            error = "cannot move " + path + " to " + target + ": " + error;
+            return {};
+        }
+        // The main file's new name is the one to report; its companions sit beside it.
+        moved.insert(moved.begin(), target);
+    }
+    return moved;
+}
+
+enum class FileState {
+    Missing,   // no file: create one
+    Empty,     // a database with nothing in it (a zero-length file, or one cut off while created)
+    Ours,      // our format, checked
+    Damaged,   // not a database, or one that fails its checks: move it aside
+    Foreign,   // a database of some other program: move it aside
+    Unusable,  // cannot be read for a reason that is not the file's fault: leave it alone
+};
+
+struct Inspection {
+    FileState state = FileState::Missing;
+    std::string reason;
+};
+
+// Looks at the file through a read-only connection that never checkpoints, so that a foreign
+// database and its journal stay byte for byte as they were.
+Inspection inspect(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT && !exists(path)) return {FileState::Missing, {}};
+        if (errno == ENOENT) return {FileState::Damaged, "a link to nowhere"};
+        return {FileState::Unusable, std::strerror(errno)};
+    }
+    if (S_ISDIR(st.st_mode)) return {FileState::Foreign, "a folder"};
+    if (!S_ISREG(st.st_mode)) return {FileState::Unusable, "not a regular file"};
+    if (st.st_size == 0) return {FileState::Empty, {}};
+
+    Connection c;
+    int rc = sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) return {FileState::Unusable, c.message()};
+    sqlite3_extended_result_codes(c.db, 1);
+    sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+
+    auto classify = [](const Step& s) {
+        if (isDamageCode(s.rc)) return Inspection{FileState::Damaged, s.message};
+        return Inspection{FileState::Unusable, s.message};
+    };
+    std::int64_t appId = 0, version = 0, objects = 0;
+    Step s = queryInt(c.db, "PRAGMA application_id", appId);
+    if (s.ok()) s = queryInt(c.db, "PRAGMA user_version", version);
+    if (s.ok()) s = queryInt(c.db, "SELECT count(*) FROM sqlite_master", objects);
+    if (!s.ok()) return classify(s);
+
+    if (appId == 0 && version == 0 && objects == 0) return {FileState::Empty, {}};
+    if (appId != kApplicationId) {
+        return {FileState::Foreign, "an SQLite database of another program"};
+    }
+    if (version > kFormatVersion) {
+        return {FileState::Unusable, "written by a newer version of the game (format " +
+                                         std::to_string(version) + ")"};
+    }
+    Statement probe;
+    rc = sqlite3_prepare_v2(c.db, "SELECT key, kind, value FROM settings", -1, &probe.stmt,
+                            nullptr);
+    if (rc != SQLITE_OK) {
+        Step p = failure(c.db, rc);
+        if (!isDamageCode(rc) && (rc & 0xff) != SQLITE_ERROR) return classify(p);
+        return {FileState::Damaged, "its settings table is missing or malformed"};
+    }
+    if (version != kFormatVersion) return {FileState::Damaged, "its format number is missing"};
+
+    Statement check;
+    rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check.stmt, nullptr);
+    if (rc != SQLITE_OK) return classify(failure(c.db, rc));
+    rc = sqlite3_step(check.stmt);
+    if (rc != SQLITE_ROW) return classify(failure(c.db, rc));
+    const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
+    if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) {
+        return {FileState::Damaged, "it fails its integrity check"};
+    }
+    return {FileState::Ours, {}};
+}
+
+}  // namespace
+
+struct SqliteSettingsStore::Impl {
+    std::string path;
+    Connection connection;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* remove = nullptr;
+
+    mutable std::mutex mutex;
+    std::map<std::string, Value> values;
+    // Keys whose latest change the file has not taken yet.
+    std::set<std::string> unsaved;
+    bool failing = false;
+
+    ~Impl() {
+        sqlite3_finalize(upsert);
+        sqlite3_finalize(remove);
+    }
+
+    sqlite3* db() const { return connection.db; }
+
+    // Opens the read-write connection and loads every value. `create` lays down the schema.
+    Step start(bool create) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+        int rc = sqlite3_open_v2(path.c_str(), &connection.db, flags, nullptr);
+        if (rc != SQLITE_OK) return failure(db(), rc);
+        sqlite3_extended_result_codes(db(), 1);
+        sqlite3_busy_timeout(db(), kBusyTimeoutMs);
+
+        Statement mode;
+        rc = sqlite3_prepare_v2(db(), "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(mode.stmt);
+        if (rc != SQLITE_ROW) return failure(db(), rc);
+        const unsigned char* journal = sqlite3_column_text(mode.stmt, 0);
+        if (!journal || std::strcmp(reinterpret_cast<const char*>(journal), "wal") != 0) {
+            return {SQLITE_CANTOPEN, "the file system does not support a WAL journal"};
+        }
+        Step s = execute(db(), "PRAGMA synchronous=FULL");
+        if (!s.ok()) return s;
+
+        if (create) {
+            // One transaction: a file cut off while being created holds no table at all and is
+            // recognised as empty next time.
+            s = execute(db(), "BEGIN IMMEDIATE");
+            if (s.ok()) s = execute(db(), kCreateTable);
+            std::string ids = "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version=" + std::to_string(kFormatVersion);
+            if (s.ok()) s = execute(db(), ids.c_str());
+            if (s.ok()) s = execute(db(), "COMMIT");
+            if (!s.ok()) {
+                if (!sqlite3_get_autocommit(db())) execute(db(), "ROLLBACK");
+                return s;
+            }
+        }
+        rc = sqlite3_prepare_v3(db(), "INSERT OR REPLACE INTO settings(key, kind, value) "
+                                      "VALUES(?1, ?2, ?3)",
+                                -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_prepare_v3(db(), "DELETE FROM settings WHERE key = ?1", -1,
+                                    SQLITE_PREPARE_PERSISTENT, &remove, nullptr);
+        }
+        if (rc != SQLITE_OK) return failure(db(), rc);
+        return load();
+    }
+
+    Step load() {
+        Statement all;
+        int rc = sqlite3_prepare_v2(db(), "SELECT key, kind, value FROM settings", -1, &all.stmt,
+                                    nullptr);
+        if (rc != SQLITE_OK) return failure(db(), rc);
+        while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
+            // Rows written by hand that do not fit our types are left in the file, unread.
+            if (sqlite3_column_type(all.stmt, 0) != SQLITE_TEXT) continue;
+            if (sqlite3_column_type(all.stmt, 2) != SQLITE_INTEGER) continue;
+            const unsigned char* text = sqlite3_column_text(all.stmt, 0);
+            std::string key(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(all.stmt, 0)));
+            std::int64_t kind = sqlite3_column_int64(all.stmt, 1);
+            std::int64_t raw = sqlite3_column_int64(all.stmt, 2);
+            if (kind == kKindInt && raw >= INT32_MIN && raw <= INT32_MAX) {
+                values[key] = static_cast<std::int32_t>(raw);
+            } else if (kind == kKindFloat && raw >= 0 && raw <= UINT32_MAX) {
+                values[key] = std::bit_cast<float>(static_cast<std::uint32_t>(raw));
+            }
+        }
+        if (rc != SQLITE_DONE) return failure(db(), rc);
+        return {};
+    }
+
+    Step writeOne(const std::string& key) {
+        auto it = values.find(key);
+        sqlite3_stmt* stmt = it == values.end() ? remove : upsert;
+        sqlite3_reset(stmt);
+        int rc = sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()),
+                                   SQLITE_STATIC);
+        if (rc == SQLITE_OK && it != values.end()) {
+            if (const auto* i = std::get_if<std::int32_t>(&it->second)) {
+                rc = sqlite3_bind_int64(stmt, 2, kKindInt);
+                if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 3, *i);
+            } else {
+                std::uint32_t bits = std::bit_cast<std::uint32_t>(std::get<float>(it->second));
+                rc = sqlite3_bind_int64(stmt, 2, kKindFloat);
+                if (rc == SQLITE_OK) rc = sqlite3_bind_int64(stmt, 3, bits);
+            }
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+        Step result = rc == SQLITE_DONE ? Step{} : failure(db(), rc);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return result;
+    }
+
+    // Writes the current value (or absence) of `keys`, and of any key an earlier failed write
+    // left behind, in one transaction. Called with the lock held, after `values` changed.
+    void persist(const std::vector<std::string>& keys) {
+        unsaved.insert(keys.begin(), keys.end());
+        Step s = execute(db(), "BEGIN IMMEDIATE");
+        for (auto it = unsaved.begin(); s.ok() && it != unsaved.end(); ++it) s = writeOne(*it);
+        if (s.ok()) s = execute(db(), "COMMIT");
+        if (!s.ok()) {
+            if (!sqlite3_get_autocommit(db())) execute(db(), "ROLLBACK");
+            if (!failing) {
+                std::fprintf(stderr,
+                             "settings store %s: cannot save (%s); changes are kept for this run "
+                             "and saved with the next write that succeeds\n",
+                             path.c_str(), s.message.c_str());
+            }
+            failing = true;
+            return;
+        }
+        unsaved.clear();
+        if (failing) std::fprintf(stderr, "settings store %s: saving again\n", path.c_str());
+        failing = false;
+    }
+
+    void set(const std::string& key, Value value) {
+        std::lock_guard lock(mutex);
+        values[key] = value;
+        persist({key});
+    }
+};
+
+SqliteSettingsStore::OpenResult SqliteSettingsStore::open(const std::string& path) {
+    OpenResult result;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            result.error = "cannot open settings store " + path + ": cannot create its folder " +
+                           folder.string() + ": " + ec.message();
+            return result;
+        }
+    }
+
+    auto unusable = [&](const std::string& why) {
+        result.error = "cannot open settings store " + path + ": " + why;
+        result.store.reset();
+        return std::move(result);
+    };
+    std::string moveError;
+    auto setAside = [&](const std::string& what, bool withMain) {
+        std::vector<std::string> moved = moveAside(path, withMain, moveError);
+        if (moved.empty()) return false;
+        std::string where = moved.front();
+        if (!withMain) {
+            for (std::size_t i = 1; i < moved.size(); ++i) where += ", " + moved[i];
+        }
+        result.notice = "settings store " + path + " " + what + "; moved " +
+                        (withMain ? "it" : "them") + " to " + where +
+                        " and started with fresh settings";
+        return true;
+    };
+
+    Inspection seen = inspect(path);
+    switch (seen.state) {
+        case FileState::Missing:
+        case FileState::Empty: {
+            // A journal without its database cannot be ours to replay: keep it, out of the way.
+            bool leftovers = false;
+            for (const char* suffix : {"-wal", "-journal"}) leftovers |= exists(path + suffix);
+            if (leftovers && !setAside("had journal files left without their database", false)) {
+                return unusable(moveError);
+            }
+            break;
+        }
+        case FileState::Ours:
+            break;
+        case FileState::Damaged:
+            if (!setAside("is damaged (" + seen.reason + ")", true)) {
+                return unusable("it is damaged (" + seen.reason + ") and " + moveError);
+            }
+            break;
+        case FileState::Foreign:
+            if (!setAside("is not a shoe-runner settings file (" + seen.reason + ")", true)) {
+                return unusable("it is not a shoe-runner settings file and " + moveError);
+            }
+            break;
+        case FileState::Unusable:
+            return unusable(seen.reason);
+    }
+
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    Step s = impl->start(seen.state != FileState::Ours);
+    if (!s.ok() && seen.state == FileState::Ours && isDamageCode(s.rc)) {
+        // Damage the quick check did not see, found while reading the values.
+        impl.reset();
+        if (!setAside("is damaged (" + s.message + ")", true)) {
+            return unusable("it is damaged (" + s.message + ") and " + moveError);
+        }
+        impl = std::make_unique<Impl>();
+        impl->path = path;
+        s = impl->start(true);
+    }
+    if (!s.ok()) return unusable(s.message);
+    result.store.reset(new SqliteSettingsStore(std::move(impl)));
+    return result;
+}
+
+std::string SqliteSettingsStore::defaultDirectory() {
+    // Relative values of XDG_DATA_HOME are invalid by the XDG rules and are ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/shoe-runner";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] != '\0') {
+        home = h;
+    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    if (home.empty()) return ".local/share/shoe-runner";
+    return home + "/.local/share/shoe-runner";
+}
+
+SqliteSettingsStore::SqliteSettingsStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SqliteSettingsStore::~SqliteSettingsStore() = default;
+
+std::int32_t SqliteSettingsStore::getInt(const std::string& key, std::int32_t defaultValue) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->values.find(key);
+    if (it == impl_->values.end()) return defaultValue;
+    const auto* v = std::get_if<std::int32_t>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+float SqliteSettingsStore::getFloat(const std::string& key, float defaultValue) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->values.find(key);
+    if (it == impl_->values.end()) return defaultValue;
+    const auto* v = std::get_if<float>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+void SqliteSettingsStore::setInt(const std::string& key, std::int32_t value) {
+    impl_->set(key, value);
+}
+
+void SqliteSettingsStore::setFloat(const std::string& key, float value) { impl_->set(key, value); }
+
+bool SqliteSettingsStore::hasKey(const std::string& key) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->values.count(key) != 0;
+}
+
+void SqliteSettingsStore::deleteKey(const std::string& key) { deleteKeys({key}); }
+
+void SqliteSettingsStore::deleteKeys(const std::vector<std::string>& keys) {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::string> present;
+    for (const auto& key : keys) {
+        if (impl_->values.erase(key)) present.push_back(key);
+    }
+    if (!present.empty() || !impl_->unsaved.empty()) impl_->persist(present);
+}
+
+std::map<std::string, SettingsStore::Value> SqliteSettingsStore::all() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->values;
+}
+
+}  // namespace engine
