@@ -1,0 +1,328 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "app/buttons.h"
+#include "app/game_setup.h"
+#include "platform/components.h"
+#include "run/devil_enemy.h"
+#include "run/operation_type.h"
+#include "run/player_shoes.h"
+#include "screens/canvas_manager.h"
+#include "track/operation_gates.h"
+
+// ---------------------------------------------------------------------------------------------
+// Hooks and taps.
+
+namespace {
+std::vector<AutoplayHooks::Hook>& hooks(AutoplayHooks::Moment m) {
+    static std::vector<AutoplayHooks::Hook> eachFrame, beforeStart;
+    return m == AutoplayHooks::Moment::EachFrame ? eachFrame : beforeStart;
+}
+}  // namespace
+
+void AutoplayHooks::add(Moment moment, Hook hook) { hooks(moment).push_back(std::move(hook)); }
+
+bool AutoplayHooks::run(Moment moment, AutoplayContext& context) {
+    for (auto& h : hooks(moment))
+        if (h(context)) return true;
+    return false;
+}
+
+bool AutoplayContext::canTap(const std::string& name) {
+    // Nothing can be tapped through a full-screen ad.
+    return !world_.applicationPaused() && findPressableButton(world_, name) != nullptr;
+}
+
+bool AutoplayContext::tap(const std::string& name) {
+    if (!canTap(name)) return false;
+    engine::World* w = &world_;
+    world_.dispatcher().post([w, name] { pressButton(*w, name); });
+    return true;
+}
+
+std::optional<int> finishTierOf(std::int32_t c, const std::vector<std::int32_t>& prices) {
+    std::int32_t below = 10;
+    for (int k = 0; k <= 12 && static_cast<std::size_t>(k) < prices.size(); ++k) {
+        const std::int32_t above = prices[static_cast<std::size_t>(k)];
+        if (below < c && c < above) return k;
+        below = above;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the track ahead.
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+constexpr float kTrackHalf = PlayerShoes::kTrackHalfWidth;
+constexpr std::int64_t kLoss = std::numeric_limits<std::int32_t>::min();
+
+// World-space centre and half extents of an object's first collider (axis-aligned bound of its
+// rotated box); a unit box when it has none.
+void bounds(const SceneObject& o, Vec3& centre, Vec3& half) {
+    const engine::Quat r = o.rotation();
+    Vec3 local{0.5f, 0.5f, 0.5f};
+    Vec3 offset{};
+    if (auto* b = o.getComponent<engine::BoxCollider>()) {
+        local = b->size * 0.5f;
+        offset = b->center;
+    } else if (auto* s = o.getComponent<engine::SphereCollider>()) {
+        local = {s->radius, s->radius, s->radius};
+        offset = s->center;
+    } else if (auto* c = o.getComponent<engine::CapsuleCollider>()) {
+        local = {c->radius, c->height * 0.5f, c->radius};
+        offset = c->center;
+    } else if (o.visual) {
+        local = o.visual->size * 0.5f;
+    }
+    const Vec3 ax = r.rotate({local.x, 0, 0}), ay = r.rotate({0, local.y, 0}),
+               az = r.rotate({0, 0, local.z});
+    half = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+            std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+            std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
+    centre = o.position() + r.rotate(offset);
+}
+
+// Where a sliding gate's x will be after `seconds`, bouncing between 0 and 15 as it does.
+float slideX(float x, float dir, float speed, float seconds) {
+    const float dt = 1.0f / 60.0f;
+    for (float t = 0; t < seconds; t += dt) {
+        x += dir * speed * dt;
+        if (x >= 15) dir = -1;
+        else if (x <= 0) dir = 1;
+    }
+    return x;
+}
+
+// The x shift a door's sliding gate will have made by the time the runner reaches it.
+float slideShift(const SceneObject& door, float seconds) {
+    for (const SceneObject* o = &door; o; o = o->parent()) {
+        float dir = 0, speed = 0;
+        bool animated = false;
+        if (auto* g = o->getComponent<OperationsOneDoor>()) {
+            animated = g->animated, dir = g->direction.x, speed = g->speed;
+        } else if (auto* e = o->getComponent<OperationsOneDoorEnd>()) {
+            animated = e->animated, dir = e->direction.x, speed = e->speed;
+        } else {
+            continue;
+        }
+        if (!animated) return 0;
+        const float x = o->position().x;
+        return slideX(x, dir, speed, seconds) - x;
+    }
+    return 0;
+}
+
+struct Item {
+    float zNear, zFar, xMin, xMax;
+    std::int64_t effect;  // change of the carried value; kLoss ends the run
+    const OperationType* door = nullptr;
+};
+
+}  // namespace
+
+LanePlan planLane(engine::World& world) {
+    LanePlan plan;
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    if (!runner) return plan;
+    const SceneObject& self = runner->object();
+    Vec3 rc, rh;
+    bounds(self, rc, rh);
+    const float x = self.position().x;
+    const float rHalf = std::max(rh.x, 0.3f) + 0.25f;  // a little margin, as a careful player
+    const float front = rc.z - rh.z;
+    const float speed = std::max(runner->speed_player, 0.1f);
+    plan.targetX = x;
+
+    std::vector<Item> items;
+    world.forEachObject([&](SceneObject& o) {
+        if (!o.activeInHierarchy() || &o == &self) return;
+        std::int64_t effect = 0;
+        const OperationType* door = nullptr;
+        if (o.tag() == "wall" || o.tag() == "barrell") {
+            effect = kLoss;
+        } else if (o.tag() == "devil") {
+            auto* d = o.getComponent<DevilEnemy>();
+            if (!d || !d->active) return;
+            effect = kLoss;
+        } else if (o.tag() == "opera") {
+            door = o.getComponent<OperationType>();
+            if (!door || !door->active) return;
+            if (door->type == type_operation::increase) effect = door->number;
+            else if (door->type == type_operation::decrease) effect = -std::int64_t{door->number};
+        } else {
+            return;
+        }
+        Vec3 c, h;
+        bounds(o, c, h);
+        if (c.z + h.z < front) return;  // behind
+        const float shift = door ? slideShift(o, std::max(0.0f, (c.z - h.z - front) / speed)) : 0;
+        items.push_back({c.z - h.z, c.z + h.z, c.x - h.x + shift, c.x + h.x + shift, effect, door});
+    });
+    if (items.empty()) return plan;
+
+    // The next row: everything that starts within a few units of the nearest item.
+    float rowNear = std::numeric_limits<float>::max();
+    for (const Item& it : items) rowNear = std::min(rowNear, it.zNear);
+    std::vector<const Item*> row;
+    for (const Item& it : items)
+        if (it.zNear <= rowNear + 3) row.push_back(&it);
+    plan.rowAhead = true;
+
+    // Score every lane; touching several doors at once counts the worst of them.
+    float bestX = x;
+    std::int64_t bestScore = std::numeric_limits<std::int64_t>::min();
+    float bestDistance = std::numeric_limits<float>::max();
+    for (float lane = -kTrackHalf; lane <= kTrackHalf + 1e-3f; lane += 0.25f) {
+        std::int64_t score = 0;
+        bool touched = false;
+        for (const Item* it : row) {
+            if (lane + rHalf < it->xMin || lane - rHalf > it->xMax) continue;
+            score = touched ? std::min(score, it->effect) : it->effect;
+            touched = true;
+        }
+        const float distance = std::fabs(lane - x);
+        if (score > bestScore || (score == bestScore && distance < bestDistance)) {
+            bestScore = score;
+            bestX = lane;
+            bestDistance = distance;
+        }
+    }
+    plan.targetX = bestX;
+    plan.expectedGain = bestScore;
+    return plan;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bot.
+
+namespace {
+constexpr float kMaxPointerStep = 90;  // pixels per frame: a quick but human swipe
+constexpr float kScreenMargin = 40;
+}  // namespace
+
+AutoplayDriver::AutoplayDriver(const AppOptions& options) : options_(options) {}
+
+void AutoplayDriver::releasePointer(engine::World& world) {
+    if (pointerHeld_) world.input().setPointer(false, pointer_);
+    pointerHeld_ = false;
+}
+
+void AutoplayDriver::steer(engine::World& world) {
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    if (!runner) return;
+    const float width = world.screenSize().x;
+    const float y = world.screenSize().y / 2;
+    if (!pointerHeld_) {
+        // Finger down mid-screen; the runner moves from the next frame's drag on.
+        pointer_ = {width / 2, y};
+        pointerHeld_ = true;
+        world.input().setPointer(true, pointer_);
+        return;
+    }
+    const LanePlan plan = planLane(world);
+    const float dx = plan.targetX - runner->object().position().x;
+    float frame = world.time().smoothDeltaTime();
+    if (!(frame > 0)) frame = 1.0f / 60.0f;
+    const float gain = frame * runner->horizontal_speed;
+    float step = 0;
+    if (std::fabs(dx) > 0.05f && gain > 0) step = std::clamp(dx / gain, -kMaxPointerStep, kMaxPointerStep);
+    const float nextX = pointer_.x + step;
+    if (nextX < kScreenMargin || nextX > width - kScreenMargin) {
+        // Out of screen: lift the finger; it goes down again on the far side next frame.
+        world.input().setPointer(false, pointer_);
+        pointerHeld_ = false;
+        pointer_ = {step > 0 ? kScreenMargin * 2 : width - kScreenMargin * 2, y};
+        return;
+    }
+    pointer_.x = nextX;
+    world.input().setPointer(true, pointer_);
+}
+
+void AutoplayDriver::report(engine::World& world, bool win) {
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    const std::int32_t value = runner ? runner->counter : 0;
+    std::string tier = "-";
+    if (win && runner)
+        if (auto t = finishTierOf(value, runner->shoesPrice)) tier = std::to_string(*t);
+    std::string level = levelLabel_;
+    if (CanvasManager* screen = CanvasManager::instance.get())
+        if (engine::UiText* label = screen->level_nbr_txt.get()) level = label->text;
+    const std::string prefix = "LEVEL ";
+    if (level.rfind(prefix, 0) == 0) level = level.substr(prefix.size());
+    std::printf("level=%s result=%s value=%d tier=%s coins=%d\n", level.c_str(),
+                win ? "win" : "lose", value, tier.c_str(), world.store().getInt("coin", 0));
+    std::fflush(stdout);
+    ++levelsDone_;
+}
+
+bool AutoplayDriver::beforeFrame(GameSetup& game) {
+    if (done_) return false;
+    engine::World& world = *game.world;
+    AutoplayContext bot(world, options_, levelsDone_);
+
+    if (++levelFrames_ > static_cast<std::int64_t>(levelTimeLimit * 60)) {
+        std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",
+                     levelsDone_ + 1, levelTimeLimit);
+        exitCode_ = 1;
+        done_ = true;
+        return false;
+    }
+    if (AutoplayHooks::run(AutoplayHooks::Moment::EachFrame, bot)) return true;
+
+    // A runner we have not seen: a level has been (re)loaded.
+    const engine::Handle<engine::Component> current = PlayerShoes::Instance;
+    if (current && !(current == runner_)) {
+        runner_ = current;
+        phase_ = Phase::WaitStart;
+        levelFrames_ = 0;
+        releasePointer(world);
+    }
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    CanvasManager* screen = CanvasManager::instance.get();
+    if (!runner) return true;
+
+    switch (phase_) {
+    case Phase::WaitStart:
+        if (!bot.canTap("start")) return true;
+        if (AutoplayHooks::run(AutoplayHooks::Moment::BeforeStart, bot)) return true;
+        if (screen && screen->level_nbr_txt) levelLabel_ = screen->level_nbr_txt->text;
+        bot.tap("start");
+        phase_ = Phase::Running;
+        return true;
+    case Phase::Running:
+        if (runner->gamerun) {
+            steer(world);
+            return true;
+        }
+        releasePointer(world);
+        if (screen && screen->winpanel && screen->winpanel->activeInHierarchy()) {
+            report(world, true);
+            phase_ = Phase::WaitResult;
+        } else if (screen && screen->losepanel && screen->losepanel->activeInHierarchy()) {
+            report(world, false);
+            phase_ = Phase::WaitResult;
+        }
+        if (phase_ == Phase::WaitResult && levelsDone_ >= options_.levels) {
+            done_ = true;
+            return false;
+        }
+        return true;
+    case Phase::WaitResult: {
+        const bool won = screen && screen->winpanel && screen->winpanel->activeInHierarchy();
+        if (bot.tap(won ? "next" : "retry")) phase_ = Phase::Leaving;
+        return true;
+    }
+    case Phase::Leaving:
+        return true;
+    }
+    return true;
+}

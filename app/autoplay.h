@@ -1,0 +1,99 @@
+// The autoplay bot: plays level after level as a person would, only by tapping buttons and
+// dragging the pointer. It taps `start`, steers toward the door that raises the carried value
+// most and around walls, barrels and active devils, and after each result taps `next` (win) or
+// `retry` (loss). For every finished level it prints
+//
+//     level=L result=win|lose value=V tier=T coins=C
+//
+// (L the level shown on the screen, V the carried value at the end, T the finish tier or `-`,
+// C the coin balance once the result panel is up) and it stops after the asked number of levels.
+//
+// Other files add behaviour without touching this one, e.g. tapping through the boot scene or
+// buying upgrades before a level:
+//
+//     static const AutoplayHooks::Registration reg{AutoplayHooks::Moment::BeforeStart,
+//         [](AutoplayContext& bot) { return bot.tap("value_button"); }};
+//
+// A hook returns true when it acted on this frame; the bot then does nothing else on it and asks
+// again next frame. EachFrame hooks run first on every frame; BeforeStart hooks run while the
+// start tap is showing, before the bot taps it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+#include "app/frame_driver.h"
+#include "platform/engine.h"
+
+class AutoplayContext {
+public:
+    AutoplayContext(engine::World& world, const AppOptions& options, int levelsDone)
+        : world_(world), options_(options), levelsDone_(levelsDone) {}
+    engine::World& world() { return world_; }
+    const AppOptions& options() const { return options_; }
+    int levelsDone() const { return levelsDone_; }
+    // True when a tap would reach a button of that name now.
+    bool canTap(const std::string& name);
+    // Taps it on the coming frame when a tap would reach it; false otherwise.
+    bool tap(const std::string& name);
+
+private:
+    engine::World& world_;
+    const AppOptions& options_;
+    int levelsDone_;
+};
+
+class AutoplayHooks {
+public:
+    enum class Moment { EachFrame, BeforeStart };
+    using Hook = std::function<bool(AutoplayContext&)>;
+    struct Registration {
+        Registration(Moment moment, Hook hook) { AutoplayHooks::add(moment, std::move(hook)); }
+    };
+    static void add(Moment moment, Hook hook);
+    static bool run(Moment moment, AutoplayContext& context);
+};
+
+// The finish tier of value c against thresholds P: the k (0 ... 12) with P(k-1) < c < P(k),
+// P(-1) = 10; none otherwise.
+std::optional<int> finishTierOf(std::int32_t c, const std::vector<std::int32_t>& prices);
+
+// Where the bot wants the runner: the x of the best lane at the next row of doors and
+// obstacles. Exposed for tests.
+struct LanePlan {
+    float targetX = 0;
+    bool rowAhead = false;
+    std::int64_t expectedGain = 0;
+};
+LanePlan planLane(engine::World& world);
+
+class AutoplayDriver : public FrameDriver {
+public:
+    explicit AutoplayDriver(const AppOptions& options);
+    bool beforeFrame(GameSetup& game) override;
+    int exitCode() const override { return exitCode_; }
+
+    // Game seconds one level may take before the bot gives up (exit 1).
+    static constexpr double levelTimeLimit = 600;
+
+private:
+    enum class Phase { WaitStart, Running, WaitResult, Leaving };
+    void steer(engine::World& world);
+    void releasePointer(engine::World& world);
+    void report(engine::World& world, bool win);
+
+    AppOptions options_;
+    Phase phase_ = Phase::WaitStart;
+    engine::Handle<engine::Component> runner_;  // the runner of the level being played
+    std::string levelLabel_;
+    int levelsDone_ = 0;
+    std::int64_t levelFrames_ = 0;
+    bool pointerHeld_ = false;
+    engine::Vec2 pointer_{540, 960};
+    int exitCode_ = 0;
+    bool done_ = false;
+};

@@ -1,0 +1,72 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace {
+std::vector<CommandLineOptions::Adder>& adders() {
+    static std::vector<CommandLineOptions::Adder> list;
+    return list;
+}
+}  // namespace
+
+void CommandLineOptions::add(Adder adder) { adders().push_back(std::move(adder)); }
+const std::vector<CommandLineOptions::Adder>& CommandLineOptions::all() { return adders(); }
+
+CommandLineResult parseCommandLine(int argc, const char* const* argv) {
+    CommandLineResult result;
+    AppOptions& o = result.options;
+
+    CLI::App app{"shoe-runner: a hyper-casual 3D runner. Tap start, drag through the doors that "
+                 "raise your value, reach the finish and fill the shoe closet.",
+                 "shoe-runner"};
+    app.add_flag("--headless", o.headless, "Run without a window");
+    std::string dataDir;
+    auto* dataDirOpt = app.add_option("--data-dir", dataDir,
+                                      "Folder of the save store (default: "
+                                      "$XDG_DATA_HOME/shoe-runner or ~/.local/share/shoe-runner)");
+    app.add_flag("--fresh", o.fresh,
+                 "Start from an empty save store: in memory, or in --data-dir if that store is "
+                 "empty (saved progress is never deleted)");
+    std::uint64_t seed = 0;
+    auto* seedOpt = app.add_option("--seed", seed, "Seed of every random draw (same seed, same run)");
+    app.add_flag("--log", o.log, "Write the game's debug lines to standard output");
+    app.add_option("--config", o.configPath, "Config file (default: the shipped shoe-runner.toml)")
+        ->check(CLI::ExistingFile);
+    auto* autoplay = app.add_flag("--autoplay", o.autoplay,
+                                  "Let a bot play: one line per finished level");
+    app.add_option("--levels", o.levels, "Levels the bot plays before it stops (default 15)")
+        ->check(CLI::PositiveNumber)
+        ->needs(autoplay);
+    app.add_option("--script", o.scriptPath, "Run a scenario file (exit 0 ok, 1 failed, 2 malformed)")
+        ->check(CLI::ExistingFile)
+        ->excludes(autoplay);
+    app.add_option("--scene", o.scene, "Start in the named scene instead of the boot scene");
+    app.add_flag("--has-window", o.hasWindowQuery,
+                 "Exit 0 when a window front end is built in and a display is usable, else 1");
+    for (const auto& add : CommandLineOptions::all()) add(app);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        result.exitNow = true;
+        return result;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "shoe-runner: %s (see --help)\n", e.what());
+        result.exitNow = true;
+        result.exitCode = 2;
+        return result;
+    }
+    if (*dataDirOpt) {
+        if (dataDir.empty()) {
+            std::fprintf(stderr, "shoe-runner: --data-dir: the folder name is empty (see --help)\n");
+            result.exitNow = true;
+            result.exitCode = 2;
+            return result;
+        }
+        o.dataDir = dataDir;
+    }
+    if (*seedOpt) o.seed = seed;
+    return result;
+}

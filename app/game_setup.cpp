@@ -1,0 +1,148 @@
+#include "app/game_setup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "app/autoplay.h"
+#include "app/scenario.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+void notice(const std::string& line) {
+    if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+struct StoreChoice {
+    std::shared_ptr<engine::SettingsStore> store;
+    std::string path;
+    std::string error;
+};
+
+StoreChoice openStore(const AppOptions& o) {
+    StoreChoice choice;
+    const bool inMemory = !o.dataDir && (o.fresh || !o.scriptPath.empty());
+    if (inMemory) {
+        choice.store = std::make_shared<engine::MemorySettingsStore>();
+        return choice;
+    }
+    const std::filesystem::path dir =
+        o.dataDir ? std::filesystem::path(*o.dataDir)
+                  : std::filesystem::path(engine::SqliteSettingsStore::defaultDirectory());
+    const std::string path = (dir / engine::SqliteSettingsStore::fileName).string();
+    auto opened = engine::SqliteSettingsStore::open(path);
+    notice(opened.notice);
+    if (!opened.store) {
+        if (!o.dataDir) {
+            // The player's own folder is not usable: play on, but say that nothing is kept.
+            notice("shoe-runner: cannot open the save store " + path + " (" + opened.error +
+                   "); playing without saving progress");
+            choice.store = std::make_shared<engine::MemorySettingsStore>();
+            return choice;
+        }
+        choice.error = "shoe-runner: --data-dir: cannot open the save store " + path + ": " +
+                       opened.error;
+        return choice;
+    }
+    if (o.fresh && !opened.store->all().empty()) {
+        choice.error = "shoe-runner: --fresh: the save store " + path +
+                       " already holds progress and is never deleted; give an empty --data-dir "
+                       "or leave out --fresh";
+        return choice;
+    }
+    choice.path = path;
+    choice.store = std::move(opened.store);
+    return choice;
+}
+
+std::uint64_t clockSeed() {
+    std::random_device device;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return (static_cast<std::uint64_t>(device()) << 32) ^ static_cast<std::uint64_t>(now);
+}
+
+}  // namespace
+
+SetupResult createGame(const AppOptions& options) {
+    SetupResult result;
+    auto game = std::make_unique<GameSetup>();
+    game->options = options;
+
+    auto load = content::loadConfig(
+        options.configPath.empty() ? std::nullopt : std::optional<std::string>(options.configPath),
+        options.executablePath);
+    if (!load.config) {
+        result.error = load.error;
+        result.exitCode = 2;
+        return result;
+    }
+    notice(load.notice);
+    game->config = std::make_shared<const content::GameConfig>(std::move(*load.config));
+
+    StoreChoice store = openStore(options);
+    if (!store.store) {
+        result.error = store.error;
+        result.exitCode = 2;
+        return result;
+    }
+    game->storePath = store.path;
+
+    engine::Services services;
+    services.store = store.store;
+    services.log = std::make_shared<engine::DebugLog>();
+    if (options.log) {
+        services.log->toStdout();
+    } else {
+        // Quiet by default; errors still reach stderr, where they do not mix with the output
+        // of the bot or the scenario runner.
+        services.log->toNowhere();
+        services.log->setObserver([](const engine::DebugLog::Line& line) {
+            if (line.level == engine::DebugLog::Level::Error)
+                std::fprintf(stderr, "%s\n", line.text.c_str());
+        });
+    }
+    if (!options.scriptPath.empty()) services.log->setCapture(true);
+    game->seed = options.seed ? *options.seed : clockSeed();
+    services.random = std::make_shared<engine::Random>(game->seed);
+
+    game->world = std::make_unique<engine::World>(std::move(services));
+    content::registerScenes(*game->world, game->config);
+    result.game = std::move(game);
+    return result;
+}
+
+SetupResult attachDriver(std::unique_ptr<GameSetup> game) {
+    SetupResult result;
+    const AppOptions& o = game->options;
+    if (!o.scriptPath.empty()) {
+        try {
+            game->driver = loadScenario(o.scriptPath);
+        } catch (const ScenarioSyntaxError& e) {
+            result.error = std::string("error: ") + e.what();
+            result.exitCode = 2;
+            return result;
+        }
+    } else if (o.autoplay) {
+        game->driver = std::make_unique<AutoplayDriver>(o);
+    } else {
+        game->driver = std::make_unique<PlayerDriver>();
+    }
+    result.game = std::move(game);
+    return result;
+}
+
+bool GameSetup::start(std::string& error) {
+    if (started) return true;
+    driver->prepare(*this);
+    const bool loaded = options.scene.empty() ? world->loadScene(0) : world->loadScene(options.scene);
+    if (!loaded) {
+        error = options.scene.empty() ? "shoe-runner: no boot scene is registered"
+                                      : "shoe-runner: --scene: no scene named \"" + options.scene +
+                                            "\"";
+        return false;
+    }
+    started = true;
+    return true;
+}

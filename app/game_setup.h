@@ -1,0 +1,48 @@
+// Setting up one run of the game: config, save store, services, the world and its scenes, and the
+// driver that plays it. Both front ends (headless and window) start from a GameSetup.
+//
+// The save store:
+//   --data-dir DIR           the store file in DIR (created when missing)
+//   --script FILE            an empty store in memory, unless --data-dir is given
+//   --fresh                  an empty store in memory, unless --data-dir is given; with --data-dir
+//                            the store there must be empty or absent: saved progress is never
+//                            deleted, so a non-empty one is refused (exit 2) rather than wiped
+//   otherwise                the player's store in SqliteSettingsStore::defaultDirectory()
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/app_options.h"
+#include "app/frame_driver.h"
+#include "content/game_content.h"
+#include "platform/engine.h"
+
+struct GameSetup {
+    AppOptions options;
+    std::shared_ptr<const content::GameConfig> config;
+    std::unique_ptr<engine::World> world;
+    std::unique_ptr<FrameDriver> driver;
+    std::string storePath;  // the store file; empty when the store is in memory
+    std::uint64_t seed = 0;
+    bool started = false;
+
+    // Lets the driver prepare, then creates the start scene (--scene, else build index 0).
+    // False, with `error` set, when the start scene does not exist.
+    bool start(std::string& error);
+};
+
+struct SetupResult {
+    std::unique_ptr<GameSetup> game;  // empty on failure
+    std::string error;                // one line, for stderr
+    int exitCode = 0;                 // 2 for a bad file or argument
+};
+
+// Builds everything except the start scene. Notices (config defaults used, a damaged store moved
+// aside) go to stderr as one line each.
+SetupResult createGame(const AppOptions& options);
+
+// The driver the options ask for: the scenario runner, the autoplay bot, or a person.
+// Fails (exit code 2) on a malformed script.
+SetupResult attachDriver(std::unique_ptr<GameSetup> game);

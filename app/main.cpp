@@ -1,0 +1,69 @@
+// shoe-runner: the game's front door. Parses the command line, sets the game up and hands it to
+// the window front end or to the headless frame loop.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/command_line.h"
+#include "app/game_setup.h"
+#include "app/headless.h"
+#include "app/window_runner.h"
+
+namespace {
+std::string executablePath(const char* argv0) {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return p.string();
+    return std::filesystem::absolute(argv0, ec).string();
+}
+
+#ifdef SHOE_RUNNER_HAS_WINDOW
+constexpr bool kWindowBuilt = true;
+#else
+constexpr bool kWindowBuilt = false;
+bool windowUsable() { return false; }
+int runWindow(GameSetup& game, const AppOptions&) { return runHeadless(game); }
+#endif
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLineResult cli = parseCommandLine(argc, argv);
+    if (cli.exitNow) return cli.exitCode;
+    AppOptions options = cli.options;
+    options.executablePath = executablePath(argc > 0 ? argv[0] : "shoe-runner");
+
+    if (options.hasWindowQuery) return kWindowBuilt && windowUsable() ? 0 : 1;
+
+    bool useWindow = false;
+    if (!options.headless) {
+        if (kWindowBuilt && windowUsable()) {
+            useWindow = true;
+        } else {
+            options.headless = true;
+            std::fprintf(stderr, "shoe-runner: %s; running headless\n",
+                         kWindowBuilt ? "no display to open a window on"
+                                      : "this build has no window front end");
+        }
+    }
+    if (options.headless && options.scriptPath.empty() && !options.autoplay) {
+        // Without a window nobody can play: let the bot play instead of idling forever.
+        std::fprintf(stderr, "shoe-runner: headless without --script: the autoplay bot plays "
+                             "(%d levels)\n",
+                     options.levels);
+        options.autoplay = true;
+    }
+
+    SetupResult setup = createGame(options);
+    if (!setup.game) {
+        std::fprintf(stderr, "%s\n", setup.error.c_str());
+        return setup.exitCode;
+    }
+    setup = attachDriver(std::move(setup.game));
+    if (!setup.game) {
+        std::fprintf(stderr, "%s\n", setup.error.c_str());
+        return setup.exitCode;
+    }
+    GameSetup& game = *setup.game;
+    return useWindow ? runWindow(game, game.options) : runHeadless(game);
+}
