@@ -1,26 +1,174 @@
+// The boot scene (build index 0): the menu with the play and shop buttons, the skin shop panel,
+// and the components that live for the whole process (progress keeper, sound player).
+//
+// Object names follow the component fields and buttons that refer to them (`loading`, `play`,
+// `players[2]`, `buy2` ...), so that scripts and tests can reach them by name.
 #include "content/boot_scene.h"
 
+#include <string>
+
+#include "content/economy_content.h"
+#include "platform/components.h"
 #include "run/game_manager.h"
+#include "screens/main_scene.h"
+#include "screens/manageskin.h"
+#include "screens/sound_manager.h"
 
 namespace content {
 
 namespace {
 
-// Goes straight on to the game-play scene; the first GameManager stays behind for the process.
-class BootLoader : public engine::Component {
+using engine::Color;
+using engine::SceneObject;
+using engine::UiRect;
+
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kGold{1.0f, 0.85f, 0.2f, 1};
+
+// Shows the coin balance on the menu from the first frame on.
+class MenuCoins : public engine::Component {
 public:
-    void start() override { world().loadScene("GamePlay"); }
+    engine::Handle<engine::UiText> label;
+    void start() override {
+        engine::UiText* t = label.get();
+        GameManager* gm = GameManager::instance.get();
+        if (t && gm) t->text = std::to_string(gm->Getcoin());
+    }
 };
+
+SceneObject& node(SceneObject* parent, engine::World& world, const std::string& name,
+                  UiRect rect) {
+    SceneObject& o = *world.createObject(name, parent);
+    o.uiRect = rect;
+    return o;
+}
+
+engine::UiText& text(SceneObject& o, const std::string& s, float size, Color color = kWhite) {
+    auto& t = o.addComponent<engine::UiText>();
+    t.text = s;
+    t.fontSize = size;
+    t.color = color;
+    return t;
+}
+
+engine::Image& image(SceneObject& o, Color color, const std::string& sprite) {
+    auto& i = o.addComponent<engine::Image>();
+    i.sprite = sprite;
+    i.color = color;
+    return i;
+}
+
+engine::Button& button(SceneObject& o, const std::string& label, Color color,
+                       std::function<void()> onClick) {
+    image(o, color, "button");
+    auto& b = o.addComponent<engine::Button>();
+    b.label = label;
+    b.onClick = std::move(onClick);
+    return b;
+}
+
+std::string indexed(const char* field, std::int32_t i) {
+    return std::string(field) + "[" + std::to_string(i) + "]";
+}
+
+// The shop panel. Each slot: child 0 the highlight, child 1 the skin's picture, child 2 the
+// "owned" view (the select button), child 3 the "buy" view (the buy button, price under child 0).
+SceneObject& buildShop(engine::World& world, const EconomyConfig& config) {
+    SceneObject& panel = node(nullptr, world, "manageskin", {0, 0, 1, 1});
+    image(panel, {0.10f, 0.11f, 0.18f, 0.97f}, "panel");
+    auto& shop = panel.addComponent<manageskin>();
+    shop.price = config.skin_prices;
+    const engine::Handle<manageskin> h = shop.handle<manageskin>();
+
+    text(node(&panel, world, "title", {0.08f, 0.04f, 0.5f, 0.06f}), "SKINS", 80);
+    SceneObject& coins = node(&panel, world, "coincorner", {0.66f, 0.05f, 0.28f, 0.05f});
+    shop.coincorner = text(coins, "0", 60, kGold).handle<engine::UiText>();
+
+    for (std::int32_t i = 0; i < manageskin::skinCount; ++i) {
+        const float x = i % 2 == 0 ? 0.06f : 0.53f;
+        const float y = 0.14f + 0.25f * static_cast<float>(i / 2);
+        SceneObject& slot = node(&panel, world, indexed("players", i), {x, y, 0.41f, 0.22f});
+        image(slot, {0.18f, 0.19f, 0.28f, 1}, "slot");
+
+        SceneObject& highlight =
+            node(&slot, world, indexed("activebackground", i), {x - 0.01f, y - 0.005f, 0.43f, 0.23f});
+        image(highlight, {1.0f, 0.85f, 0.2f, 0.45f}, "highlight");
+        highlight.setActive(false);
+        shop.activebackground.push_back(highlight.handle());
+
+        SceneObject& picture = node(&slot, world, "skin", {x + 0.12f, y + 0.02f, 0.17f, 0.11f});
+        image(picture, skinColor(i), "runner");
+
+        SceneObject& owned =
+            node(&slot, world, "select" + std::to_string(i), {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
+        button(owned, "SELECT", {0.20f, 0.62f, 0.30f, 1}, [h, i] {
+            if (manageskin* s = h.get()) s->selectSkin(i);
+        });
+
+        SceneObject& buy =
+            node(&slot, world, "buy" + std::to_string(i), {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
+        SceneObject& price = node(&buy, world, "price", {x + 0.05f, y + 0.15f, 0.31f, 0.05f});
+        text(price, "", 52, kGold);
+        if (i > 0) {
+            button(buy, "BUY", {0.95f, 0.65f, 0.15f, 1}, [h, i] {
+                if (manageskin* s = h.get()) s->btn_buy(i);
+            });
+        }
+        // Skin 0 is owned from the first launch; the shop leaves its slot as it is built here.
+        owned.setActive(i == 0);
+        buy.setActive(i != 0);
+        shop.players.push_back(slot.handle());
+    }
+
+    SceneObject& back = node(&panel, world, "back", {0.3f, 0.9f, 0.4f, 0.06f});
+    button(back, "BACK", {0.45f, 0.45f, 0.55f, 1}, engine::bindMethod(h, &manageskin::getback));
+    panel.setActive(false);
+    return panel;
+}
 
 }  // namespace
 
-engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> /*config*/) {
+engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
     engine::SceneInfo scene;
     scene.name = "Boot";
     scene.buildIndex = 0;
-    scene.build = [](engine::World& world) {
+    scene.build = [config](engine::World& world) {
+        const EconomyConfig economy = config ? economyConfig(*config) : EconomyConfig{};
+        // Created first, so the first-launch values are in the store before anything reads them.
         world.createObject("GameManager")->addComponent<GameManager>();
-        world.createObject("BootLoader")->addComponent<BootLoader>();
+        auto sound = world.createObject("SoundManager");
+        sound->addComponent<SoundManager>().sounds = soundEntries(economy);
+
+        SceneObject& canvas = node(nullptr, world, "Canvas", {0, 0, 1, 1});
+        SceneObject& menu = node(&canvas, world, "menu", {0, 0, 1, 1});
+        image(menu, {0.16f, 0.22f, 0.40f, 1}, "menu_background");
+        text(node(&menu, world, "title", {0.1f, 0.18f, 0.8f, 0.1f}), "SHOE RUNNER", 120, kGold);
+        SceneObject& coinIcon = node(&menu, world, "coin_icon", {0.36f, 0.32f, 0.05f, 0.03f});
+        image(coinIcon, kGold, "coin");
+        SceneObject& coins = node(&menu, world, "coins", {0.43f, 0.315f, 0.3f, 0.04f});
+        auto& menuCoins = menu.addComponent<MenuCoins>();
+        menuCoins.label = text(coins, "0", 64, kGold).handle<engine::UiText>();
+
+        SceneObject& mainObject = node(nullptr, world, "MainScene", {0, 0, 1, 1});
+        auto& mainScene = mainObject.addComponent<MainScene>();
+        button(node(&menu, world, "play", {0.2f, 0.55f, 0.6f, 0.1f}), "PLAY",
+               {0.95f, 0.65f, 0.15f, 1},
+               engine::bindMethod(mainScene.handle<MainScene>(), &MainScene::PlayGame));
+
+        SceneObject& shop = buildShop(world, economy);
+        const engine::Handle<SceneObject> menuHandle = menu.handle();
+        const engine::Handle<SceneObject> shopHandle = shop.handle();
+        button(node(&menu, world, "shop", {0.3f, 0.68f, 0.4f, 0.07f}), "SKINS",
+               {0.20f, 0.60f, 0.95f, 1}, [menuHandle, shopHandle] {
+                   if (SceneObject* s = shopHandle.get()) s->setActive(true);
+                   if (SceneObject* m = menuHandle.get()) m->setActive(false);
+               });
+
+        // The loading overlay starts up and is hidden when MainScene starts.
+        SceneObject& loading = node(nullptr, world, "loading", {0, 0, 1, 1});
+        image(loading, {0.05f, 0.05f, 0.08f, 1}, "panel");
+        text(node(&loading, world, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64);
+        mainScene.loading = loading.handle();
     };
     return scene;
 }

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "content/economy_content.h"
 #include "content/game_content.h"
 
 namespace content {
@@ -225,6 +226,7 @@ ConfigLoad parseConfig(std::string_view text, const std::string& file) {
     config.source = file;
     try {
         readTunables(ConfigReader(*table, file), config);
+        readEconomyConfig(ConfigReader(*table, file));  // [shop] and [sounds], checked here
     } catch (const ConfigError& e) {
         out.error = e.what();
         return out;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/economy_content.h"
 #include "content/gameplay_scene.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
@@ -368,6 +369,7 @@ Runner buildRunner(World& world, const GameConfig& c) {
 
     SceneObject& figure = child(r, "playerAnim", {0, 1.0f, 0});
     look(figure, Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
+    wearSelectedSkin(figure);  // the skin chosen in the shop (a look only)
     SceneObject& head = child(figure, "head", {0, 1.25f, 0});
     look(head, Shape::Sphere, {0.6f, 0.6f, 0.6f}, {0.95f, 0.62f, 0.45f, 1});
     auto& anim = figure.addComponent<engine::Animator>();
@@ -526,6 +528,7 @@ void buildCanvas(World& world, PlayerShoes& shoes) {
     });
     button(swipe, "weapons", "WEAPONS", {0.70f, 0.02f, 0.26f, 0.06f}, {0.30f, 0.30f, 0.40f, 0.9f},
            engine::bindMethod(screenHandle, &CanvasManager::btn_weapons));
+    addUpgradeButtons(swipe, screen);
 
     SceneObject& tap = child(canvas, "taptostart");
     addUi(tap, {0.2f, 0.70f, 0.6f, 0.06f});
@@ -578,6 +581,7 @@ void buildCanvas(World& world, PlayerShoes& shoes) {
            engine::bindMethod(runner, &PlayerShoes::Revive));
     button(lose, "retry", "RETRY", {0.25f, 0.60f, 0.5f, 0.08f}, {0.95f, 0.65f, 0.15f, 1},
            engine::bindMethod(screenHandle, &CanvasManager::btn_retry));
+    addSkipButton(lose, screen);
     lose.setActive(false);
     screen.losepanel = lose.handle();
 

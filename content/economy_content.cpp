@@ -1,0 +1,160 @@
+#include "content/economy_content.h"
+
+#include <algorithm>
+
+#include "content/sounds.h"
+#include "platform/components.h"
+#include "screens/canvas_manager.h"
+
+namespace content {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+
+SceneObject& child(SceneObject& parent, const std::string& name, engine::UiRect rect) {
+    SceneObject& o = *parent.world().createObject(name, &parent);
+    o.uiRect = rect;
+    return o;
+}
+
+engine::UiText& label(SceneObject& o, const std::string& text, float size, Color color) {
+    auto& t = o.addComponent<engine::UiText>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    return t;
+}
+
+constexpr const char* kAffordable = "button_upgrade";
+constexpr const char* kUnaffordable = "button_upgrade_get";
+
+// One upgrade button: background image, title, level label and price label.
+struct UpgradeButton {
+    engine::Image* background;
+    engine::UiText* level;
+    engine::UiText* price;
+};
+UpgradeButton upgradeButton(SceneObject& panel, const std::string& name, const std::string& title,
+                            float x, std::function<void()> onClick) {
+    const Color white{1, 1, 1, 1};
+    SceneObject& b = child(panel, name, {x, 0.78f, 0.36f, 0.13f});
+    auto& image = b.addComponent<engine::Image>();
+    image.sprite = kAffordable;
+    image.color = {0.20f, 0.62f, 0.30f, 1};
+    auto& button = b.addComponent<engine::Button>();
+    button.label = title;
+    button.onClick = std::move(onClick);
+    label(child(b, "title", {x + 0.02f, 0.79f, 0.32f, 0.035f}), title, 48, white);
+    auto& level = label(child(b, name + "Text", {x + 0.02f, 0.825f, 0.32f, 0.045f}), "", 64, white);
+    auto& price = label(child(b, name + "PriceText", {x + 0.02f, 0.87f, 0.32f, 0.035f}), "", 52,
+                        {1.0f, 0.85f, 0.2f, 1});
+    return {&image, &level, &price};
+}
+
+}  // namespace
+
+EconomyConfig readEconomyConfig(const ConfigReader& r) {
+    EconomyConfig c;
+    r.rejectUnknownKeys("shop", {"skin_prices"});
+    if (const toml::table* shop = r.section("shop")) {
+        if (const toml::node* prices = shop->get("skin_prices")) {
+            constexpr std::string_view expected = "a list of 5 whole numbers from 0";
+            const toml::array* a = prices->as_array();
+            if (!a || a->size() != 5) r.fail(prices, "shop.skin_prices", expected);
+            for (std::size_t i = 0; i < a->size(); ++i)
+                c.skin_prices[i] = r.intAt(a->get(i), "shop.skin_prices[" + std::to_string(i) + "]",
+                                           c.skin_prices[i], 0, INT32_MAX);
+        }
+    }
+
+    const std::vector<std::string>& names = soundNames();
+    if (const toml::table* sounds = r.section("sounds")) {
+        for (auto&& [key, node] : *sounds) {
+            const std::string k(key.str());
+            if (k != "volume" && std::find(names.begin(), names.end(), k) == names.end())
+                r.fail(&node, "sounds." + k, "volume or the name of a sound (click, wall ...)");
+        }
+    }
+    c.sound_volume = r.getFloat("sounds", "volume", c.sound_volume, 0, 1);
+    const toml::table* sounds = r.section("sounds");
+    for (const std::string& name : names) {
+        SoundLevel level{c.sound_volume, 1};
+        if (const toml::node* n = sounds ? sounds->get(name) : nullptr) {
+            const std::string at = "sounds." + name;
+            const toml::table* t = n->as_table();
+            if (!t) r.fail(n, at, "a table { volume = ..., pitch = ... }");
+            for (auto&& [key, node] : *t)
+                if (key.str() != "volume" && key.str() != "pitch")
+                    r.fail(&node, at + "." + std::string(key.str()), "volume or pitch");
+            level.volume = r.floatAt(t->get("volume"), at + ".volume", level.volume, 0, 1);
+            level.pitch = r.floatAt(t->get("pitch"), at + ".pitch", level.pitch, 0.1f, 3);
+        }
+        c.sounds.push_back(level);
+    }
+    return c;
+}
+
+EconomyConfig economyConfig(const GameConfig& config) {
+    try {
+        return readEconomyConfig(ConfigReader(config));
+    } catch (const ConfigError&) {
+        // Checked when the file was read; a config built in code falls back to the defaults.
+        return EconomyConfig{};
+    }
+}
+
+std::vector<Sounds> soundEntries(const EconomyConfig& config) {
+    std::vector<Sounds> out = soundEntries(config.sound_volume);
+    for (std::size_t i = 0; i < out.size() && i < config.sounds.size(); ++i) {
+        out[i].volume = config.sounds[i].volume;
+        out[i].pitch = config.sounds[i].pitch;
+    }
+    return out;
+}
+
+Color skinColor(std::int32_t skin) {
+    static const std::array<Color, 6> colors = {{
+        {0.95f, 0.62f, 0.45f, 1},  // 0: the plain runner
+        {0.20f, 0.50f, 0.95f, 1},  // 1: blue
+        {0.90f, 0.20f, 0.25f, 1},  // 2: red
+        {0.20f, 0.75f, 0.35f, 1},  // 3: green
+        {0.65f, 0.30f, 0.85f, 1},  // 4: purple
+        {1.00f, 0.80f, 0.15f, 1},  // 5: gold
+    }};
+    if (skin < 0 || skin >= static_cast<std::int32_t>(colors.size())) return colors[0];
+    return colors[static_cast<std::size_t>(skin)];
+}
+
+void addUpgradeButtons(SceneObject& startPanel, CanvasManager& screen) {
+    const engine::Handle<CanvasManager> h = screen.handle<CanvasManager>();
+    const UpgradeButton value = upgradeButton(startPanel, "value", "VALUE", 0.10f,
+                                              engine::bindMethod(h, &CanvasManager::BtnValue));
+    const UpgradeButton resell = upgradeButton(startPanel, "resell", "RESELL", 0.54f,
+                                               engine::bindMethod(h, &CanvasManager::BtnResell));
+    screen.valueImage = value.background->handle<engine::Image>();
+    screen.valueText = value.level->handle<engine::UiText>();
+    screen.valuePriceText = value.price->handle<engine::UiText>();
+    screen.resellImage = resell.background->handle<engine::Image>();
+    screen.resellText = resell.level->handle<engine::UiText>();
+    screen.resellPriceText = resell.price->handle<engine::UiText>();
+    screen.imageSprite = {kAffordable, kUnaffordable};
+}
+
+void addSkipButton(SceneObject& losePanel, CanvasManager& screen) {
+    SceneObject& b = child(losePanel, "skip", {0.2f, 0.77f, 0.6f, 0.07f});
+    auto& image = b.addComponent<engine::Image>();
+    image.sprite = "button_ad";
+    image.color = {0.55f, 0.35f, 0.85f, 1};
+    auto& button = b.addComponent<engine::Button>();
+    button.label = "SKIP LEVEL (AD)";
+    button.onClick = engine::bindMethod(screen.handle<CanvasManager>(), &CanvasManager::RewardedAd);
+}
+
+void wearSelectedSkin(SceneObject& figure) {
+    if (!figure.visual) return;
+    figure.visual->color = skinColor(figure.world().store().getInt("activSkin", 0));
+}
+
+}  // namespace content
