@@ -81,6 +81,8 @@ private:
     bool enabledDelivered_ = false;  // onEnable has been delivered without a matching onDisable
     bool started_ = false;
     bool destroyed_ = false;
+    bool startQueued_ = false;       // waiting in the world's pending-start list
+    std::uint64_t serial_ = 0;       // creation order, for pending starts
     std::vector<TimedSequence> sequences_;
 };
 
@@ -291,12 +293,23 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
-    void registerComponent(Component& c);
+    void registerComponent(const std::shared_ptr<Component>& c);
     void deliverCreated(SceneObject& root);
+    void deliverCreatedAll();
+    void bringUp(Component& c);  // created, then enabled (and queued to start) when it may
     void runPendingStarts();
     void destroyNow(SceneObject& object);
     void doSceneLoad(int buildIndex);
+    void flushSceneLoads();
     void processDestroys();
+    void compactComponents();
+    void runSequences();
+    template <class Fn>
+    void forEachLiveComponent(Fn&& fn);
+    // Trigger-enter to every component of `target` (physics.cpp).
+    void deliverContact(SceneObject& target, SceneObject& other);
+    static bool live(const Component& c) { return c.created_ && !c.destroyed_; }
+    static bool gone(const Component& c) { return c.destroyed_; }
 
     Services services_;
     Time time_;
@@ -313,6 +326,12 @@ private:
     bool paused_ = false;
     bool inFrame_ = false;
     int building_ = 0;
+    int busy_ = 0;  // inside a frame, a scene load or a sequence run: scene loads wait
+    std::vector<std::weak_ptr<Component>> pendingStarts_;
+    std::uint64_t nextSerial_ = 1;
+    std::uint64_t sequencePass_ = 0;  // counts the waiting-sequence phases run so far
+    void* runningSequence_ = nullptr;  // coroutine frame being resumed right now
+    std::vector<TimedSequence> stoppedWhileRunning_;  // freed once the running one suspends
     double fixedAccumulator_ = 0;
     std::unique_ptr<PhysicsState> physics_;
     std::vector<std::function<void(double)>> boundaryHooks_;

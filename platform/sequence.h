@@ -23,6 +23,9 @@ public:
     struct promise_type {
         double resumeAt = 0;  // scaled game time at which the current wait ends
         bool waiting = false;
+        // First waiting-sequence phase that may resume it: a sequence started during that phase
+        // waits for the next frame.
+        std::uint64_t minPass = 0;
         TimedSequence get_return_object() {
             return TimedSequence(std::coroutine_handle<promise_type>::from_promise(*this));
         }

@@ -1,0 +1,598 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/components.h"
+#include "platform/physics.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// The clock that waits read: the scaled time of the world that is running a frame or starting a
+// sequence on this thread. Each thread runs at most one world at a time; a wait begun with no
+// world running reads 0.
+namespace {
+thread_local const Time* currentClock = nullptr;
+
+class ClockScope {
+public:
+    explicit ClockScope(const Time* t) : previous_(currentClock) { currentClock = t; }
+    ~ClockScope() { currentClock = previous_; }
+    ClockScope(const ClockScope&) = delete;
+    ClockScope& operator=(const ClockScope&) = delete;
+
+private:
+    const Time* previous_;
+};
+
+class Counter {
+public:
+    explicit Counter(int& n) : n_(n) { ++n_; }
+    ~Counter() { --n_; }
+    Counter(const Counter&) = delete;
+    Counter& operator=(const Counter&) = delete;
+
+private:
+    int& n_;
+};
+
+// Objects of a subtree, depth-first, parents first. Owning, so callbacks may re-shape the tree.
+void collectSubtree(SceneObject& root, std::vector<std::shared_ptr<SceneObject>>& out,
+                    bool activeOnly) {
+    out.push_back(root.shared_from_this());
+    for (std::size_t i = 0; i < root.childCount(); ++i) {
+        SceneObject* c = root.child(i);
+        if (activeOnly && !c->activeSelf()) continue;
+        collectSubtree(*c, out, activeOnly);
+    }
+}
+}  // namespace
+
+double sequenceClockNow() { return currentClock ? currentClock->time() : 0.0; }
+
+// ---------------------------------------------------------------------------------------------
+Component::~Component() = default;
+
+World& Component::world() const { return object_->world(); }
+
+void Component::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (destroyed_ || !object_ || !created_) return;
+    if (enabled) {
+        object_->world().bringUp(*this);
+    } else if (enabledDelivered_) {
+        enabledDelivered_ = false;
+        onDisable();
+    }
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+}
+
+void Component::startSequence(TimedSequence sequence) {
+    if (sequence.done() || destroyed_ || !object_) return;
+    World& w = object_->world();
+    auto h = sequence.handle();
+    h.promise().minPass = w.sequencePass_ + 1;
+    {
+        ClockScope clock(&w.time_);
+        Counter busy(w.busy_);
+        void* outer = std::exchange(w.runningSequence_, h.address());
+        h.resume();
+        w.runningSequence_ = outer;
+    }
+    if (!h.done()) sequences_.push_back(std::move(sequence));
+    w.flushSceneLoads();
+}
+
+void Component::stopAllSequences() {
+    World* w = object_ ? &object_->world() : nullptr;
+    std::vector<TimedSequence> doomed;
+    doomed.swap(sequences_);
+    for (auto& s : doomed) {
+        // A sequence that stops its own component's sequences must finish its current step
+        // before its frame can be freed.
+        if (w && s.handle() && s.handle().address() == w->runningSequence_)
+            w->stoppedWhileRunning_.push_back(std::move(s));
+    }
+}
+
+std::size_t Component::runningSequences() const {
+    std::size_t n = 0;
+    for (auto& s : sequences_) n += s.done() ? 0 : 1;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+bool SceneObject::activeInHierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->activeSelf_) return false;
+    return true;
+}
+
+void SceneObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    const bool was = activeInHierarchy();
+    activeSelf_ = active;
+    updateActiveState(was);
+}
+
+void SceneObject::updateActiveState(bool wasActive) {
+    const bool now = activeInHierarchy();
+    if (now == wasActive) return;
+    std::vector<std::shared_ptr<SceneObject>> objs;
+    collectSubtree(*this, objs, true);
+    for (auto& o : objs) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            std::shared_ptr<Component> c = o->components_[i];
+            if (c->destroyed_) continue;
+            if (now) {
+                world_->bringUp(*c);
+            } else if (c->enabledDelivered_) {
+                c->enabledDelivered_ = false;
+                c->onDisable();
+            }
+        }
+    }
+}
+
+SceneObject* SceneObject::child(std::size_t index) const {
+    return index < children_.size() ? children_[index].get() : nullptr;
+}
+
+SceneObject* SceneObject::findChild(const std::string& name) const {
+    for (auto& c : children_)
+        if (c->name_ == name) return c.get();
+    return nullptr;
+}
+
+void SceneObject::setParent(SceneObject* parent) {
+    if (parent == parent_) return;
+    if (parent && &parent->world() != world_) return;
+    for (SceneObject* p = parent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    const bool was = activeInHierarchy();
+    const Vec3 pos = position();
+    const Quat rot = rotation();
+    std::shared_ptr<SceneObject> self = shared_from_this();
+    auto& from = parent_ ? parent_->children_ : world_->roots_;
+    from.erase(std::remove(from.begin(), from.end(), self), from.end());
+    auto& to = parent ? parent->children_ : world_->roots_;
+    to.push_back(self);
+    parent_ = parent;
+    setPosition(pos);
+    setRotation(rot);
+    updateActiveState(was);
+}
+
+Vec3 SceneObject::position() const {
+    if (!parent_) return localPosition_;
+    return parent_->position() + parent_->rotation().rotate(localPosition_);
+}
+
+void SceneObject::setPosition(Vec3 p) {
+    if (!parent_) {
+        localPosition_ = p;
+        return;
+    }
+    localPosition_ = parent_->rotation().inverse().rotate(p - parent_->position());
+}
+
+Quat SceneObject::rotation() const {
+    if (!parent_) return localRotation_;
+    return parent_->rotation() * localRotation_;
+}
+
+void SceneObject::setRotation(Quat q) {
+    localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q;
+}
+
+void SceneObject::translateSelf(Vec3 delta) { setPosition(position() + rotation().rotate(delta)); }
+
+void SceneObject::translateWorld(Vec3 delta) { setPosition(position() + delta); }
+
+void SceneObject::dontDestroyOnLoad() {
+    SceneObject* root = this;
+    while (root->parent_) root = root->parent_;
+    root->survivesLoad_ = true;
+}
+
+bool SceneObject::survivesLoad() const {
+    const SceneObject* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->survivesLoad_;
+}
+
+void SceneObject::attach(std::shared_ptr<Component> c) {
+    c->object_ = this;
+    components_.push_back(c);
+    world_->registerComponent(c);
+    if (world_->building_ == 0 && activeInHierarchy()) world_->bringUp(*c);
+}
+
+// ---------------------------------------------------------------------------------------------
+World::World(Services services)
+    : services_(std::move(services)), physics_(std::make_unique<PhysicsState>()) {
+    if (!services_.store) services_.store = std::make_shared<MemorySettingsStore>();
+    if (!services_.log) services_.log = std::make_shared<DebugLog>();
+    if (!services_.random) services_.random = std::make_shared<Random>();
+    if (!services_.device) services_.device = std::make_shared<Device>();
+    if (!services_.dispatcher) services_.dispatcher = std::make_shared<MainThreadDispatcher>();
+}
+
+World::~World() {
+    // Components hear disabled/destroyed as in a scene unload; whatever their last moments
+    // create is torn down too, up to a bound.
+    ++busy_;
+    ClockScope clock(&time_);
+    for (int round = 0; round < 16 && !roots_.empty(); ++round) {
+        auto roots = roots_;
+        for (auto& r : roots) destroyNow(*r);
+    }
+    roots_.clear();
+}
+
+void World::registerComponent(const std::shared_ptr<Component>& c) {
+    c->serial_ = nextSerial_++;
+    components_.push_back(c);
+    physics_->track(c);
+}
+
+void World::bringUp(Component& c) {
+    if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
+    if (!c.created_) {
+        if (building_ > 0) return;  // delivered once the builder returns
+        c.created_ = true;
+        c.onCreated();
+        if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
+    }
+    if (c.enabled_ && !c.enabledDelivered_) {
+        c.enabledDelivered_ = true;
+        c.onEnable();
+        if (!c.started_ && !c.startQueued_) {
+            c.startQueued_ = true;
+            pendingStarts_.push_back(c.weak_from_this());
+        }
+    }
+}
+
+void World::deliverCreated(SceneObject& root) {
+    if (building_ > 0 || !root.activeInHierarchy()) return;
+    std::vector<std::shared_ptr<SceneObject>> objs;
+    collectSubtree(root, objs, true);
+    for (auto& o : objs) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            std::shared_ptr<Component> c = o->components_[i];
+            bringUp(*c);
+        }
+    }
+}
+
+void World::deliverCreatedAll() {
+    auto roots = roots_;
+    for (auto& r : roots) deliverCreated(*r);
+}
+
+void World::runPendingStarts() {
+    // Creation order; starts that create components start those in the same pass, after.
+    for (int round = 0; round < 64 && !pendingStarts_.empty(); ++round) {
+        std::vector<std::shared_ptr<Component>> batch;
+        for (auto& w : pendingStarts_)
+            if (auto c = w.lock()) batch.push_back(std::move(c));
+        pendingStarts_.clear();
+        std::sort(batch.begin(), batch.end(),
+                  [](const auto& a, const auto& b) { return a->serial_ < b->serial_; });
+        for (auto& c : batch) {
+            c->startQueued_ = false;
+            if (c->started_ || !c->isActiveAndEnabled()) continue;  // queued again on enable
+            c->started_ = true;
+            c->start();
+        }
+    }
+}
+
+template <class Fn>
+void World::forEachLiveComponent(Fn&& fn) {
+    // Components added during the pass wait for the next one; the list is only compacted in
+    // the deferred-destroy phase, so indices hold.
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
+        std::shared_ptr<Component> c = components_[i].lock();
+        if (!c || c->destroyed_ || !c->created_) continue;
+        fn(*c);
+    }
+}
+
+Handle<SceneObject> World::createObject(std::string name, SceneObject* parent) {
+    if (parent && &parent->world() != this) parent = nullptr;
+    auto obj = std::make_shared<SceneObject>(*this, std::move(name));
+    obj->parent_ = parent;
+    (parent ? parent->children_ : roots_).push_back(obj);
+    return Handle<SceneObject>(obj);
+}
+
+Handle<SceneObject> World::instantiate(const Template& t, Vec3 position, std::optional<Quat> rotation,
+                                       SceneObject* parent) {
+    Handle<SceneObject> h = createObject(t.name, parent);
+    SceneObject& root = *h;
+    root.setLocalPosition(t.position);
+    root.setLocalRotation(t.rotation);
+    {
+        Counter building(building_);
+        if (t.build) t.build(root);
+    }
+    root.setPosition(position);
+    root.setRotation(rotation.value_or(t.rotation));
+    if (building_ == 0) {
+        // A builder may also have made objects outside the copy's tree.
+        Counter busy(busy_);
+        deliverCreatedAll();
+    }
+    flushSceneLoads();
+    return h;
+}
+
+void World::destroy(SceneObject& object, float delaySeconds) {
+    if (&object.world() != this) return;
+    if (delaySeconds > 0 && std::isfinite(delaySeconds)) {
+        delayedDestroys_.emplace_back(object.weak_from_this(), time_.time() + delaySeconds);
+        return;
+    }
+    if (object.destroyPending_) return;
+    object.destroyPending_ = true;
+    pendingDestroys_.push_back(object.weak_from_this());
+}
+
+void World::destroy(const Handle<SceneObject>& object, float delaySeconds) {
+    if (SceneObject* o = object.get()) destroy(*o, delaySeconds);
+}
+
+void World::destroyNow(SceneObject& object) {
+    std::shared_ptr<SceneObject> keep = object.shared_from_this();
+    std::vector<std::shared_ptr<SceneObject>> objs;
+    collectSubtree(object, objs, false);
+    for (auto& o : objs) o->destroyPending_ = true;
+    {
+        std::vector<std::shared_ptr<Component>> comps;
+        for (auto& o : objs)
+            for (auto& c : o->components_)
+                if (!c->destroyed_) comps.push_back(c);
+        for (auto& c : comps) {
+            if (c->enabledDelivered_ && !c->destroyed_) {
+                c->enabledDelivered_ = false;
+                c->onDisable();
+            }
+        }
+        for (auto& c : comps)
+            if (c->created_ && !c->destroyed_) c->onDestroy();
+        for (auto& c : comps) {
+            c->stopAllSequences();
+            c->destroyed_ = true;
+        }
+    }
+    auto& from = object.parent_ ? object.parent_->children_ : roots_;
+    from.erase(std::remove(from.begin(), from.end(), keep), from.end());
+    object.parent_ = nullptr;
+}
+
+void World::processDestroys() {
+    const double now = time_.time();
+    for (std::size_t i = 0; i < delayedDestroys_.size();) {
+        if (delayedDestroys_[i].second <= now) {
+            if (auto o = delayedDestroys_[i].first.lock()) destroy(*o);
+            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    // onDestroy may ask for more destroys; they are handled in this phase too.
+    for (int round = 0; round < 64 && !pendingDestroys_.empty(); ++round) {
+        std::vector<std::weak_ptr<SceneObject>> batch;
+        batch.swap(pendingDestroys_);
+        for (auto& w : batch)
+            if (auto o = w.lock()) destroyNow(*o);
+    }
+    compactComponents();
+}
+
+void World::compactComponents() {
+    std::erase_if(components_, [](const std::weak_ptr<Component>& w) {
+        auto c = w.lock();
+        return !c || c->destroyed_;
+    });
+    physics_->compact();
+}
+
+SceneObject* World::findWithTag(const std::string& tag) const {
+    SceneObject* found = nullptr;
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        if (found || !o.activeSelf()) return;
+        if (o.tag() == tag) {
+            found = &o;
+            return;
+        }
+        for (std::size_t i = 0; i < o.childCount() && !found; ++i) walk(*o.child(i));
+    };
+    for (std::size_t i = 0; i < roots_.size() && !found; ++i) walk(*roots_[i]);
+    return found;
+}
+
+SceneObject* World::findByName(const std::string& name) const {
+    SceneObject* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+        if (!found && o.name() == name) found = &o;
+    });
+    return found;
+}
+
+std::vector<SceneObject*> World::findAllByName(const std::string& name) const {
+    std::vector<SceneObject*> out;
+    forEachObject([&](SceneObject& o) {
+        if (o.name() == name) out.push_back(&o);
+    });
+    return out;
+}
+
+void World::forEachObject(const std::function<void(SceneObject&)>& fn) const {
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        fn(o);
+        for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+    };
+    for (std::size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+void World::registerScene(SceneInfo scene) {
+    if (scene.buildIndex < 0) scene.buildIndex = scenes_.empty() ? 0 : scenes_.rbegin()->first + 1;
+    const int index = scene.buildIndex;
+    scenes_[index] = std::move(scene);
+}
+
+bool World::loadScene(const std::string& name) {
+    for (auto& [index, scene] : scenes_)
+        if (scene.name == name) return loadScene(index);
+    return false;
+}
+
+bool World::loadScene(int buildIndex) {
+    if (!scenes_.count(buildIndex)) return false;
+    pendingLoad_ = buildIndex;
+    flushSceneLoads();
+    return true;
+}
+
+const std::string& World::activeSceneName() const {
+    static const std::string none;
+    auto it = scenes_.find(activeScene_);
+    return it == scenes_.end() ? none : it->second.name;
+}
+
+void World::flushSceneLoads() {
+    // A load waits while any frame, load or sequence step is on the stack: what asked for it may
+    // still be running on an object the load destroys.
+    if (busy_ > 0) return;
+    for (int round = 0; round < 16 && pendingLoad_; ++round) {
+        const int index = *pendingLoad_;
+        pendingLoad_.reset();
+        doSceneLoad(index);
+    }
+}
+
+void World::doSceneLoad(int buildIndex) {
+    auto it = scenes_.find(buildIndex);
+    if (it == scenes_.end()) return;
+    Counter busy(busy_);
+    ClockScope clock(&time_);
+    auto roots = roots_;
+    for (auto& r : roots)
+        if (!r->survivesLoad_) destroyNow(*r);
+    compactComponents();
+    activeScene_ = buildIndex;
+    const auto build = it->second.build;  // a copy: the builder may register scenes
+    {
+        Counter building(building_);
+        if (build) build(*this);
+    }
+    if (building_ == 0) deliverCreatedAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+void World::setApplicationPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    {
+        Counter busy(busy_);
+        ClockScope clock(&time_);
+        forEachLiveComponent([&](Component& c) {
+            if (c.isActiveAndEnabled()) c.onApplicationPause(paused);
+        });
+    }
+    flushSceneLoads();
+}
+
+void World::addFrameBoundaryHook(std::function<void(double)> hook) {
+    if (hook) boundaryHooks_.push_back(std::move(hook));
+}
+
+void World::runSequences() {
+    const std::uint64_t pass = ++sequencePass_;
+    const double now = time_.time();
+    forEachLiveComponent([&](Component& c) {
+        for (std::size_t i = 0; i < c.sequences_.size(); ++i) {
+            auto h = c.sequences_[i].handle();
+            if (!h || h.done()) continue;
+            auto& p = h.promise();
+            if (p.minPass > pass || p.resumeAt > now) continue;
+            p.waiting = false;
+            void* outer = std::exchange(runningSequence_, h.address());
+            h.resume();
+            runningSequence_ = outer;
+            stoppedWhileRunning_.clear();
+        }
+        std::erase_if(c.sequences_, [](const TimedSequence& s) { return s.done(); });
+    });
+}
+
+void World::frame(double unscaledDelta) {
+    if (inFrame_) return;  // a frame never runs inside another
+    inFrame_ = true;
+    Counter busy(busy_);
+    ClockScope clock(&time_);
+
+    for (std::size_t i = 0; i < boundaryHooks_.size(); ++i) {
+        auto hook = boundaryHooks_[i];
+        hook(unscaledDelta);
+    }
+    if (paused_) {
+        inFrame_ = false;
+        return;
+    }
+
+    time_.advance(unscaledDelta);
+    input_.beginFrame();
+    dispatcher().runPending();
+    runPendingStarts();
+
+    fixedAccumulator_ += static_cast<double>(time_.deltaTime());
+    int steps = 0;
+    constexpr double slack = 1e-9;  // 3 frames of 1/150 s make a step despite rounding
+    while (fixedAccumulator_ + slack >= fixedStep && steps < maxFixedSteps) {
+        fixedAccumulator_ -= fixedStep;
+        ++steps;
+        time_.setFixedStepActive(true, fixedStep);
+        forEachLiveComponent([](Component& c) {
+            if (c.started_ && c.isActiveAndEnabled()) c.fixedUpdate();
+        });
+        physics_->integrate(fixedStep);
+        physics_->detectContacts(*this);
+        time_.setFixedStepActive(false, fixedStep);
+    }
+    // Beyond the cap the world falls behind instead of spiralling: the excess is dropped.
+    if (fixedAccumulator_ + slack >= fixedStep) fixedAccumulator_ = std::fmod(fixedAccumulator_, fixedStep);
+    if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+
+    runPendingStarts();
+    forEachLiveComponent([](Component& c) {
+        if (c.started_ && c.isActiveAndEnabled()) c.update();
+    });
+    runSequences();
+    forEachLiveComponent([](Component& c) {
+        if (c.started_ && c.isActiveAndEnabled()) c.lateUpdate();
+    });
+    processDestroys();
+    for (int round = 0; round < 16 && pendingLoad_; ++round) {
+        const int index = *pendingLoad_;
+        pendingLoad_.reset();
+        doSceneLoad(index);
+    }
+    inFrame_ = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#include "platform/math.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace engine {
+
+namespace {
+constexpr float degToRad = 3.14159265358979323846f / 180.0f;
+
+Quat axisAngle(float ax, float ay, float az, float deg) {
+    const float half = deg * degToRad * 0.5f;
+    const float s = std::sin(half);
+    return {ax * s, ay * s, az * s, std::cos(half)};
+}
+}  // namespace
+
+Quat Quat::fromEuler(float xDeg, float yDeg, float zDeg) {
+    // Applied z first, then x, then y: the right-most factor acts first.
+    return axisAngle(0, 1, 0, yDeg) * axisAngle(1, 0, 0, xDeg) * axisAngle(0, 0, 1, zDeg);
+}
+
+Quat operator*(Quat a, Quat b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Vec3 Quat::rotate(Vec3 v) const {
+    const Vec3 u{x, y, z};
+    const Vec3 t = 2.0f * cross(u, v);
+    return v + w * t + cross(u, t);
+}
+
+Quat Quat::normalized() const {
+    const float n = std::sqrt(x * x + y * y + z * z + w * w);
+    if (!(n > 0)) return {};
+    return {x / n, y / n, z / n, w / n};
+}
+
+float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+float angleDegrees(Quat a, Quat b) {
+    const float d = std::min(1.0f, std::fabs(dot(a, b)));
+    return 2.0f * std::acos(d) / degToRad;
+}
+
+Quat slerp(Quat a, Quat b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    float d = dot(a, b);
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
+    float wa, wb;
+    if (d > 0.9995f) {
+        // Nearly the same orientation: a normalised linear blend is exact enough and stable.
+        wa = 1 - t;
+        wb = t;
+    } else {
+        const float theta = std::acos(d);
+        const float s = std::sin(theta);
+        wa = std::sin((1 - t) * theta) / s;
+        wb = std::sin(t * theta) / s;
+    }
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .normalized();
+}
+
+std::int32_t saturatingTrunc(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);  // in range: truncates toward zero
+}
+
+std::int32_t saturatingTrunc(float v) { return saturatingTrunc(static_cast<double>(v)); }
+
+}  // namespace engine

@@ -1,0 +1,222 @@
+#include "platform/services.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+double RealClock::nextFrameDelta() {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (lastNanos_ < 0) {
+        lastNanos_ = now;
+        return 1.0 / 60.0;  // nothing measured yet: assume a usual frame
+    }
+    const double delta = static_cast<double>(now - lastNanos_) * 1e-9;
+    lastNanos_ = now;
+    return delta;
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+// How many recent frames the smoothed frame time averages over.
+constexpr std::size_t smoothWindow = 20;
+}  // namespace
+
+void Time::advance(double unscaledDelta) {
+    if (!(unscaledDelta >= 0) || !std::isfinite(unscaledDelta)) unscaledDelta = 0;
+    unscaledDelta_ = unscaledDelta;
+    unscaledTime_ += unscaledDelta;
+    delta_ = unscaledDelta * static_cast<double>(scale_.load());
+    frameDelta_ = delta_;
+    time_ += delta_;
+    ++frames_;
+    recent_.push_back(delta_);
+    if (recent_.size() > smoothWindow) recent_.pop_front();
+    double sum = 0;
+    for (double d : recent_) sum += d;
+    smooth_ = sum / static_cast<double>(recent_.size());
+}
+
+void Time::setFixedStepActive(bool on, double step) { delta_ = on ? step : frameDelta_; }
+
+// ---------------------------------------------------------------------------------------------
+void Input::setPointer(bool held, Vec2 screenPos) {
+    rawHeld_ = held;
+    rawPos_ = screenPos;
+}
+
+void Input::setKey(int key, bool held) {
+    auto it = std::find(rawKeys_.begin(), rawKeys_.end(), key);
+    if (held && it == rawKeys_.end()) rawKeys_.push_back(key);
+    if (!held && it != rawKeys_.end()) rawKeys_.erase(it);
+}
+
+TouchPhase Input::phase() const {
+    if (pointerDown()) return TouchPhase::Began;
+    if (pointerUp()) return TouchPhase::Ended;
+    if (held_) return pointerMoved() ? TouchPhase::Moved : TouchPhase::Stationary;
+    return TouchPhase::None;
+}
+
+float Input::horizontalAxis() const {
+    // Only a drag moves the axis: the jump to where a touch lands is not a movement.
+    if (!held_ || !wasHeld_) return 0;
+    return (pos_.x - lastPos_.x) * axisScale;
+}
+
+bool Input::keyDown(int key) const {
+    return keyHeld(key) && std::find(lastKeys_.begin(), lastKeys_.end(), key) == lastKeys_.end();
+}
+
+bool Input::keyHeld(int key) const {
+    return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+}
+
+void Input::beginFrame() {
+    wasHeld_ = held_;
+    lastPos_ = pos_;
+    held_ = rawHeld_;
+    pos_ = rawPos_;
+    lastKeys_ = keys_;
+    keys_ = rawKeys_;
+}
+
+// ---------------------------------------------------------------------------------------------
+DebugLog::DebugLog() = default;
+
+DebugLog::~DebugLog() {
+    if (file_) std::fclose(file_);
+}
+
+void DebugLog::toStderr() {
+    std::lock_guard lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    sink_ = Sink::Stderr;
+}
+
+void DebugLog::toStdout() {
+    std::lock_guard lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    sink_ = Sink::Stdout;
+}
+
+bool DebugLog::toFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    std::lock_guard lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = f;
+    sink_ = Sink::File;
+    return true;
+}
+
+void DebugLog::toNowhere() {
+    std::lock_guard lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    sink_ = Sink::None;
+}
+
+void DebugLog::setCapture(bool on) {
+    std::lock_guard lock(mutex_);
+    capture_ = on;
+}
+
+void DebugLog::info(const std::string& text) { write(Level::Info, text); }
+void DebugLog::error(const std::string& text) { write(Level::Error, text); }
+
+void DebugLog::write(Level level, const std::string& text) {
+    std::function<void(const Line&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        std::FILE* out = nullptr;
+        switch (sink_) {
+            case Sink::Stderr: out = stderr; break;
+            case Sink::Stdout: out = stdout; break;
+            case Sink::File: out = file_; break;
+            case Sink::Capture:
+            case Sink::None: break;
+        }
+        if (out) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fputc('\n', out);
+            std::fflush(out);
+        }
+        if (capture_) captured_.push_back({level, text});
+        observer = observer_;
+    }
+    // Called outside the lock, so an observer may log in turn.
+    if (observer) observer(Line{level, text});
+}
+
+std::vector<DebugLog::Line> DebugLog::lines() const {
+    std::lock_guard lock(mutex_);
+    return captured_;
+}
+
+std::size_t DebugLog::lineCount() const {
+    std::lock_guard lock(mutex_);
+    return captured_.size();
+}
+
+void DebugLog::clear() {
+    std::lock_guard lock(mutex_);
+    captured_.clear();
+}
+
+void DebugLog::setObserver(std::function<void(const Line&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+// ---------------------------------------------------------------------------------------------
+std::int32_t Random::range(std::int32_t lo, std::int32_t hi) {
+    if (hi <= lo) return lo;
+    std::uniform_int_distribution<std::int64_t> dist(lo, static_cast<std::int64_t>(hi) - 1);
+    return static_cast<std::int32_t>(dist(rng_));
+}
+
+std::int32_t Random::rangeTruncated(float lo, float hi) {
+    return range(saturatingTrunc(lo), saturatingTrunc(hi));
+}
+
+float Random::rangeFloat(float lo, float hi) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return std::isfinite(lo) ? lo : 0.0f;
+    if (hi < lo) std::swap(lo, hi);
+    if (hi == lo) return lo;
+    // The upper end is included: draw over [lo, next double above hi) and clamp.
+    const double top = std::nextafter(static_cast<double>(hi), std::numeric_limits<double>::infinity());
+    std::uniform_real_distribution<double> dist(lo, top);
+    return std::clamp(static_cast<float>(dist(rng_)), lo, hi);
+}
+
+// ---------------------------------------------------------------------------------------------
+void MainThreadDispatcher::post(std::function<void()> action) {
+    if (!action) return;
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(action));
+}
+
+void MainThreadDispatcher::runPending() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(mutex_);
+        work.swap(queue_);
+    }
+    for (auto& action : work) action();
+}
+
+std::size_t MainThreadDispatcher::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+}  // namespace engine
