@@ -19,9 +19,9 @@
 // A file that is damaged or not ours is moved aside, never rewritten: its bytes are left to
 // whoever wants to look at them. A folder or file we cannot open for another reason (no
 // permission, a newer format) is left alone and reported.
-#include <sqlite3.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,12 +236,12 @@ Inspection inspect(const std::string& path) {
         return {FileState::Foreign, "an SQLite database of another program"};
     }
     if (version > kFormatVersion) {
-        return {FileState::Unusable, "written by a newer version of the game (format " +
-                                         std::to_string(version) + ")"};
+        return {FileState::Unusable,
+                "written by a newer version of the game (format " + std::to_string(version) + ")"};
     }
     Statement probe;
-    rc = sqlite3_prepare_v2(c.db, "SELECT key, kind, value FROM settings", -1, &probe.stmt,
-                            nullptr);
+    rc =
+        sqlite3_prepare_v2(c.db, "SELECT key, kind, value FROM settings", -1, &probe.stmt, nullptr);
     if (rc != SQLITE_OK) {
         Step p = failure(c.db, rc);
         if (!isDamageCode(rc) && (rc & 0xff) != SQLITE_ERROR) return classify(p);
@@ -290,13 +290,15 @@ struct SqliteSettingsStore::Impl {
         sqlite3_extended_result_codes(db(), 1);
         sqlite3_busy_timeout(db(), kBusyTimeoutMs);
 
-        Statement mode;
-        rc = sqlite3_prepare_v2(db(), "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(mode.stmt);
-        if (rc != SQLITE_ROW) return failure(db(), rc);
-        const unsigned char* journal = sqlite3_column_text(mode.stmt, 0);
-        if (!journal || std::strcmp(reinterpret_cast<const char*>(journal), "wal") != 0) {
-            return {SQLITE_CANTOPEN, "the file system does not support a WAL journal"};
+        {
+            Statement mode;
+            rc = sqlite3_prepare_v2(db(), "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_step(mode.stmt);
+            if (rc != SQLITE_ROW) return failure(db(), rc);
+            const unsigned char* journal = sqlite3_column_text(mode.stmt, 0);
+            if (!journal || std::strcmp(reinterpret_cast<const char*>(journal), "wal") != 0) {
+                return {SQLITE_CANTOPEN, "the file system does not support a WAL journal"};
+            }
         }
         Step s = execute(db(), "PRAGMA synchronous=FULL");
         if (!s.ok()) return s;
@@ -315,8 +317,9 @@ struct SqliteSettingsStore::Impl {
                 return s;
             }
         }
-        rc = sqlite3_prepare_v3(db(), "INSERT OR REPLACE INTO settings(key, kind, value) "
-                                      "VALUES(?1, ?2, ?3)",
+        rc = sqlite3_prepare_v3(db(),
+                                "INSERT OR REPLACE INTO settings(key, kind, value) "
+                                "VALUES(?1, ?2, ?3)",
                                 -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_prepare_v3(db(), "DELETE FROM settings WHERE key = ?1", -1,
@@ -354,8 +357,8 @@ struct SqliteSettingsStore::Impl {
         auto it = values.find(key);
         sqlite3_stmt* stmt = it == values.end() ? remove : upsert;
         sqlite3_reset(stmt);
-        int rc = sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()),
-                                   SQLITE_STATIC);
+        int rc =
+            sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         if (rc == SQLITE_OK && it != values.end()) {
             if (const auto* i = std::get_if<std::int32_t>(&it->second)) {
                 rc = sqlite3_bind_int64(stmt, 2, kKindInt);
