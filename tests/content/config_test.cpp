@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "content/game_content.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using content::ConfigLoad;
+using content::GameConfig;
+using content::loadConfig;
+using content::parseConfig;
+
+const fs::path kShipped = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "config" / "shoe-runner.toml";
+
+// A scratch folder for fake install prefixes and build trees.
+class ScratchDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("shoe-runner-config-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path write(const fs::path& rel, const std::string& text) {
+        const fs::path p = root / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+        return p;
+    }
+    fs::path root;
+};
+
+TEST(Config, ShippedFileEqualsTheBuiltInDefaults) {
+    std::ifstream in(kShipped);
+    ASSERT_TRUE(in) << kShipped;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ConfigLoad load = parseConfig(text, kShipped.string());
+    ASSERT_TRUE(load.config) << load.error;
+    EXPECT_TRUE(load.config->sameTunables(GameConfig{}))
+        << "config/shoe-runner.toml and the built-in defaults have drifted apart";
+    EXPECT_GE(load.config->skies.size(), 3u);
+}
+
+TEST(Config, MissingKeysAndSectionsTakeTheirDefaults) {
+    const ConfigLoad load = parseConfig("[runner]\nspeed_player = 20\n\n[[skies]]\nname = \"x\"\n",
+                                        "partial.toml");
+    ASSERT_TRUE(load.config) << load.error;
+    const GameConfig defaults;
+    EXPECT_FLOAT_EQ(load.config->runner.speed_player, 20);
+    EXPECT_FLOAT_EQ(load.config->runner.horizontal_speed, defaults.runner.horizontal_speed);
+    EXPECT_EQ(load.config->track, defaults.track);
+    EXPECT_EQ(load.config->gates, defaults.gates);
+    ASSERT_EQ(load.config->skies.size(), 1u);
+    EXPECT_EQ(load.config->skies[0].name, "x");
+
+    const ConfigLoad empty = parseConfig("", "empty.toml");
+    ASSERT_TRUE(empty.config);
+    EXPECT_TRUE(empty.config->sameTunables(defaults));
+}
+
+TEST(Config, BadValuesGiveOneLineNamingFileLineAndKey) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[runner]\nspeed_player = \"fast\"\n",
+         "f.toml:2: key 'runner.speed_player': expected a number from 0.001 to 1000"},
+        {"[runner]\nhorizontal_speed = -1\n",
+         "f.toml:2: key 'runner.horizontal_speed': expected a number from 0.001 to 1000"},
+        {"[track]\n\nincrease = 1.5\n",
+         "f.toml:3: key 'track.increase': expected a whole number from 1 to 10000"},
+        {"[track]\nstart_distance = 9999999999\n",
+         "f.toml:2: key 'track.start_distance': expected a whole number from -100000 to 100000"},
+        {"[gates]\nadd_colour = [1, 2, 0]\n",
+         "f.toml:2: key 'gates.add_colour': expected a colour [red, green, blue] or [red, green, "
+         "blue, alpha] of numbers from 0 to 1"},
+        {"runner = 5\n", "f.toml:1: key 'runner': expected a table ([runner])"},
+        {"[camera]\nfollow_sped = 3\n",
+         "f.toml:2: key 'camera.follow_sped': expected one of the known keys (follow_speed)"},
+        {"[[skies]]\nname = \"a\"\n[[skies]]\nname = 3\n",
+         "f.toml:4: key 'skies[1].name': expected a string"},
+        {"skies = []\n", "f.toml:1: key 'skies': expected a non-empty list of [[skies]] tables"},
+    };
+    for (const Case& c : cases) {
+        const ConfigLoad load = parseConfig(c.text, "f.toml");
+        EXPECT_FALSE(load.config) << c.text;
+        EXPECT_EQ(load.error, c.error);
+    }
+    const ConfigLoad syntax = parseConfig("[runner]\nspeed_player = = 3\n", "f.toml");
+    EXPECT_FALSE(syntax.config);
+    EXPECT_EQ(syntax.error.rfind("f.toml:2: ", 0), 0u) << syntax.error;
+    EXPECT_EQ(syntax.error.find('\n'), std::string::npos);
+}
+
+TEST(Config, OtherSectionsReadThroughTheSameReader) {
+    const ConfigLoad load = parseConfig("[skins]\nprice1 = 150\nprice2 = \"a lot\"\n", "g.toml");
+    ASSERT_TRUE(load.config);
+    const content::ConfigReader reader(*load.config);
+    EXPECT_EQ(reader.getInt("skins", "price1", 0), 150);
+    EXPECT_EQ(reader.getInt("skins", "price9", 77), 77);
+    EXPECT_EQ(reader.getInt("nothing", "price1", 5), 5);
+    try {
+        reader.getInt("skins", "price2", 0, 0, 100000);
+        FAIL() << "no error for a string price";
+    } catch (const content::ConfigError& e) {
+        EXPECT_STREQ(e.what(), "g.toml:3: key 'skins.price2': expected a whole number from 0 to "
+                               "100000");
+    }
+    // The built-in defaults have an empty table: every read gives its default.
+    EXPECT_EQ(content::ConfigReader(GameConfig{}).getInt("skins", "price1", 9), 9);
+}
+
+TEST_F(ScratchDir, ShippedFileIsFoundFromTheExecutableNotTheWorkingFolder) {
+    const std::string inPrefix = "[runner]\nspeed_player = 33\n";
+    const std::string inBuild = "[runner]\nspeed_player = 44\n";
+    write("prefix/bin/shoe-runner", "");
+    const fs::path installed = write("prefix/share/shoe-runner/shoe-runner.toml", inPrefix);
+    write("build/app/shoe-runner", "");
+    const fs::path built = write("build/config/shoe-runner.toml", inBuild);
+    write("bare/bin/shoe-runner", "");
+    fs::create_directories(root / "links");
+    fs::create_symlink(root / "prefix/bin/shoe-runner", root / "links/shoe-runner");
+
+    const fs::path before = fs::current_path();
+    // Decoys in the working folder: none of them may be picked up.
+    for (const char* decoy : {"cwd/shoe-runner.toml", "cwd/config/shoe-runner.toml",
+                              "cwd/share/shoe-runner/shoe-runner.toml"})
+        write(decoy, "[runner]\nspeed_player = 55\n");
+    fs::current_path(root / "cwd");
+
+    struct Case {
+        fs::path exe;
+        float speed;
+        fs::path source;
+    };
+    for (const Case& c : {Case{root / "prefix/bin/shoe-runner", 33, installed},
+                          Case{root / "build/app/shoe-runner", 44, built},
+                          Case{root / "links/shoe-runner", 33, installed}}) {
+        const ConfigLoad load = loadConfig(std::nullopt, c.exe.string());
+        ASSERT_TRUE(load.config) << load.error;
+        EXPECT_FLOAT_EQ(load.config->runner.speed_player, c.speed) << c.exe;
+        EXPECT_EQ(fs::path(load.config->source), c.source);
+        EXPECT_TRUE(load.notice.empty());
+    }
+
+    const ConfigLoad none = loadConfig(std::nullopt, (root / "bare/bin/shoe-runner").string());
+    ASSERT_TRUE(none.config);
+    EXPECT_TRUE(none.config->sameTunables(GameConfig{}));
+    EXPECT_EQ(none.notice, "no config file found, using built-in defaults");
+
+    const fs::path mine = write("mine.toml", "[runner]\nspeed_player = 66\n");
+    const ConfigLoad explicitFile = loadConfig(mine.string(), (root / "prefix/bin/shoe-runner").string());
+    ASSERT_TRUE(explicitFile.config);
+    EXPECT_FLOAT_EQ(explicitFile.config->runner.speed_player, 66);
+
+    const ConfigLoad missing = loadConfig((root / "nope.toml").string(), "");
+    EXPECT_FALSE(missing.config);
+    EXPECT_EQ(missing.error, (root / "nope.toml").string() + ": cannot read the config file");
+
+    write("prefix/share/shoe-runner/shoe-runner.toml", "[runner]\nspeed_player = true\n");
+    const ConfigLoad bad = loadConfig(std::nullopt, (root / "prefix/bin/shoe-runner").string());
+    EXPECT_FALSE(bad.config) << "a broken shipped file is reported, not skipped";
+    EXPECT_EQ(bad.error, installed.string() +
+                             ":2: key 'runner.speed_player': expected a number from 0.001 to 1000");
+    fs::current_path(before);
+}
+
+TEST(Config, TheBuildTreeCarriesItsOwnCopyOfTheShippedFile) {
+    const ConfigLoad load = loadConfig(std::nullopt, SHOE_RUNNER_EXE);
+    ASSERT_TRUE(load.config) << load.error;
+    EXPECT_TRUE(load.notice.empty()) << load.notice;
+    EXPECT_TRUE(load.config->sameTunables(GameConfig{}));
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/game_content.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "run/cam_follow.h"
+#include "run/game_manager.h"
+#include "run/operation_type.h"
+#include "run/player_shoes.h"
+#include "screens/canvas_manager.h"
+#include "track/game_controller.h"
+#include "track/operation_gates.h"
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+
+class GamePlayScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto log = std::make_shared<engine::DebugLog>();
+        log->toNowhere();
+        engine::Services services;
+        services.log = log;
+        world = std::make_unique<engine::World>(services);
+        content::registerScenes(*world, std::make_shared<const content::GameConfig>());
+        ASSERT_TRUE(world->loadScene("GamePlay"));
+        world->frame(kStep);
+    }
+
+    engine::SceneObject& named(const std::string& name) {
+        engine::SceneObject* o = world->findByName(name);
+        if (!o) ADD_FAILURE() << "no object named " << name;
+        return *o;
+    }
+    engine::Button& buttonNamed(const std::string& name) {
+        auto* b = named(name).getComponent<engine::Button>();
+        if (!b) ADD_FAILURE() << name << " is no button";
+        return *b;
+    }
+    bool under(engine::SceneObject& o, const std::string& ancestor) {
+        for (engine::SceneObject* p = o.parent(); p; p = p->parent())
+            if (p->name() == ancestor) return true;
+        return false;
+    }
+    template <class T>
+    std::vector<T*> all() {
+        std::vector<T*> found;
+        world->forEachObject([&](engine::SceneObject& o) {
+            if (T* t = o.getComponent<T>()) found.push_back(t);
+        });
+        return found;
+    }
+
+    std::unique_ptr<engine::World> world;
+};
+
+void expectArray(const std::vector<engine::Handle<engine::SceneObject>>& field,
+                 const std::string& name, std::size_t size) {
+    ASSERT_EQ(field.size(), size) << name;
+    for (std::size_t i = 0; i < size; ++i) {
+        ASSERT_TRUE(field[i]) << name << " " << i;
+        EXPECT_EQ(field[i]->name(), name + "[" + std::to_string(i) + "]");
+        EXPECT_TRUE(field[i]->visual) << field[i]->name() << " cannot be drawn";
+    }
+}
+
+TEST_F(GamePlayScene, RunnerArraysHaveTheirSizesAndNames) {
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    ASSERT_TRUE(runner);
+    expectArray(runner->ShoeBoxes, "ShoeBoxes", 14);
+    expectArray(runner->Shoes, "Shoes", 40);
+    expectArray(runner->endShoes, "endShoes", 13);
+    expectArray(runner->closetShoes, "closetShoes", 15);
+    for (const auto& box : runner->closetShoes) {
+        EXPECT_EQ(box->childCount(), 13u) << box->name();
+        EXPECT_TRUE(under(*box, "closet"));
+        for (std::size_t s = 0; s < box->childCount(); ++s)
+            EXPECT_FALSE(box->child(s)->activeSelf()) << "a fresh closet is empty";
+    }
+    for (const auto& shoe : runner->endShoes) EXPECT_TRUE(under(*shoe, "stand"));
+    EXPECT_EQ(runner->BoxPlayer->name(), "BoxPlayer");
+    EXPECT_EQ(runner->taptostart->name(), "taptostart");
+    EXPECT_TRUE(runner->playerAnim);
+    ASSERT_TRUE(runner->cameraAnim);
+    EXPECT_TRUE(runner->cameraAnim->getComponent<engine::Animator>());
+    EXPECT_TRUE(runner->cameraAnim->getComponent<engine::Camera>());
+    EXPECT_GT(runner->speed_player, 0);
+    EXPECT_GT(runner->horizontal_speed, 0);
+
+    auto* body = runner->object().getComponent<engine::Rigidbody>();
+    ASSERT_TRUE(body);
+    EXPECT_FALSE(body->isKinematic);
+    EXPECT_FALSE(body->useGravity);
+    auto* collider = runner->object().getComponent<engine::BoxCollider>();
+    ASSERT_TRUE(collider);
+    EXPECT_TRUE(collider->isTrigger);
+}
+
+TEST_F(GamePlayScene, ColouredShoesAreTheirTierModelInRedYellowOrPink) {
+    const auto& shoes = PlayerShoes::Instance->Shoes;
+    struct Row {
+        std::size_t tier, red, yellow, pink;
+    };
+    for (const Row& r : {Row{1, 15, 14, 16}, Row{3, 21, 19, 20}, Row{4, 23, 24, 22},
+                         Row{7, 26, 27, 25}, Row{8, 29, 30, 28}, Row{9, 32, 31, 33},
+                         Row{10, 35, 36, 34}, Row{13, 38, 39, 37}}) {
+        const engine::Visual& plain = *shoes[r.tier]->visual;
+        const engine::Visual& red = *shoes[r.red]->visual;
+        const engine::Visual& yellow = *shoes[r.yellow]->visual;
+        const engine::Visual& pink = *shoes[r.pink]->visual;
+        for (const engine::Visual* v : {&red, &yellow, &pink}) EXPECT_EQ(v->size, plain.size);
+        EXPECT_GT(red.color.r, red.color.g + 0.5f) << "tier " << r.tier;
+        EXPECT_GT(yellow.color.g, yellow.color.b + 0.5f) << "tier " << r.tier;
+        EXPECT_GT(pink.color.b, pink.color.g) << "tier " << r.tier;
+        EXPECT_NE(red.color, plain.color);
+    }
+    std::set<std::pair<float, float>> sizes;
+    for (std::size_t k = 0; k < 14; ++k)
+        sizes.insert({shoes[k]->visual->size.x, shoes[k]->visual->size.y});
+    EXPECT_EQ(sizes.size(), 14u) << "every tier has its own model";
+}
+
+TEST_F(GamePlayScene, ScreenHasEveryPanelLabelAndButtonInItsStartState) {
+    CanvasManager* screen = CanvasManager::instance.get();
+    ASSERT_TRUE(screen);
+    struct Panel {
+        engine::Handle<engine::SceneObject> object;
+        const char* name;
+        bool active;
+    };
+    for (const Panel& p : {Panel{screen->winpanel, "winpanel", false},
+                           Panel{screen->losepanel, "losepanel", false},
+                           Panel{screen->loading, "loading", false},
+                           Panel{screen->ingame, "ingame", false},
+                           Panel{screen->select_weapons, "select_weapons", false},
+                           Panel{screen->swipe, "swipe", true}}) {
+        ASSERT_TRUE(p.object) << p.name;
+        EXPECT_EQ(p.object->name(), p.name);
+        EXPECT_EQ(p.object->activeSelf(), p.active) << p.name;
+        EXPECT_TRUE(p.object->uiRect) << p.name;
+    }
+    EXPECT_EQ(screen->level_nbr_txt->object().name(), "level_nbr_txt");
+    EXPECT_EQ(screen->level_nbr_win_panel->object().name(), "level_nbr_win_panel");
+    EXPECT_EQ(screen->txt_mmoney->object().name(), "txt_mmoney");
+    EXPECT_EQ(screen->counter->object().name(), "counter");
+    EXPECT_EQ(screen->level_nbr_txt->text, "LEVEL 1");
+    EXPECT_EQ(screen->counter->text, "10$");
+    EXPECT_TRUE(screen->money_anim);
+
+    struct Btn {
+        const char* name;
+        const char* panel;
+    };
+    for (const Btn& b : {Btn{"start", "swipe"}, Btn{"weapons", "swipe"}, Btn{"next", "winpanel"},
+                         Btn{"retry", "losepanel"}, Btn{"revive", "losepanel"}}) {
+        engine::SceneObject& o = named(b.name);
+        EXPECT_TRUE(o.getComponent<engine::Button>()) << b.name;
+        EXPECT_TRUE(o.uiRect) << b.name;
+        EXPECT_TRUE(under(o, b.panel)) << b.name << " not on " << b.panel;
+    }
+}
+
+TEST_F(GamePlayScene, StartTapSetsTheRunnerRunningAndSwapsThePanels) {
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    const float z0 = runner->object().position().z;
+    ASSERT_TRUE(buttonNamed("start").press());
+    EXPECT_TRUE(runner->gamerun);
+    EXPECT_FALSE(named("taptostart").activeSelf());
+    EXPECT_FALSE(named("swipe").activeSelf());
+    EXPECT_TRUE(named("ingame").activeSelf());
+    for (int i = 0; i < 60; ++i) world->frame(kStep);
+    EXPECT_NEAR(runner->object().position().z - z0, runner->speed_player, 1.0f);
+}
+
+TEST_F(GamePlayScene, TrackIsBuiltFromModulesOfThreeToSixPieces) {
+    GameController* builder = GameController::instance.get();
+    ASSERT_TRUE(builder);
+    EXPECT_GE(builder->modules.size(), 4u);
+    EXPECT_GE(builder->mat.size(), 3u);
+    std::set<std::string> tags;
+    for (const engine::Template& m : builder->modules) {
+        auto copy = world->instantiate(m, {0, 0, -500});
+        EXPECT_GE(copy->childCount(), 3u) << m.name;
+        EXPECT_LE(copy->childCount(), 6u) << m.name;
+        copy->world().forEachObject([&](engine::SceneObject& o) {
+            for (engine::SceneObject* p = &o; p; p = p->parent())
+                if (p == copy.get()) tags.insert(o.tag());
+        });
+        world->destroy(copy);
+    }
+    for (const char* tag : {"opera", "red", "yellow", "pink", "wall", "barrell", "gateAnim"})
+        EXPECT_TRUE(tags.count(tag)) << "no module carries " << tag;
+    world->frame(kStep);
+
+    // Level 0: start module and two modules, the end section behind the last piece.
+    EXPECT_EQ(builder->moduleNum, 2);
+    engine::SceneObject& end = named("EndSection");
+    EXPECT_EQ(builder->EndSection.get(), &end);
+    EXPECT_FLOAT_EQ(end.position().z, static_cast<float>(builder->distance));
+    EXPECT_GT(builder->distance, 3 * builder->increase);
+    for (const char* part : {"finish", "endgate"}) EXPECT_EQ(named(part).tag(), part);
+    EXPECT_TRUE(under(named("finish"), "EndSection"));
+    EXPECT_EQ(all<OperationsOneDoorEnd>().size(), 1u);
+    EXPECT_TRUE(world->findWithTag("final_pos"));
+}
+
+TEST_F(GamePlayScene, DoorPairsStandEitherSideAndAreLinked) {
+    int startPairs = 0;
+    const auto pairs = all<OperationsTwoDoors>();
+    ASSERT_GE(pairs.size(), 3u);
+    for (OperationsTwoDoors* pair : pairs) {
+        startPairs += pair->is_start_op;
+        OperationType* a = pair->collider1.get();
+        OperationType* b = pair->collider2.get();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->other_collider.get(), b);
+        EXPECT_EQ(b->other_collider.get(), a);
+        EXPECT_NEAR(a->object().position().x, -5, 1);
+        EXPECT_NEAR(b->object().position().x, 5, 1);
+        for (OperationType* d : {a, b}) {
+            EXPECT_EQ(d->object().tag(), "opera");
+            auto* c = d->object().getComponent<engine::BoxCollider>();
+            ASSERT_TRUE(c);
+            EXPECT_TRUE(c->isTrigger);
+            EXPECT_TRUE(d->active);
+        }
+        EXPECT_FALSE(pair->text_1->text.empty()) << "the pair drew its numbers";
+    }
+    EXPECT_EQ(startPairs, 1);
+}
+
+TEST_F(GamePlayScene, CameraFollowsTheRunnerAndHasAFinishMove) {
+    engine::SceneObject* cam = PlayerShoes::Instance->cameraAnim.get();
+    auto* follow = cam->getComponent<CamFollow>();
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->target.get(), &PlayerShoes::Instance->object());
+    auto* anim = cam->getComponent<engine::Animator>();
+    EXPECT_FALSE(anim->enabled()) << "the finish move waits for the finish";
+    ASSERT_TRUE(anim->motion);
+    const engine::Vec3 before = follow->ofsset;
+    anim->setEnabled(true);
+    for (int i = 0; i < 120; ++i) world->frame(kStep);
+    EXPECT_NE(follow->ofsset, before);
+}
+
+TEST_F(GamePlayScene, ARunWithoutSteeringEndsOnAResultPanel) {
+    world->random().seed(7);
+    ASSERT_TRUE(buttonNamed("start").press());
+    bool ended = false;
+    for (int i = 0; i < 60 * 90 && !ended; ++i) {
+        world->frame(kStep);
+        ended = named("winpanel").activeSelf() || named("losepanel").activeSelf();
+    }
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace
