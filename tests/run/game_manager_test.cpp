@@ -1,0 +1,155 @@
+#include "run/game_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "run/run_fixture.h"
+
+namespace {
+
+using runtest::makeWorld;
+
+// A scene at build index 0 holding one GameManager, counting how often it was built.
+struct ManagerScene {
+    std::unique_ptr<engine::World> world = makeWorld();
+    int builds = 0;
+
+    ManagerScene() {
+        world->registerScene({"Boot", 0, [this](engine::World& w) {
+                                  ++builds;
+                                  w.createObject("GameManager")->addComponent<GameManager>();
+                              }});
+    }
+    engine::SettingsStore& store() { return world->store(); }
+    void load() { world->loadScene(0); }
+};
+
+TEST(GameManager, FirstLaunchWritesTheSevenValuesOnce) {
+    ManagerScene s;
+    s.load();
+    ASSERT_TRUE(GameManager::instance);
+    GameManager& gm = *GameManager::instance;
+    EXPECT_TRUE(s.store().hasKey("firsttime_genaral"));
+    EXPECT_EQ(gm.Getlevel(), 0);
+    EXPECT_EQ(gm.Getcoin(), 0);
+    EXPECT_EQ(gm.Getskin(0), 1);
+    EXPECT_EQ(gm.GetactivSkin(), 0);
+    EXPECT_EQ(gm.GetcountActive(), 1);
+    EXPECT_EQ(gm.Get_devil_count(), 0);
+    EXPECT_FALSE(s.store().hasKey("module"));
+
+    // Later launches keep what the player earned.
+    gm.Setcoin(70);
+    gm.SetLevel(4);
+    gm.Onstartfirsttime();
+    EXPECT_EQ(gm.Getcoin(), 70);
+    EXPECT_EQ(gm.Getlevel(), 4);
+}
+
+TEST(GameManager, SkinAccessorsLeaveTheOwnedCountAlone) {
+    ManagerScene s;
+    s.load();
+    GameManager& gm = *GameManager::instance;
+    EXPECT_EQ(gm.Getskin(3), 0);
+    gm.Setskin(3, 1);
+    EXPECT_EQ(gm.Getskin(3), 1);
+    EXPECT_EQ(s.store().getInt("skin3", -1), 1);
+    EXPECT_EQ(gm.GetcountActive(), 1);
+    // No range checks: what is set is what is stored.
+    gm.Setcoin(-40);
+    EXPECT_EQ(gm.Getcoin(), -40);
+}
+
+TEST(GameManager, DuplicateRemovesItselfButStillWritesFirstLaunchValues) {
+    ManagerScene s;
+    s.load();
+    GameManager* first = GameManager::instance.get();
+    s.store().setInt("level_general", 6);
+    s.store().deleteKey("firsttime_genaral");
+
+    s.load();  // the reloaded scene brings its own copy
+    s.world->frame(runtest::kFrame);
+    EXPECT_EQ(GameManager::instance.get(), first);
+    EXPECT_EQ(s.world->findAllByName("GameManager").size(), 1u);
+    EXPECT_TRUE(s.store().hasKey("firsttime_genaral"));
+    EXPECT_EQ(s.store().getInt("level_general", -1), 0);
+}
+
+TEST(GameManager, RestartResetsFirstLaunchValuesAndKeepsTheRest) {
+    ManagerScene s;
+    s.load();
+    GameManager& gm = *GameManager::instance;
+    gm.SetLevel(9);
+    gm.Setcoin(800);
+    gm.Setskin(2, 1);
+    gm.SetcountActive(2);
+    s.store().setInt("shoe1", 600);
+    s.store().setInt("closetshoe3_2", 1);
+
+    s.world->frame(runtest::kFrame);
+    gm.Restart();
+    EXPECT_EQ(s.builds, 2);  // outside a frame the reload happens at once
+    EXPECT_TRUE(s.store().hasKey("firsttime_genaral"));  // written again by the scene's copy
+
+    EXPECT_EQ(gm.Getlevel(), 0);
+    EXPECT_EQ(gm.Getcoin(), 0);
+    EXPECT_EQ(gm.GetcountActive(), 1);
+    EXPECT_EQ(gm.Getskin(2), 1);
+    EXPECT_EQ(s.store().getInt("shoe1", 0), 600);
+    EXPECT_EQ(s.store().getInt("closetshoe3_2", 0), 1);
+}
+
+struct ShortcutCase {
+    const char* keys;
+    std::int32_t level, coin;
+};
+
+TEST(GameManager, DeveloperShortcutsRunInOrderOnTheFrameTheirKeyGoesDown) {
+    const ShortcutCase cases[] = {
+        {"U", 3, 5000},
+        {"N", 4, 20},
+        {"A", 0, 0},
+        {"UN", 4, 5000},
+        // U and N write first, then the reload rewrites the first-launch values that A cleared.
+        {"UAN", 0, 0},
+    };
+    for (const ShortcutCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ManagerScene s;
+        s.load();
+        s.store().setInt("level_general", 3);
+        s.store().setInt("coin", 20);
+        s.world->frame(runtest::kFrame);
+        const int buildsBefore = s.builds;
+
+        for (const char* k = c.keys; *k; ++k) s.world->input().setKey(*k, true);
+        s.world->frame(runtest::kFrame);
+        EXPECT_EQ(s.store().getInt("level_general", -1), c.level);
+        EXPECT_EQ(s.store().getInt("coin", -1), c.coin);
+        EXPECT_EQ(s.builds, buildsBefore + 1);  // one reload at the end of the frame
+
+        // Held keys do not repeat.
+        s.world->frame(runtest::kFrame);
+        EXPECT_EQ(s.builds, buildsBefore + 1);
+        EXPECT_EQ(s.store().getInt("level_general", -1), c.level);
+    }
+}
+
+TEST(GameManager, ProgressKeysCoverEveryFamilyAndNoAdsKey) {
+    const auto& keys = gameProgressKeys();
+    const std::set<std::string> unique(keys.begin(), keys.end());
+    EXPECT_EQ(unique.size(), keys.size());
+    // 15 single keys, 6 skins, 14 thresholds, 15 x 13 closet slots.
+    EXPECT_EQ(keys.size(), 15u + 6u + 14u + 195u);
+    for (const char* k : {"level_general", "firsttime_genaral", "coin", "devil", "skin0", "skin5",
+                          "activSkin", "count", "module", "increase1", "increase2", "decrease1",
+                          "decrease2", "shoe1", "shoe14", "valuePrice", "value", "resellPrice",
+                          "resell", "closetshoe1_0", "closetshoe15_12", "closetshoe10_7"})
+        EXPECT_TRUE(unique.count(k)) << k;
+    for (const char* k : {"RemoveAds", "PrivacyPolicyAgreeStatus", "skin6", "shoe0", "shoe15",
+                          "closetshoe0_0", "closetshoe16_0", "closetshoe1_13"})
+        EXPECT_FALSE(unique.count(k)) << k;
+}
+
+}  // namespace
