@@ -490,9 +490,13 @@ void World::doSceneLoad(int buildIndex) {
     if (it == scenes_.end()) return;
     Counter busy(busy_);
     ClockScope clock(&time_);
-    auto roots = roots_;
-    for (auto& r : roots)
-        if (!r->survivesLoad_) destroyNow(*r);
+    {
+        // Scoped, so that the old scene's objects are freed before the new one is built: a
+        // handle to them (a singleton such as PlayerShoes::Instance) must read empty by then.
+        auto roots = roots_;
+        for (auto& r : roots)
+            if (!r->survivesLoad_) destroyNow(*r);
+    }
     compactComponents();
     activeScene_ = buildIndex;
     const auto build = it->second.build;  // a copy: the builder may register scenes
