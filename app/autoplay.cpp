@@ -288,7 +288,17 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
     }
     PlayerShoes* runner = PlayerShoes::Instance.get();
     CanvasManager* screen = CanvasManager::instance.get();
-    if (!runner) return true;
+    if (!runner) {
+        // The boot menu: tap play once (it stays up under the loading overlay until the level).
+        if (engine::Button* play = bot.canTap("play") ? findPressableButton(world, "play") : nullptr) {
+            const engine::Handle<engine::Component> h = play->handle<engine::Component>();
+            if (!(h == playTapped_)) {
+                playTapped_ = h;
+                bot.tap("play");
+            }
+        }
+        return true;
+    }
 
     switch (phase_) {
     case Phase::WaitStart:

@@ -8,7 +8,7 @@
 // (L the level shown on the screen, V the carried value at the end, T the finish tier or `-`,
 // C the coin balance once the result panel is up) and it stops after the asked number of levels.
 //
-// Other files add behaviour without touching this one, e.g. tapping through the boot scene or
+// On the boot menu it taps `play`. Other files add behaviour without touching this one, e.g.
 // buying upgrades before a level:
 //
 //     static const AutoplayHooks::Registration reg{AutoplayHooks::Moment::BeforeStart,
@@ -89,6 +89,7 @@ private:
     AppOptions options_;
     Phase phase_ = Phase::WaitStart;
     engine::Handle<engine::Component> runner_;  // the runner of the level being played
+    engine::Handle<engine::Component> playTapped_;  // the boot menu's play button, once tapped
     std::string levelLabel_;
     int levelsDone_ = 0;
     std::int64_t levelFrames_ = 0;

@@ -24,24 +24,30 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     std::string dataDir;
     auto* dataDirOpt = app.add_option("--data-dir", dataDir,
                                       "Folder of the save store (default: "
-                                      "$XDG_DATA_HOME/shoe-runner or ~/.local/share/shoe-runner)");
+                                      "$XDG_DATA_HOME/shoe-runner or ~/.local/share/shoe-runner)")
+                         ->type_name("DIR");
     app.add_flag("--fresh", o.fresh,
                  "Start from an empty save store: in memory, or in --data-dir if that store is "
                  "empty (saved progress is never deleted)");
     std::uint64_t seed = 0;
-    auto* seedOpt = app.add_option("--seed", seed, "Seed of every random draw (same seed, same run)");
+    auto* seedOpt = app.add_option("--seed", seed, "Seed of every random draw (same seed, same run)")
+                       ->type_name("N");
     app.add_flag("--log", o.log, "Write the game's debug lines to standard output");
     app.add_option("--config", o.configPath, "Config file (default: the shipped shoe-runner.toml)")
-        ->check(CLI::ExistingFile);
+        ->check(CLI::ExistingFile)
+        ->type_name("FILE");
     auto* autoplay = app.add_flag("--autoplay", o.autoplay,
                                   "Let a bot play: one line per finished level");
     app.add_option("--levels", o.levels, "Levels the bot plays before it stops (default 15)")
         ->check(CLI::PositiveNumber)
+        ->type_name("N")
         ->needs(autoplay);
     app.add_option("--script", o.scriptPath, "Run a scenario file (exit 0 ok, 1 failed, 2 malformed)")
         ->check(CLI::ExistingFile)
+        ->type_name("FILE")
         ->excludes(autoplay);
-    app.add_option("--scene", o.scene, "Start in the named scene instead of the boot scene");
+    app.add_option("--scene", o.scene, "Start in the named scene instead of the boot scene")
+        ->type_name("NAME");
     app.add_flag("--has-window", o.hasWindowQuery,
                  "Exit 0 when a window front end is built in and a display is usable, else 1");
     for (const auto& add : CommandLineOptions::all()) add(app);

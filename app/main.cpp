@@ -22,10 +22,13 @@ std::string executablePath(const char* argv0) {
 constexpr bool kWindowBuilt = true;
 #else
 constexpr bool kWindowBuilt = false;
+#endif
+}  // namespace
+
+#ifndef SHOE_RUNNER_HAS_WINDOW
 bool windowUsable() { return false; }
 int runWindow(GameSetup& game, const AppOptions&) { return runHeadless(game); }
 #endif
-}  // namespace
 
 int main(int argc, char** argv) {
     CommandLineResult cli = parseCommandLine(argc, argv);

@@ -1,0 +1,124 @@
+// The window front end of shoe-runner: its command-line options and the frame loop in a window.
+#ifdef SHOE_RUNNER_HAS_WINDOW
+
+#include "app/window_runner.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/headless.h"
+#include "platform/window/window.h"
+
+namespace {
+
+struct WindowFlags {
+    std::string size = "540x960";
+    bool mute = false;
+    std::vector<std::string> screenshots;
+    std::vector<std::uint64_t> atFrames;
+    bool frameStats = false;
+};
+WindowFlags flags;
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
+    if (x > 5 || text.size() - x - 1 > 5) return false;
+    w = std::stoi(text.substr(0, x));
+    h = std::stoi(text.substr(x + 1));
+    return w >= 64 && h >= 64 && w <= 16384 && h <= 16384;
+}
+
+const CommandLineOptions::Registration registration([](CLI::App& app) {
+    CLI::Option* headless = app.get_option("--headless");
+    app.add_option("--window", flags.size, "Window size in pixels, WxH (default 540x960, portrait)")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                int w = 0, h = 0;
+                return parseSize(v, w, h) ? std::string() : "expected WxH, each 64 to 16384, e.g. 540x960";
+            },
+            "WxH"))
+        ->excludes(headless);
+    app.add_flag("--mute", flags.mute, "Window: no sound")->excludes(headless);
+    app.add_option("--screenshot", flags.screenshots,
+                   "Window: save frame --at-frame N as this PNG (with FILE.txt listing what it "
+                   "shows) and exit after the last one; repeat both for several")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->excludes(headless);
+    app.add_option("--at-frame", flags.atFrames, "Window: the frame (1-based) of each --screenshot")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(CLI::PositiveNumber)
+        ->excludes(headless);
+    app.add_flag("--frame-stats", flags.frameStats,
+                 "Window: print the frame-time median, 99th percentile and maximum at exit")
+        ->excludes(headless);
+});
+
+}  // namespace
+
+bool windowUsable() { return engine::windowAvailable(); }
+
+int runWindow(GameSetup& game, const AppOptions& /*options*/) {
+    if (flags.screenshots.size() != flags.atFrames.size()) {
+        std::fprintf(stderr, "shoe-runner: every --screenshot needs one --at-frame (%zu and %zu given)\n",
+                     flags.screenshots.size(), flags.atFrames.size());
+        return 2;
+    }
+    engine::WindowOptions wo;
+    parseSize(flags.size, wo.width, wo.height);
+    wo.mute = flags.mute;
+    wo.frameStats = flags.frameStats;
+    for (std::size_t i = 0; i < flags.screenshots.size(); ++i)
+        wo.screenshots.push_back({flags.atFrames[i], flags.screenshots[i]});
+    // Scripts and the bot repeat exactly on the fixed step, paced to real time so that they can be
+    // watched; screenshots do not wait for the wall clock at all.
+    wo.personInput = game.driver->interactive();
+    wo.fixedStep = !wo.screenshots.empty() || game.driver->wantsFixedStep();
+    wo.unpaced = !wo.screenshots.empty();
+
+    std::string error;
+    auto window = engine::Window::open(*game.world, wo, error);
+    if (!window) {
+        std::fprintf(stderr, "shoe-runner: %s\n", error.c_str());
+        return 1;
+    }
+    if (!game.start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const engine::WindowRunResult result =
+        window->run([&game](double delta) { return stepFrame(game, delta); });
+    window.reset();
+    std::fflush(stdout);
+    switch (result.end) {
+        case engine::WindowRunResult::End::Error:
+            std::fprintf(stderr, "shoe-runner: %s\n", result.error.c_str());
+            return 1;
+        case engine::WindowRunResult::End::Closed:
+            if (!game.driver->interactive()) {
+                std::fprintf(stderr, "shoe-runner: the window was closed before the run ended\n");
+                return 1;
+            }
+            return game.driver->exitCode();
+        case engine::WindowRunResult::End::StepperDone:
+            if (result.saved.size() < wo.screenshots.size()) {
+                std::fprintf(stderr, "shoe-runner: the run ended at frame %llu, before the screenshot of frame %llu\n",
+                             static_cast<unsigned long long>(result.frames),
+                             static_cast<unsigned long long>(wo.screenshots[result.saved.size()].frame));
+                return game.driver->exitCode() != 0 ? game.driver->exitCode() : 1;
+            }
+            return game.driver->exitCode();
+        case engine::WindowRunResult::End::ScreenshotsDone:
+            return game.driver->exitCode();
+    }
+    return 1;
+}
+
+#endif  // SHOE_RUNNER_HAS_WINDOW
