@@ -7,6 +7,14 @@
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
+// A wait ends on the first frame at or after its end; the frame clock's rounding may cost each
+// of the two waits one frame.
+constexpr double kSlack = 2 * kStep + 1e-9;
+
+void expectAfter(double got, double want, double slack) {
+    EXPECT_GE(got, want - 1e-9);
+    EXPECT_LE(got, want + slack);
+}
 
 class BootSequenceFixture : public ::testing::Test {
 protected:
@@ -56,8 +64,8 @@ TEST_F(BootSequenceFixture, PlayShowsLoadingAsksForAnAdAtOneAndAHalfAndLoadsAtFo
 
     ASSERT_EQ(ads->calls.size(), 1u);
     EXPECT_EQ(ads->calls[0].what, "interstitial");
-    EXPECT_NEAR(ads->calls[0].time - pressedAt, 1.5, kStep + 1e-9);
-    EXPECT_NEAR(arrived - pressedAt, 4.5, kStep + 1e-9);
+    expectAfter(ads->calls[0].time - pressedAt, 1.5, kStep + 1e-9);
+    expectAfter(arrived - pressedAt, 4.5, kSlack);
 }
 
 TEST_F(BootSequenceFixture, WithoutAdsOrWithAFailingAdTheGameStillLoadsOnTime) {
@@ -70,7 +78,7 @@ TEST_F(BootSequenceFixture, WithoutAdsOrWithAFailingAdTheGameStillLoadsOnTime) {
         game().frame(kStep);
         const double pressedAt = game().time().time();
         menu().PlayGame();
-        EXPECT_NEAR(runUntilGameplay() - pressedAt, 4.5, kStep + 1e-9);
+        expectAfter(runUntilGameplay() - pressedAt, 4.5, kSlack);
     }
 }
 
@@ -81,7 +89,7 @@ TEST_F(BootSequenceFixture, PressingPlayTwiceLoadsOnceAtTheFirstSequencesTime) {
     menu().PlayGame();
     for (int i = 0; i < 60; ++i) game().frame(kStep);
     menu().PlayGame();
-    EXPECT_NEAR(runUntilGameplay() - pressedAt, 4.5, kStep + 1e-9);
+    expectAfter(runUntilGameplay() - pressedAt, 4.5, kSlack);
     // The load ended the second sequence with the boot scene: no second load follows.
     for (int i = 0; i < 300; ++i) game().frame(kStep);
     EXPECT_EQ(game().activeSceneName(), "GamePlay");

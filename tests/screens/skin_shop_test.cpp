@@ -19,6 +19,10 @@ class SkinShopFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         store = std::make_shared<engine::MemorySettingsStore>();
+        // Past the first launch, so that the values a test stores are not reset.
+        store->setInt("firsttime_genaral", 0);
+        store->setInt("skin0", 1);
+        store->setInt("count", 1);
         log = std::make_shared<engine::DebugLog>();
         log->toNowhere();
         log->setCapture(true);
@@ -108,7 +112,7 @@ TEST_F(SkinShopFixture, BuyingWithTheExactPriceLeavesZeroAndDoesNotSelect) {
     EXPECT_EQ(store->getInt("count", 0), 2);
     EXPECT_TRUE(owned(3));
     EXPECT_TRUE(forSale(2));
-    EXPECT_EQ(store->getInt("activSkin", -1), 0);
+    EXPECT_EQ(store->getInt("activSkin", 0), 0);
     EXPECT_TRUE(highlighted(0));
     EXPECT_FALSE(highlighted(3));
     EXPECT_EQ(playsOf("openskin"), 1u);

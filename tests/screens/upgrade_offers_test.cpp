@@ -21,6 +21,10 @@ class UpgradeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         store = std::make_shared<engine::MemorySettingsStore>();
+        // Past the first launch, so that the values a test stores are not reset.
+        store->setInt("firsttime_genaral", 0);
+        store->setInt("skin0", 1);
+        store->setInt("count", 1);
         auto log = std::make_shared<engine::DebugLog>();
         log->toNowhere();
         engine::Services services;
