@@ -1,0 +1,43 @@
+// The simulated ads network on screen: a full-screen ad as a card over the game (format, tier,
+// countdown, close button), banners as strips of their size at their position, and the consent
+// form as a dialog.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace engine {
+class AdNetwork;
+}
+
+namespace engine::window {
+
+class ScreenUi;
+
+class AdsOverlay {
+public:
+    // `person`: someone at the window closes ads and answers the consent form; otherwise (a
+    // script, the bot) the network closes them by itself, as in headless runs.
+    void attach(World& world, bool person);
+    // Before a frame: a rewarded ad whose countdown has ended is closed with its reward.
+    void beforeFrame(World& world);
+    void draw(World& world, ScreenUi& ui, float width, float height);
+    // The pointer is over the card, the dialog or a banner: the game does not get it.
+    bool capturesPointer() const { return capturing_; }
+    // What is on screen, one line each, for screenshot notes.
+    std::vector<std::string> describe() const { return lines_; }
+
+    // "high", "medium" or "low" when the unit id tells; else empty.
+    static std::string tierOf(const std::string& unitId);
+
+private:
+    AdNetwork* network(World& world) const;
+    bool person_ = false;
+    bool capturing_ = false;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace engine::window

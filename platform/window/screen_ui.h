@@ -1,0 +1,70 @@
+// The screen over the 3D view, drawn with Dear ImGui: the UI objects of the scene (panels, labels,
+// images, buttons) at their screen rectangles, and the 3D text labels over their objects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "platform/window/renderer.h"
+
+struct ImFont;
+struct ImDrawList;
+
+namespace engine::window {
+
+class ScreenUi {
+public:
+    // Adds the font to ImGui's atlas; call before the atlas is built. False when the font file is
+    // missing (ImGui's own font serves then).
+    bool loadFonts();
+
+    void beginFrame() { texts_.clear(); }
+    // The 3D labels, far ones first, under the screen's panels.
+    void drawLabels(World& world, const View& view);
+    // The UI objects in scene order (parents under their children). Remembers the buttons drawn,
+    // for the pointer to press.
+    void drawScreen(World& world, float width, float height);
+
+    // A button is pressed when the pointer goes down and comes up again on it, as on a phone.
+    void pointerDown(float x, float y);
+    void pointerUp(float x, float y);
+    void pointerCancel() { armed_.reset(); }
+
+    // Every text drawn in the last frame, for checking what a screenshot holds.
+    struct DrawnText {
+        std::string object;
+        std::string text;
+        float x0, y0, x1, y1;  // pixels, origin top-left
+        bool label3d;
+    };
+    const std::vector<DrawnText>& drawnTexts() const { return texts_; }
+
+    // Text in a rectangle, centred, shrunk to fit its width; markup (<color=...>, <b> ...) is read.
+    void drawText(ImDrawList* list, const std::string& text, Color color, float px, float x0,
+                  float y0, float x1, float y1, bool outline);
+
+private:
+    struct ButtonRect {
+        Handle<Button> button;
+        float x0, y0, x1, y1;
+    };
+    Handle<Button> topButtonAt(float x, float y) const;
+    ImFont* fontFor(float px) const;
+
+    std::vector<ImFont*> fonts_;  // ascending sizes
+    std::vector<float> fontSizes_;
+    std::vector<ButtonRect> buttons_;  // in drawing order: the last one is on top
+    std::vector<DrawnText> texts_;
+    Handle<Button> armed_;
+};
+
+// Markup-free text and its colour runs.
+struct TextRun {
+    std::string text;
+    Color color;
+};
+std::vector<std::vector<TextRun>> parseMarkup(const std::string& text, Color base);
+
+}  // namespace engine::window

@@ -1,0 +1,405 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "imgui.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_impl_sdl.h"
+#include "platform/components.h"
+#include "platform/window/ads_overlay.h"
+#include "platform/window/audio.h"
+#include "platform/window/gl.h"
+#include "platform/window/renderer.h"
+#include "platform/window/screen_ui.h"
+
+namespace engine {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+double millisSince(WallClock::time_point t) {
+    return std::chrono::duration<double, std::milli>(WallClock::now() - t).count();
+}
+
+// The engine's screen is a 1080 x 1920 portrait phone with the origin at the bottom left.
+Vec2 toReferencePixels(World& world, int x, int y, int w, int h) {
+    const Vec2 ref = world.screenSize();
+    const float fx = static_cast<float>(x) / static_cast<float>(std::max(w, 1));
+    const float fy = static_cast<float>(y) / static_cast<float>(std::max(h, 1));
+    return {std::clamp(fx, 0.0f, 1.0f) * ref.x, (1.0f - std::clamp(fy, 0.0f, 1.0f)) * ref.y};
+}
+
+int gameKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    return 0;
+}
+
+bool createContext(SDL_Window*& window, SDL_GLContext& context, int w, int h, Uint32 extraFlags,
+                   const std::string& title, std::string& error) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_OPENGL | extraFlags);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FrameTimeStats frameTimeStats(std::vector<double> millis) {
+    FrameTimeStats s;
+    s.frames = millis.size();
+    if (millis.empty()) return s;
+    std::sort(millis.begin(), millis.end());
+    auto at = [&](double q) {
+        // Nearest rank: the smallest value with at least q of the frames at or below it.
+        auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(millis.size())));
+        return millis[std::clamp<std::size_t>(rank, 1, millis.size()) - 1];
+    };
+    s.median = at(0.5);
+    s.p99 = at(0.99);
+    s.max = millis.back();
+    return s;
+}
+
+bool windowAvailable() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    SDL_Window* w = nullptr;
+    SDL_GLContext c = nullptr;
+    std::string error;
+    const bool ok = createContext(w, c, 64, 64, SDL_WINDOW_HIDDEN, "probe", error);
+    if (ok) {
+        SDL_GL_DeleteContext(c);
+        SDL_DestroyWindow(w);
+    }
+    SDL_Quit();
+    return ok;
+}
+
+struct Window::Impl {
+    World* world = nullptr;
+    WindowOptions options;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool imgui = false;
+    std::unique_ptr<window::Renderer> renderer;
+    window::ScreenUi ui;
+    window::AdsOverlay ads;
+    std::shared_ptr<window::SdlAudio> audio;
+    bool mouseHeld = false;
+    bool minimized = false, focused = true;
+
+    ~Impl();
+    void handleEvent(const SDL_Event& e, WindowRunResult& result, bool& quit);
+    void render();
+    bool saveScreenshot(const Screenshot& shot, std::uint64_t frame, std::string& error);
+    void updatePause();
+};
+
+Window::Impl::~Impl() {
+    if (audio) {
+        // Sources of the world may still play after the window has gone: they find no output.
+        world->services().extra.erase(std::type_index(typeid(AudioOutput)));
+        audio->close();
+    }
+    renderer.reset();
+    if (imgui) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->world = &world;
+    impl->options = options;
+    // Leave the desktop's compositor alone and let a touch screen act as the mouse.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return nullptr;
+    }
+    const int w = std::clamp(options.width, 64, 16384), h = std::clamp(options.height, 64, 16384);
+    if (!createContext(impl->window, impl->context, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN,
+                       options.title, error))
+        return nullptr;
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    // A frame that waits for the display is paced by it; where swapping does not wait (a virtual
+    // display), the loop paces itself.
+    SDL_GL_SetSwapInterval(options.unpaced ? 0 : 1);
+
+    impl->renderer = std::make_unique<window::Renderer>();
+    if (!impl->renderer->ok()) {
+        error = "the OpenGL renderer did not start (shaders)";
+        return nullptr;
+    }
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    impl->imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing written beside the player's files
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().WindowRounding = 12;
+    ImGui::GetStyle().FrameRounding = 8;
+    impl->ui.loadFonts();
+    ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+
+    if (!options.mute) {
+        auto audio = std::make_shared<window::SdlAudio>();
+        std::string audioError;
+        if (audio->open(audioError)) {
+            impl->audio = audio;
+            world.services().provide<AudioOutput>(std::static_pointer_cast<AudioOutput>(audio));
+        } else {
+            std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
+        }
+    }
+    impl->ads.attach(world, options.personInput);
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+void Window::Impl::updatePause() {
+    const bool paused = minimized || !focused;
+    if (paused != world->applicationPaused()) world->setApplicationPaused(paused);
+}
+
+void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool& quit) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    const bool person = options.personInput;
+    switch (e.type) {
+        case SDL_QUIT:
+            quit = true;
+            result.end = WindowRunResult::End::Closed;
+            break;
+        case SDL_WINDOWEVENT:
+            if (!person) break;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    minimized = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimized = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused = true;
+                    break;
+                default:
+                    break;
+            }
+            updatePause();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            if (!person) break;
+            int w = 1, h = 1;
+            SDL_GetWindowSize(window, &w, &h);
+            const int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            const int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
+            const Vec2 ref = toReferencePixels(*world, x, y, w, h);
+            const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                // A press on an ad's card is the card's; the game does not see it.
+                if (ads.capturesPointer()) break;
+                mouseHeld = true;
+                ui.pointerDown(fx, fy);
+                world->input().setPointer(true, ref);
+            } else if (e.type == SDL_MOUSEBUTTONUP) {
+                if (!mouseHeld) break;
+                mouseHeld = false;
+                ui.pointerUp(fx, fy);
+                world->input().setPointer(false, ref);
+            } else if (mouseHeld) {
+                world->input().setPointer(true, ref);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (!person || e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_ESCAPE && e.type == SDL_KEYDOWN) {
+                quit = true;
+                result.end = WindowRunResult::End::Closed;
+                break;
+            }
+            if (const int k = gameKey(e.key.keysym.sym)) world->input().setKey(k, e.type == SDL_KEYDOWN);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::Impl::render() {
+    int dw = 1, dh = 1;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    const window::View view = window::sceneView(*world, dw, dh);
+    renderer->draw(*world, view);
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ui.beginFrame();
+    ui.drawLabels(*world, view);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ui.drawScreen(*world, display.x, display.y);
+    ads.draw(*world, ui, display.x, display.y);
+    ImGui::Render();
+    glViewport(0, 0, dw, dh);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, std::string& error) {
+    int dw = 1, dh = 1;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows start at the bottom; the file's at the top.
+    const std::size_t row = static_cast<std::size_t>(dw) * 3;
+    for (int y = 0; y < dh / 2; ++y)
+        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y + 1) * row),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(dh - 1 - y) * row));
+    if (!stbi_write_png(shot.path.c_str(), dw, dh, 3, pixels.data(), static_cast<int>(row))) {
+        error = "cannot write the screenshot " + shot.path;
+        return false;
+    }
+    // What the frame showed, for checking a screenshot without reading pixels as text.
+    std::ofstream info(shot.path + ".txt");
+    info << "frame " << frame << "\n";
+    info << "size " << dw << " " << dh << "\n";
+    info << "scene " << world->activeSceneName() << "\n";
+    info << "paused " << (world->applicationPaused() ? 1 : 0) << "\n";
+    info << "objects " << renderer->objectsDrawn() << "\n";
+    int w = 1, h = 1;
+    SDL_GetWindowSize(window, &w, &h);
+    const float sx = static_cast<float>(dw) / static_cast<float>(std::max(w, 1));
+    const float sy = static_cast<float>(dh) / static_cast<float>(std::max(h, 1));
+    for (const auto& t : ui.drawnTexts()) {
+        std::string text = t.text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::replace(text.begin(), text.end(), '\t', ' ');
+        info << (t.label3d ? "label3d" : "text") << "\t" << t.object << "\t"
+             << static_cast<int>(t.x0 * sx) << " " << static_cast<int>(t.y0 * sy) << " "
+             << static_cast<int>(t.x1 * sx) << " " << static_cast<int>(t.y1 * sy) << "\t" << text
+             << "\n";
+    }
+    for (const auto& line : ads.describe()) info << "ad\t" << line << "\n";
+    if (!info) {
+        error = "cannot write " + shot.path + ".txt";
+        return false;
+    }
+    return true;
+}
+
+WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
+    Impl& m = *impl_;
+    WindowRunResult result;
+    std::vector<Screenshot> shots = m.options.screenshots;
+    std::sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
+    std::size_t nextShot = 0;
+    std::vector<double> work, intervals;
+    RealClock clock;
+    clock.nextFrameDelta();
+    const double frameBudget = m.options.maxFps > 0 ? 1000.0 / m.options.maxFps : 0.0;
+    WallClock::time_point lastStart = WallClock::now();
+    bool quit = false;
+    while (!quit) {
+        const WallClock::time_point start = WallClock::now();
+        if (result.frames > 0) intervals.push_back(std::chrono::duration<double, std::milli>(start - lastStart).count());
+        lastStart = start;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) m.handleEvent(e, result, quit);
+        if (quit) break;
+        m.ads.beforeFrame(*m.world);
+        // A stall (a dragged window, a debugger) is not game time.
+        const double real = std::min(clock.nextFrameDelta(), 0.25);
+        if (!step(m.options.fixedStep ? m.options.step : real)) {
+            result.end = WindowRunResult::End::StepperDone;
+            break;
+        }
+        ++result.frames;
+        m.render();
+        while (nextShot < shots.size() && shots[nextShot].frame <= result.frames) {
+            if (shots[nextShot].frame == result.frames) {
+                std::string error;
+                if (!m.saveScreenshot(shots[nextShot], result.frames, error)) {
+                    result.end = WindowRunResult::End::Error;
+                    result.error = error;
+                    return result;
+                }
+                result.saved.push_back(shots[nextShot].path);
+            }
+            ++nextShot;
+        }
+        SDL_GL_SwapWindow(m.window);
+        work.push_back(millisSince(start));
+        if (!shots.empty() && nextShot == shots.size()) {
+            result.end = WindowRunResult::End::ScreenshotsDone;
+            break;
+        }
+        if (!m.options.unpaced && frameBudget > 0) {
+            const double left = frameBudget - millisSince(start);
+            if (left > 0.2) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+        }
+    }
+    if (m.options.frameStats) {
+        const FrameTimeStats w = frameTimeStats(work);
+        const FrameTimeStats iv = frameTimeStats(intervals);
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(m.window, &dw, &dh);
+        std::printf("frame-stats: %zu frames at %dx%d, work per frame: median %.2f ms, 99th "
+                    "percentile %.2f ms, max %.2f ms\n",
+                    w.frames, dw, dh, w.median, w.p99, w.max);
+        std::printf("frame-stats: frame interval: median %.2f ms, 99th percentile %.2f ms, max "
+                    "%.2f ms (%s)\n",
+                    iv.median, iv.p99, iv.max, glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : "?");
+        std::fflush(stdout);
+    }
+    return result;
+}
+
+}  // namespace engine

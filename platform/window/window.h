@@ -1,0 +1,80 @@
+// The desktop front end: a window that shows a world's scene state and feeds a person's mouse,
+// touch and keys to it, with sound. Nothing here names SDL, GL or ImGui, so the application can
+// include it freely; the game rooms never do.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace engine {
+
+struct Screenshot {
+    std::uint64_t frame = 0;  // 1-based number of the world frame to capture
+    std::string path;         // PNG; a text file PATH.txt beside it lists what the frame showed
+};
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    std::string title = "Shoe Runner";
+    bool mute = false;
+    // Every frame is `fixedStep` seconds long, whatever the wall clock says, so that a run repeats
+    // exactly; otherwise frames take the wall clock's time.
+    bool fixedStep = false;
+    double step = 1.0 / 60.0;
+    // Frames run as fast as they can (screenshots); otherwise they are paced to maxFps.
+    bool unpaced = false;
+    int maxFps = 60;
+    // False while a script or the bot plays: the person's mouse, keys and window focus then do not
+    // reach the game, so that the run stays the one the script describes.
+    bool personInput = true;
+    std::vector<Screenshot> screenshots;  // the run ends after the last one
+    bool frameStats = false;              // print frame-time statistics when the run ends
+};
+
+struct WindowRunResult {
+    enum class End { Closed, StepperDone, ScreenshotsDone, Error };
+    End end = End::Closed;
+    std::string error;               // set with End::Error
+    std::uint64_t frames = 0;        // world frames run
+    std::vector<std::string> saved;  // screenshots written
+};
+
+// Statistics of frame times in milliseconds.
+struct FrameTimeStats {
+    std::size_t frames = 0;
+    double median = 0, p99 = 0, max = 0;
+};
+FrameTimeStats frameTimeStats(std::vector<double> millis);
+
+// True when a window with an OpenGL 3.3 core context can be opened here.
+bool windowAvailable();
+
+class Window {
+public:
+    // Opens the window and, unless muted, registers its sound output with the world's services
+    // (engine::AudioOutput), so open it before the first scene is created. Null, with `error`
+    // set, when no window can be opened.
+    static std::unique_ptr<Window> open(World& world, const WindowOptions& options,
+                                        std::string& error);
+    ~Window();  // takes the sound output back out of the world's services
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Runs frames until the window is closed, `step` returns false or the last screenshot is
+    // saved. `step(delta)` runs one world frame of `delta` seconds (with whatever drives it).
+    WindowRunResult run(const std::function<bool(double delta)>& step);
+
+    struct Impl;
+
+private:
+    explicit Window(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
