@@ -1,0 +1,238 @@
+// The order of engine moments, as one table over a scene's life.
+#include <gtest/gtest.h>
+
+#include "engine_recorder.h"
+
+using namespace engine;
+using enginetest::Farewell;
+using enginetest::Log;
+using enginetest::Recorder;
+
+namespace {
+
+TimedSequence longWait(Log& log) {
+    Farewell bye{&log, "A.seq.freed"};
+    log.push_back("A.seq.begin");
+    co_await waitSeconds(10);
+    log.push_back("A.seq.end");
+}
+
+TimedSequence survivorTick(Log& log) {
+    co_await waitSeconds(0.09f);
+    log.push_back("S.seq.tick");
+}
+
+struct LifecycleScene {
+    Log log;
+    World world;
+    int frameNo = 0;
+
+    LifecycleScene() {
+        world.log().toNowhere();
+        world.addFrameBoundaryHook([this](double) { log.push_back("frame " + std::to_string(++frameNo)); });
+        world.registerScene({"Level", 0, [this](World& w) { build(w); }});
+    }
+
+    // A runner body, a trigger ahead of it and an object that survives loads.
+    void build(World& w) {
+        SceneObject& a = *w.createObject("A");
+        auto& rec = a.addComponent<Recorder>(log, "A");
+        rec.atStart = [this](Recorder& r) { r.startSequence(longWait(log)); };
+        auto& body = a.addComponent<Rigidbody>();
+        body.velocity = {0, 0, 30};  // one 0.02 s step brings it into the trigger
+        a.addComponent<BoxCollider>().isTrigger = false;
+
+        SceneObject& t = *w.createObject("T");
+        t.setPosition({0, 0, 1.5f});
+        t.addComponent<Recorder>(log, "T", false);
+        t.addComponent<BoxCollider>();
+
+        if (!w.findByName("S")) {
+            SceneObject& s = *w.createObject("S");
+            s.dontDestroyOnLoad();
+            s.addComponent<Recorder>(log, "S", false).atStart = [this](Recorder& r) {
+                r.startSequence(survivorTick(log));
+            };
+        }
+        log.push_back("built");
+    }
+
+    Recorder& rec(const std::string& name) { return *world.findByName(name)->getComponent<Recorder>(); }
+    Log take() { return std::exchange(log, {}); }
+};
+
+TEST(EngineLifecycle, OrderOverAScenesLife) {
+    LifecycleScene s;
+    World& w = s.world;
+    const double dt = 1.0 / 60.0;  // 0.0167 s frames: fixed steps in frames 2 to 6, none in 1 and 7
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Log expected;
+    };
+    std::vector<Step> steps = {
+        {"scene load outside a frame: created/enabled after the builder returns",
+         [&] { w.loadScene("Level"); },
+         {"built", "A.created", "A.enable", "T.created", "T.enable", "S.created", "S.enable"}},
+        {"first frame: starts in creation order, then the frame steps; no fixed step yet",
+         [&] { w.frame(dt); },
+         {"frame 1", "A.start", "A.seq.begin", "T.start", "S.start", "A.update", "A.late"}},
+        {"a fixed step moves the body into the trigger: one contact, both sides",
+         [&] { w.frame(dt); },
+         {"frame 2", "A.fixed", "A.trigger:T", "T.trigger:A", "A.update", "A.late"}},
+        {"an object made during update is created/enabled at once, starts next frame",
+         [&] {
+             s.rec("A").atUpdate = [&](Recorder&) {
+                 SceneObject& n = *w.createObject("N");
+                 n.addComponent<Recorder>(s.log, "N");
+             };
+             w.frame(dt);
+         },
+         {"frame 3", "A.fixed", "A.update", "N.created", "N.enable", "A.late"}},
+        {"its start comes before its first fixed step and update",
+         [&] { w.frame(dt); },
+         {"frame 4", "N.start", "A.fixed", "N.fixed", "A.update", "N.update", "A.late", "N.late"}},
+        {"deactivation and reactivation outside a frame; no second start",
+         [&] {
+             w.findByName("A")->setActive(false);
+             w.findByName("A")->setActive(true);
+         },
+         {"A.disable", "A.enable"}},
+        {"destroy during update takes effect after the after-frame step",
+         [&] {
+             s.rec("A").atUpdate = [&](Recorder&) { w.destroy(*w.findByName("N")); };
+             w.frame(dt);
+         },
+         {"frame 5", "A.fixed", "N.fixed", "A.update", "N.update", "A.late", "N.late", "N.disable",
+          "N.destroy"}},
+        {"a reload asked for during the frame runs at its end; the survivor is kept",
+         [&] {
+             s.rec("A").atUpdate = [&](Recorder&) { w.loadScene(w.activeSceneIndex()); };
+             w.frame(dt);
+         },
+         {"frame 6", "A.fixed", "A.update", "A.late", "A.disable", "A.destroy", "A.seq.freed",
+          "T.disable", "T.destroy", "built", "A.created", "A.enable", "T.created", "T.enable"}},
+        {"the new objects start; the survivor's sequence still runs",
+         [&] { w.frame(dt); },
+         {"frame 7", "A.start", "A.seq.begin", "T.start", "A.update", "S.seq.tick", "A.late"}},
+    };
+    for (auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(s.take(), step.expected);
+    }
+    EXPECT_EQ(w.activeSceneIndex(), 0);
+    EXPECT_EQ(w.activeSceneName(), "Level");
+    EXPECT_EQ(w.findAllByName("S").size(), 1u);
+    EXPECT_EQ(w.roots().size(), 3u);
+}
+
+TEST(EngineLifecycle, InactiveObjectsAreCreatedWhenFirstActivated) {
+    Log log;
+    World w;
+    SceneObject& parent = *w.createObject("P");
+    parent.setActive(false);
+    SceneObject& child = *w.createObject("C", &parent);
+    auto& rec = child.addComponent<Recorder>(log, "C", false);
+    rec.setEnabled(false);
+    w.frame(0.01);
+    EXPECT_TRUE(log.empty());
+
+    parent.setActive(true);  // created, but a disabled component is not enabled
+    EXPECT_EQ(log, (Log{"C.created"}));
+    w.frame(0.01);
+    EXPECT_EQ(log, (Log{"C.created"}));  // no start while disabled
+
+    rec.setEnabled(true);
+    w.frame(0.01);
+    parent.setActive(false);
+    child.setActive(false);  // already inactive in the hierarchy: nothing more
+    parent.setActive(true);
+    EXPECT_EQ(log, (Log{"C.created", "C.enable", "C.start", "C.disable"}));
+}
+
+TEST(EngineLifecycle, TemplateCopiesAreIndependentAndPlaced) {
+    Log log;
+    World w;
+    int builds = 0;
+    std::size_t before = 0;
+    Template tpl{"Gate", {0, 5, 0}, Quat::fromEuler(0, 90, 0), [&](SceneObject& root) {
+                     ++builds;
+                     auto& r = root.addComponent<Recorder>(log, "Gate", false);
+                     SceneObject& door = *root.world().createObject("Door", &root);
+                     door.setLocalPosition({1, 0, 0});
+                     door.addComponent<Recorder>(log, "Door", false);
+                     // Nothing is delivered while the copy is being built.
+                     EXPECT_EQ(log.size(), before);
+                     (void)r;
+                 }};
+    SceneObject& parent = *w.createObject("Track");
+    parent.setPosition({0, 0, 100});
+    SceneObject& a = *w.instantiate(tpl, {0, 0, 10}, std::nullopt, &parent);
+    before = log.size();
+    SceneObject& b = *w.instantiate(tpl, {3, 0, 20}, Quat{});
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(log, (Log{"Gate.created", "Gate.enable", "Door.created", "Door.enable", "Gate.created",
+                        "Gate.enable", "Door.created", "Door.enable"}));
+
+    EXPECT_EQ(a.parent(), &parent);
+    EXPECT_NEAR(a.position().z, 10, 1e-4);
+    EXPECT_NEAR(angleDegrees(a.rotation(), Quat::fromEuler(0, 90, 0)), 0, 0.1);
+    // The door sits one unit along the copy's rotated x axis: the template turned it to -z.
+    EXPECT_NEAR(a.child(0)->position().z, 9, 1e-4);
+    EXPECT_NEAR(b.child(0)->position().x, 4, 1e-4);
+
+    a.child(0)->setName("Changed");
+    a.child(0)->getComponent<Recorder>()->setEnabled(false);
+    EXPECT_EQ(b.child(0)->name(), "Door");
+    EXPECT_TRUE(b.child(0)->getComponent<Recorder>()->enabled());
+}
+
+TEST(EngineLifecycle, LookUps) {
+    World w;
+    SceneObject& a = *w.createObject("A");
+    SceneObject& hidden = *w.createObject("B", &a);
+    hidden.setTag("Player");
+    hidden.setActive(false);
+    SceneObject& shown = *w.createObject("B");
+    shown.setTag("Player");
+    auto& cam = hidden.addComponent<Camera>();
+    auto& cam2 = shown.addComponent<Camera>();
+
+    EXPECT_EQ(w.findWithTag("Player"), &shown);  // the inactive one is skipped
+    EXPECT_EQ(w.findWithTag("player"), nullptr);  // tags are case-sensitive
+    EXPECT_EQ(w.findByName("B"), &hidden);        // by name, inactive included
+    EXPECT_EQ(w.findAllByName("B").size(), 2u);
+    EXPECT_EQ(w.findObjectOfType<Camera>(), &cam2);
+    EXPECT_EQ(a.getComponentInChildren<Camera>(), &cam);
+    w.destroy(shown);
+    w.frame(0.01);
+    EXPECT_EQ(w.findObjectOfType<Camera>(), nullptr);
+    EXPECT_EQ(w.findWithTag("Player"), nullptr);
+}
+
+TEST(EngineLifecycle, ReparentingKeepsTheWorldPose) {
+    World w;
+    SceneObject& p = *w.createObject("P");
+    p.setPosition({10, 0, 0});
+    p.setRotation(Quat::fromEuler(0, 90, 0));
+    SceneObject& c = *w.createObject("C");
+    c.setPosition({10, 0, 5});
+    c.setParent(&p);
+    EXPECT_NEAR(c.position().z, 5, 1e-4);
+    EXPECT_NEAR(c.localPosition().x, -5, 1e-4);  // +z in world is -x in the turned parent
+    EXPECT_NEAR(angleDegrees(c.rotation(), Quat{}), 0, 0.1);
+    c.setLocalRotation(Quat{});
+    c.translateSelf({0, 0, 1});  // its own forward is now the parent's, +x in world
+    EXPECT_NEAR(c.position().x, 11, 1e-4);
+    c.setParent(nullptr);
+    EXPECT_NEAR(c.position().x, 11, 1e-4);
+    EXPECT_NEAR(angleDegrees(c.rotation(), Quat::fromEuler(0, 90, 0)), 0, 0.1);
+    EXPECT_EQ(w.roots().size(), 2u);
+    p.setParent(&c);
+    c.setParent(&p);  // a cycle is refused
+    EXPECT_EQ(c.parent(), nullptr);
+}
+
+}  // namespace
