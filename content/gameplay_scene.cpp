@@ -300,12 +300,13 @@ void archPiece(SceneObject& p, const GameConfig&) { animatedGate(p); }
 
 std::vector<engine::Template> trackModules(const std::shared_ptr<const GameConfig>& c) {
     return {
-        module("module_pairs", {pairPiece, redYellow, pairPiece, wallLeft}, c),
-        module("module_sliding", {slidingDoor, barrelsRow, yellowPink, pairPiece, archPiece}, c),
-        module("module_mixed", {singleLeft, pinkCentre, wallRight, pairPiece}, c),
-        module("module_barrels", {barrelsCentre, pairPiece, slidingDoor}, c),
+        module("module_pairs", {pairPiece, redYellow, pairPiece, wallLeft, pairPiece}, c),
+        module("module_sliding",
+               {slidingDoor, barrelsRow, pairPiece, yellowPink, pairPiece, archPiece}, c),
+        module("module_mixed", {singleLeft, pairPiece, pinkCentre, wallRight, pairPiece}, c),
+        module("module_barrels", {pairPiece, barrelsCentre, pairPiece, slidingDoor}, c),
         module("module_gates",
-               {archPiece, pairPiece, wallsSides, redLeft, pairPiece, singleRight}, c),
+               {archPiece, pairPiece, wallsSides, pairPiece, redLeft, singleRight}, c),
     };
 }
 
@@ -490,10 +491,8 @@ engine::Template moneyAnim() {
     return t;
 }
 
-void buildCanvas(World& world, PlayerShoes& shoes) {
-    SceneObject& canvas = make(nullptr, world, "Canvas");
+void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes) {
     addUi(canvas, {0, 0, 1, 1});
-    auto& screen = canvas.addComponent<CanvasManager>();
     const engine::Handle<CanvasManager> screenHandle = screen.handle<CanvasManager>();
     const engine::Handle<PlayerShoes> runner = shoes.handle<PlayerShoes>();
     const Color white{1, 1, 1, 1};
@@ -638,9 +637,13 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
     scene.buildIndex = 1;
     scene.build = [config](World& world) {
         const GameConfig& c = *config;
-        // Start order is creation order: the runner loads the door ranges before any gate draws.
+        // Components start in the order they are added. The screen reads the level and the
+        // balance before the runner's progress wipe, so a wiped level still shows the level
+        // number the player reached; the runner loads the door ranges before any gate draws.
         SceneObject& gm = make(nullptr, world, "GameManager");
         gm.addComponent<GameManager>();
+        SceneObject& canvas = make(nullptr, world, "Canvas");
+        auto& screen = canvas.addComponent<CanvasManager>();
         const Runner runner = buildRunner(world, c);
 
         SceneObject& builder = make(nullptr, world, "GameController");
@@ -653,7 +656,7 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
             controller.mat.push_back(engine::Material{sky.name, sky.horizon, sky.zenith});
         controller.EndSection = buildEndSection(world, c, *runner.shoes).handle();
 
-        buildCanvas(world, *runner.shoes);
+        buildCanvas(canvas, screen, *runner.shoes);
         buildCamera(world, c, runner);
         buildEnvironment(world);
     };
