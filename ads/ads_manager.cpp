@@ -1,0 +1,307 @@
+#include "ads/ads_manager.h"
+
+#include "platform/engine.h"
+
+using M = Corvane_Admob_AdsManager;
+
+Corvane_MediationHandler::RewardUserDelegate M::NotifyReward;
+std::atomic<bool> M::ForeGroundedAD{false};
+FallbackList M::mediumECPM, M::lowEcpm;
+std::atomic<bool> M::Interstitial_High{true}, M::Interstitial_Medium{false},
+    M::Interstitial_Low{false};
+FallbackList M::videomediumEcpm, M::videoLowEcpm;
+std::atomic<bool> M::Video_High_Ecpm{true}, M::Video_Medium_Ecpm{false}, M::Video_Low_Ecpm{false};
+FallbackList M::SmallBannerLowEcpm, M::SmallBannerMediumECPM;
+std::atomic<bool> M::SmallBanner_High_Ecpm{true}, M::SmallBanner_Medium_Ecpm{false},
+    M::SmallBanner_LowEcpm{false};
+FallbackList M::SmallAdaptivebannerMediumEcpm, M::SmallAdaptivebannerLowEcpm;
+std::atomic<bool> M::smallAdaptiveBanner_High_Ecpm{true}, M::SmallAdaptiveBanner_Medium_Ecpm{false},
+    M::SmallAdaptiveBanner_Low_Ecpm{false};
+FallbackList M::SmallsmartBannermediumEcpm, M::SmallsmartBannerLowEcpm;
+std::atomic<bool> M::SmallSmartBanner_High_Ecpm{true}, M::SmallSmartBanner_Medium_Ecpm{false},
+    M::SmallSmartBanner_Low_Ecpm{false};
+FallbackList M::MediumbannerLowEcpm, M::MediumbannerMediumEcpm;
+std::atomic<bool> M::MediumBanner_High_Ecpm{true}, M::MediumBanner_Medium_Ecpm{false},
+    M::MediumBanner_Low_Ecpm{false};
+FallbackList M::RewardVideoMediumECPM, M::RewardVideoLowECPM;
+std::atomic<bool> M::RewardVideo_High_ECPM{true}, M::RewardVideo_Medium_Ecpm{false},
+    M::RewardVideo_Low_Ecpm{false};
+FallbackList M::RewardInterstitialMediumECPM, M::RewardInterstitialLowECPM;
+std::atomic<bool> M::RewardInterstitial_High_ECPM{true}, M::RewardInterstitial_Medium_Ecpm{false},
+    M::RewardInterstitial_Low_Ecpm{false};
+std::atomic<bool> M::isSmallBannerLoaded{false}, M::isMediumBannerLoaded{false};
+
+void M::resetSharedState() {
+    NotifyReward = nullptr;
+    ForeGroundedAD = false;
+    for (auto* l : {&mediumECPM, &lowEcpm, &videomediumEcpm, &videoLowEcpm, &SmallBannerLowEcpm,
+                    &SmallBannerMediumECPM, &SmallAdaptivebannerMediumEcpm,
+                    &SmallAdaptivebannerLowEcpm, &SmallsmartBannermediumEcpm,
+                    &SmallsmartBannerLowEcpm, &MediumbannerLowEcpm, &MediumbannerMediumEcpm,
+                    &RewardVideoMediumECPM, &RewardVideoLowECPM, &RewardInterstitialMediumECPM,
+                    &RewardInterstitialLowECPM})
+        l->clear();
+    auto ladder = [](std::atomic<bool>& h, std::atomic<bool>& m, std::atomic<bool>& l) {
+        h = true;
+        m = false;
+        l = false;
+    };
+    ladder(Interstitial_High, Interstitial_Medium, Interstitial_Low);
+    ladder(Video_High_Ecpm, Video_Medium_Ecpm, Video_Low_Ecpm);
+    ladder(SmallBanner_High_Ecpm, SmallBanner_Medium_Ecpm, SmallBanner_LowEcpm);
+    ladder(smallAdaptiveBanner_High_Ecpm, SmallAdaptiveBanner_Medium_Ecpm,
+           SmallAdaptiveBanner_Low_Ecpm);
+    ladder(SmallSmartBanner_High_Ecpm, SmallSmartBanner_Medium_Ecpm, SmallSmartBanner_Low_Ecpm);
+    ladder(MediumBanner_High_Ecpm, MediumBanner_Medium_Ecpm, MediumBanner_Low_Ecpm);
+    ladder(RewardVideo_High_ECPM, RewardVideo_Medium_Ecpm, RewardVideo_Low_Ecpm);
+    ladder(RewardInterstitial_High_ECPM, RewardInterstitial_Medium_Ecpm,
+           RewardInterstitial_Low_Ecpm);
+    isSmallBannerLoaded = false;
+    isMediumBannerLoaded = false;
+}
+
+const AdmobAdsId& activeAdsId(const AdsManagerSettings& settings) {
+    return settings.enableTestAds ? settings.TestAdmob_ID : settings.AndroidAdmob_ID;
+}
+
+// ---------------------------------------------------------------------------------------------
+M::Corvane_Admob_AdsManager(AdsManagerSettings settings)
+    : enableTestAds(settings.enableTestAds),
+      AndroidAdmob_ID(settings.AndroidAdmob_ID),
+      IosAndroid_ID(settings.IosAndroid_ID),
+      TestAdmob_ID(settings.TestAdmob_ID),
+      settings_(std::move(settings)) {}
+
+M::~Corvane_Admob_AdsManager() = default;
+
+void M::onCreated() {
+    // The fields may have been changed since construction, as scene data is.
+    settings_.enableTestAds = enableTestAds;
+    settings_.AndroidAdmob_ID = AndroidAdmob_ID;
+    settings_.IosAndroid_ID = IosAndroid_ID;
+    settings_.TestAdmob_ID = TestAdmob_ID;
+    core_ = std::make_shared<AdsManagerCore>(world(), settings_);
+    world().device().setScreenNeverSleeps(true);
+    object().dontDestroyOnLoad();
+    core_->created();
+}
+
+void M::start() {
+    core_->noteSceneIndex(world().activeSceneIndex());
+    core_->RequestConsent();
+}
+
+void M::update() { core_->noteSceneIndex(world().activeSceneIndex()); }
+
+void M::onApplicationPause(bool paused) {
+    if (!paused && core_) core_->resumed();
+}
+
+void M::onDestroy() {
+    if (core_) core_->detach();
+}
+
+bool M::IsRewardedAdReady() { return core_->IsRewardedAdReady(); }
+bool M::IsInterstitialAdReady() { return core_->IsInterstitialAdReady(); }
+void M::LoadInterstitial() { core_->LoadInterstitial(); }
+void M::LoadRewardedVideo() { core_->LoadRewardedVideo(); }
+void M::ShowInterstitial() { core_->ShowInterstitial(); }
+void M::ShowRewardedVideo(RewardUserDelegate _delegate) {
+    core_->ShowRewardedVideo(std::move(_delegate));
+}
+
+// Banners and the rewarded interstitial arrive with their own units; until then their slots hold
+// nothing, so they are never ready and their requests do nothing.
+bool M::IsRewardedInterstitialAdReady() { return false; }
+bool M::IsMediumBannerReady() { return isMediumBannerLoaded.load(); }
+bool M::IsSmallBannerReady() { return isSmallBannerLoaded.load(); }
+bool M::IsSmallAdaptiveBannerReady() { return false; }
+bool M::IsSmallSmartBannerReady() { return false; }
+void M::LoadSmallBanner() {}
+void M::LoadMediumBanner() {}
+void M::LoadSmallAdaptiveBanner() {}
+void M::LoadRewardedInterstitial() {}
+void M::ShowSmallBanner(BannerPosition) {}
+void M::ShowSmallAdaptiveBanner(BannerPosition) {}
+void M::ShowSmallSmartBanner(BannerPosition) {}
+void M::ShowMediumBanner(BannerPosition) {}
+void M::HideSmallBannerEvent() {}
+void M::HideSmallAdaptiveBannerEvent() {}
+void M::HideSmallSmartBannerEvent() {}
+void M::HideMediumBannerEvent() {}
+void M::ShowRewardedInterstitialAd(RewardUserDelegate) {}
+bool M::IsMediumBannerBeingDisplayed() { return false; }
+
+void M::InitAdmob() { core_->InitAdmob(); }
+void M::Init() { core_->Init(); }
+void M::MediationAdapterConsent(const std::string& name) { core_->MediationAdapterConsent(name); }
+void M::RequestConsent() { core_->RequestConsent(); }
+void M::WithdrawConsent() { core_->WithdrawConsent(); }
+
+void M::ShowRewardedVideoBtnEvent() {
+    ShowRewardedVideo(engine::bindMethod(handle<Corvane_Admob_AdsManager>(), &M::EventGiveReward));
+}
+
+void M::EventGiveReward() { core_->log("Reward Successfully Given!"); }
+
+void M::DesignEvent(const std::string& str) {
+    if (Constant::firebaseInitialized) Constant::LogDesignEvent(str);
+}
+
+void M::MissionOrLevelStartedEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
+    if (Constant::firebaseInitialized)
+        core_->debug("event Is:: LevelStarted_" + GameMode + "_Level_" + std::to_string(LevelNumber));
+}
+
+void M::MissionOrLevelFailEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
+    if (Constant::firebaseInitialized)
+        core_->debug("event Is:: LevelFail_" + GameMode + "_Level_" + std::to_string(LevelNumber));
+}
+
+void M::MissionOrLevelCompletedEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
+    if (Constant::firebaseInitialized)
+        core_->debug("event Is:: LevelComplete_" + GameMode + "_Level_" +
+                     std::to_string(LevelNumber));
+}
+
+// ---------------------------------------------------------------------------------------------
+AdsManagerCore::AdsManagerCore(engine::World& world, const AdsManagerSettings& s)
+    : settings(s),
+      ADMOB_ID(activeAdsId(s)),
+      world_(&world),
+      mainThread_(std::this_thread::get_id()),
+      sceneIndex_(world.activeSceneIndex()),
+      log_(world.services().log),
+      device_(world.services().device),
+      store_(world.services().store),
+      dispatcher_(world.services().dispatcher),
+      network_(engine::AdNetwork::sharedOf(world)) {}
+
+void AdsManagerCore::detach() {
+    // Nothing of the network may run into this manager's world once it is torn down.
+    if (auto n = network()) n->shutdown();
+}
+
+void AdsManagerCore::created() {
+    const int memory = device_->memoryMB();
+    if (memory > 1024) {
+        log("QZ >> System Memory is greater than 1024, Showing Ads");
+        Corvane_MediationHandler::adsStatus = AdType::Ads;
+        device_->setQualityLevel(memory <= 4096 ? 1 : 2);
+    } else {
+        log("QZ >> System Memory is less than or equal to 1024, Not Showing Ads");
+        Corvane_MediationHandler::adsStatus = AdType::NOAds;
+        device_->setQualityLevel(0);
+    }
+}
+
+void AdsManagerCore::resumed() {
+    if (activeSceneIndex() == 0) return;
+    if (M::ForeGroundedAD) {
+        M::ForeGroundedAD = false;
+        return;
+    }
+    if (store_->getInt("RemoveAds", 0) != 1 && isAdmobInitialized) {
+        // The app-open manager shows its ad here once it exists.
+    }
+}
+
+bool AdsManagerCore::reachable() const {
+    return device_->reachability() != engine::Reachability::NotReachable;
+}
+
+int AdsManagerCore::activeSceneIndex() {
+    if (onMainThread()) sceneIndex_.store(world_->activeSceneIndex());
+    return sceneIndex_.load();
+}
+
+void AdsManagerCore::log(const std::string& line) const { Logging::Log(*log_, line); }
+void AdsManagerCore::debug(const std::string& line) const { log_->info(line); }
+void AdsManagerCore::errorLine(const std::string& line) const { log_->error(line); }
+
+void AdsManagerCore::setTimeScale(float scale) { world_->time().setTimeScale(scale); }
+
+void AdsManagerCore::post(std::function<void(AdsManagerCore&)> work) {
+    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
+    dispatcher_->post([weak, work = std::move(work)] {
+        if (auto core = weak.lock()) work(*core);
+    });
+}
+
+FallbackList::Entry AdsManagerCore::entry(Op op) {
+    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
+    return {this, static_cast<int>(op), [weak, op] {
+                auto core = weak.lock();
+                if (!core) return;
+                switch (op) {
+                    case Op::LoadInterstitial: core->LoadInterstitial(); break;
+                    case Op::LoadRewardedVideo: core->LoadRewardedVideo(); break;
+                }
+            }};
+}
+
+AdTier AdsManagerCore::tierOf(const std::atomic<bool>& high, const std::atomic<bool>& medium,
+                              const std::atomic<bool>& low, bool& any) {
+    any = true;
+    if (high) return AdTier::High;
+    if (medium) return AdTier::Medium;
+    if (low) return AdTier::Low;
+    any = false;
+    return AdTier::High;
+}
+
+void AdsManagerCore::InitAdmob() {
+    if (!reachable()) {
+        Constant::LogDesignEvent("User_Without_Internet");
+        return;
+    }
+    if (store_->getInt("RemoveAds", 0) != 1) Init();
+}
+
+void AdsManagerCore::Init() {
+    isAdmobInitCallPending = true;
+    AdmobGA_Helper::GA_Log(AdmobGAEvents::Initializing);
+    auto n = network();
+    if (!n) return;
+    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
+    n->initialize([weak](const engine::InitializationStatus& status) {
+        if (auto core = weak.lock()) core->onInitializationComplete(status);
+    });
+}
+
+void AdsManagerCore::onInitializationComplete(const engine::InitializationStatus& status) {
+    log("QZ >> Admob:AttemptingInit");
+    for (const auto& [className, adapter] : status.adapters) {
+        if (adapter.state == engine::AdapterState::NotReady) {
+            isAdmobInitCallPending = false;
+            log("QZ >> Adapter: " + adapter.description + " not ready.Name=" + className);
+            AdmobGA_Helper::GA_Log(reachable() ? AdmobGAEvents::AdaptersNotInitialized
+                                               : AdmobGAEvents::AdapterNotReadyNoInternet);
+        } else if (reachable()) {
+            log("QZ >> Adapter: " + className + " is initialized.");
+            AdmobGA_Helper::GA_Log(AdmobGAEvents::Initialized);
+            MediationAdapterConsent(className);
+        } else {
+            isAdmobInitCallPending = false;
+            AdmobGA_Helper::GA_Log(AdmobGAEvents::offlineInit);
+        }
+    }
+}
+
+void AdsManagerCore::MediationAdapterConsent(const std::string& AdapterClassname) {
+    if (AdapterClassname.find("ExampleClass") != std::string::npos) {
+        isAdmobInitialized = true;
+        isAdmobBannerInitialized = true;
+    }
+    if (AdapterClassname.find(engine::AdNetwork::entryPointClassName) != std::string::npos) {
+        isAdmobInitCallPending = false;
+        isAdmobInitialized = true;
+        isAdmobBannerInitialized = true;
+        log("QZ >> Admob:Initialized");
+        // In this order: small banner, medium banner, interstitial, the app-open manager's High
+        // load, rewarded interstitial, rewarded video. The banners, the app-open manager and the
+        // rewarded interstitial take their places here as their units arrive.
+        LoadInterstitial();
+        LoadRewardedVideo();
+    }
+}

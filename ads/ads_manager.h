@@ -1,0 +1,249 @@
+// The ads manager: the one implementation of the ads facade, driving the ad network.
+//
+// The component lives in the boot scene and survives every load. Its state lives in a separate
+// AdsManagerCore held by shared ownership: network completions run on the network's threads and
+// capture the core weakly, so one that arrives after the manager is gone finds nothing to touch.
+// Work of ad events is posted to the main thread; everything an SDK thread writes is atomic.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "ads/event_log.h"
+#include "ads/fallback_list.h"
+#include "ads/mediation_handler.h"
+#include "platform/ads_sdk.h"
+#include "platform/ads_sdk_atomic.h"
+
+// Ad network identifiers of one platform, from the scene data. None is built in.
+struct AdmobAdsId {
+    std::string ADMOB_APP_ID;
+    std::string ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM;
+    std::string ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM;
+    std::string ADMOB_INTERTITIAL_AD_ID_LOW_ECPM;
+    std::string ADMOB_BANNER_AD_ID_HIGH__ECPM;
+    std::string ADMOB_BANNER_AD_ID_MEDIUM__ECPM;
+    std::string ADMOB_BANNER_AD_ID_LOW__ECPM;
+    std::string ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM;
+    std::string ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM;
+    std::string ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM;
+    std::string ADMOB_REWARDED_AD_ID_High_ECPM;
+    std::string ADMOB_REWARDED_AD_ID_Medium_ECPM;
+    std::string ADMOB_REWARDED_AD_ID_Low_ECPM;
+    std::string ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM;
+    std::string ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM;
+    std::string ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM;
+};
+
+// What the scene gives the manager.
+struct AdsManagerSettings {
+    bool enableTestAds = false;
+    AdmobAdsId AndroidAdmob_ID;
+    AdmobAdsId IosAndroid_ID;
+    AdmobAdsId TestAdmob_ID;
+    std::array<std::string, 3> appOpenUnitIds;  // High, Medium, Low
+    std::string consentTestDeviceId;            // 32 upper-case hex digits; empty: none
+};
+
+enum class AdTier { High = 0, Medium = 1, Low = 2 };
+
+class AdsManagerCore;
+
+class Corvane_Admob_AdsManager : public Corvane_MediationHandler {
+public:
+    explicit Corvane_Admob_AdsManager(AdsManagerSettings settings = {});
+    ~Corvane_Admob_AdsManager() override;
+
+    // Scene data (read when the object is created).
+    bool enableTestAds = false;
+    AdmobAdsId AndroidAdmob_ID;
+    AdmobAdsId IosAndroid_ID;
+    AdmobAdsId TestAdmob_ID;
+
+    // --- static state of the tier ladders (one set per process) ---
+    static RewardUserDelegate NotifyReward;  // main thread only
+    static std::atomic<bool> ForeGroundedAD;
+    static FallbackList mediumECPM, lowEcpm;
+    static std::atomic<bool> Interstitial_High, Interstitial_Medium, Interstitial_Low;
+    static FallbackList videomediumEcpm, videoLowEcpm;
+    static std::atomic<bool> Video_High_Ecpm, Video_Medium_Ecpm, Video_Low_Ecpm;
+    static FallbackList SmallBannerLowEcpm, SmallBannerMediumECPM;
+    static std::atomic<bool> SmallBanner_High_Ecpm, SmallBanner_Medium_Ecpm, SmallBanner_LowEcpm;
+    static FallbackList SmallAdaptivebannerMediumEcpm, SmallAdaptivebannerLowEcpm;
+    static std::atomic<bool> smallAdaptiveBanner_High_Ecpm, SmallAdaptiveBanner_Medium_Ecpm,
+        SmallAdaptiveBanner_Low_Ecpm;
+    static FallbackList SmallsmartBannermediumEcpm, SmallsmartBannerLowEcpm;
+    static std::atomic<bool> SmallSmartBanner_High_Ecpm, SmallSmartBanner_Medium_Ecpm,
+        SmallSmartBanner_Low_Ecpm;
+    static FallbackList MediumbannerLowEcpm, MediumbannerMediumEcpm;
+    static std::atomic<bool> MediumBanner_High_Ecpm, MediumBanner_Medium_Ecpm,
+        MediumBanner_Low_Ecpm;
+    static FallbackList RewardVideoMediumECPM, RewardVideoLowECPM;
+    static std::atomic<bool> RewardVideo_High_ECPM, RewardVideo_Medium_Ecpm, RewardVideo_Low_Ecpm;
+    static FallbackList RewardInterstitialMediumECPM, RewardInterstitialLowECPM;
+    static std::atomic<bool> RewardInterstitial_High_ECPM, RewardInterstitial_Medium_Ecpm,
+        RewardInterstitial_Low_Ecpm;
+    static std::atomic<bool> isSmallBannerLoaded, isMediumBannerLoaded;
+    // Back to the start values, with every fallback list emptied (tests).
+    static void resetSharedState();
+
+    // --- engine moments ---
+    void onCreated() override;
+    void start() override;
+    void update() override;
+    void onApplicationPause(bool paused) override;
+    void onDestroy() override;
+
+    // --- the facade ---
+    bool IsRewardedAdReady() override;
+    bool IsRewardedInterstitialAdReady() override;
+    bool IsMediumBannerReady() override;
+    bool IsSmallBannerReady() override;
+    bool IsSmallAdaptiveBannerReady() override;
+    bool IsSmallSmartBannerReady() override;
+    bool IsInterstitialAdReady() override;
+    void LoadSmallBanner() override;
+    void LoadMediumBanner() override;
+    void LoadSmallAdaptiveBanner() override;
+    void LoadInterstitial() override;
+    void LoadRewardedVideo() override;
+    void LoadRewardedInterstitial() override;
+    void ShowInterstitial() override;
+    void ShowSmallBanner(BannerPosition pos) override;
+    void ShowSmallAdaptiveBanner(BannerPosition pos) override;
+    void ShowSmallSmartBanner(BannerPosition pos) override;
+    void ShowMediumBanner(BannerPosition pos) override;
+    void HideSmallBannerEvent() override;
+    void HideSmallAdaptiveBannerEvent() override;
+    void HideSmallSmartBannerEvent() override;
+    void HideMediumBannerEvent() override;
+    void ShowRewardedVideo(RewardUserDelegate _delegate) override;
+    void ShowRewardedInterstitialAd(RewardUserDelegate _delegate) override;
+    bool IsMediumBannerBeingDisplayed() override;
+
+    // --- further operations of the manager ---
+    void InitAdmob();
+    void Init();
+    void MediationAdapterConsent(const std::string& AdapterClassname);
+    void CreateAdsObjects() {}
+    void RequestConsent();
+    void WithdrawConsent();
+    void ShowRewardedVideoBtnEvent();
+    void EventGiveReward();
+    void DesignEvent(const std::string& str);
+    void MissionOrLevelStartedEventLog(const std::string& GameMode, std::int32_t LevelNumber);
+    void MissionOrLevelFailEventLog(const std::string& GameMode, std::int32_t LevelNumber);
+    void MissionOrLevelCompletedEventLog(const std::string& GameMode, std::int32_t LevelNumber);
+
+    AdsManagerCore& core() { return *core_; }
+    const AdsManagerSettings& settings() const { return settings_; }
+
+private:
+    AdsManagerSettings settings_;
+    std::shared_ptr<AdsManagerCore> core_;
+};
+
+// The manager's state and the work of its operations.
+class AdsManagerCore : public std::enable_shared_from_this<AdsManagerCore> {
+public:
+    using M = Corvane_Admob_AdsManager;
+    using Ad = std::shared_ptr<engine::FullScreenAd>;
+
+    AdsManagerCore(engine::World& world, const AdsManagerSettings& settings);
+    // Stop the network's deliveries (the world is going away). Main thread.
+    void detach();
+
+    // Scene data and the active identifier record.
+    const AdsManagerSettings settings;
+    const AdmobAdsId ADMOB_ID;
+
+    // Ad objects of the tiers; written on SDK threads.
+    engine::AtomicShared<engine::FullScreenAd> interstitial, interstitial2, interstitial3;
+    engine::AtomicShared<engine::FullScreenAd> videoAd, videoAd2, videoAd3;
+    engine::AtomicShared<engine::FullScreenAd> rewardBasedVideoHighEcpm,
+        rewardBasedVideoMediumEcpm, rewardBasedVideoLowEcpm;
+
+    std::atomic<bool> rewardedInterstitialLoaded{false};
+    std::atomic<bool> isAdmobInitialized{false};
+    std::atomic<bool> isAdmobBannerInitialized{false};
+    std::atomic<bool> firstTime{false};
+    std::atomic<bool> isRewardedLoadedCallBackPending{false};
+    std::atomic<bool> isAdmobInitCallPending{false};
+
+    // --- lifecycle (ads_manager.cpp) ---
+    void created();
+    void resumed();
+    void InitAdmob();
+    void Init();
+    void MediationAdapterConsent(const std::string& AdapterClassname);
+    void onInitializationComplete(const engine::InitializationStatus& status);
+
+    // --- interstitial (interstitial.cpp) ---
+    void LoadInterstitial();
+    bool IsInterstitialAdReady();
+    void ShowInterstitial();
+
+    // --- rewarded video (rewarded.cpp) ---
+    void LoadRewardedVideo();
+    bool IsRewardedAdReady();
+    void ShowRewardedVideo(Corvane_MediationHandler::RewardUserDelegate _delegate);
+
+    // --- consent (consent.cpp) ---
+    void RequestConsent();
+    void WithdrawConsent();
+
+    // --- environment ---
+    bool reachable() const;
+    int activeSceneIndex();
+    void noteSceneIndex(int index) { sceneIndex_.store(index); }
+    bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    void log(const std::string& line) const;    // Logging.Log
+    void debug(const std::string& line) const;  // straight to the debug log
+    void errorLine(const std::string& line) const;
+    engine::SettingsStore& store() const { return *store_; }
+    std::shared_ptr<engine::AdNetwork> network() const { return network_.lock(); }
+    engine::DebugLog& debugLog() const { return *log_; }
+    // Runs `work` on the main thread during the next frame, if the core is still there then.
+    void post(std::function<void(AdsManagerCore&)> work);
+    // An entry of a fallback list that calls one of this core's load requests.
+    enum class Op { LoadInterstitial = 1, LoadRewardedVideo = 2 };
+    FallbackList::Entry entry(Op op);
+    static AdTier tierOf(const std::atomic<bool>& high, const std::atomic<bool>& medium,
+                         const std::atomic<bool>& low, bool& any);
+
+private:
+    void setTimeScale(float scale);
+    // Interstitial pieces.
+    void interstitialLoaded(AdTier tier, const Ad& ad, const engine::AdError* error, bool reload);
+    void bindInterstitialEvents(AdTier tier, const Ad& ad);
+    void interstitialFailedToShow(AdTier tier, const engine::AdError& e);
+    void interstitialOpened(AdTier tier);
+    void interstitialClosed(AdTier tier);
+    // Rewarded pieces.
+    void rewardedLoaded(AdTier tier, const Ad& ad, const engine::AdError* error);
+    void bindRewardedEvents(AdTier tier, const Ad& ad);
+    void rewardedFailedToShow(AdTier tier, const engine::AdError& e);
+    void rewardedOpened(AdTier tier);
+    void rewardedClosed(AdTier tier);
+    void rewardedEarned(AdTier tier);
+    // Consent pieces.
+    void OnConsentInfoUpdated(std::optional<engine::AdError> consentError);
+    engine::ConsentRequestParameters consentParameters() const;
+    friend class UmpConsentManager;
+    friend class GDPRScript;
+
+    engine::World* world_;  // dereferenced on the main thread, and for the time scale (atomic)
+    std::thread::id mainThread_;
+    std::atomic<int> sceneIndex_{-1};
+    std::shared_ptr<engine::DebugLog> log_;
+    std::shared_ptr<engine::Device> device_;
+    std::shared_ptr<engine::SettingsStore> store_;
+    std::shared_ptr<engine::MainThreadDispatcher> dispatcher_;
+    std::weak_ptr<engine::AdNetwork> network_;
+};
+
+// The active identifier record: the test one when test ads are on.
+const AdmobAdsId& activeAdsId(const AdsManagerSettings& settings);

@@ -1,0 +1,834 @@
+#include "platform/ads_sdk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <typeindex>
+
+#include "platform/engine.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* adsDomain = "engine.ads";
+constexpr const char* consentDomain = "engine.consent";
+
+// A unit id reads "<publisher>/<unit>": letters, digits and '-' before the slash, digits after.
+bool wellFormedUnitId(const std::string& id) {
+    const auto slash = id.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == id.size()) return false;
+    for (std::size_t i = 0; i < slash; ++i) {
+        const unsigned char c = static_cast<unsigned char>(id[i]);
+        if (!std::isalnum(c) && c != '-') return false;
+    }
+    for (std::size_t i = slash + 1; i < id.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(id[i]))) return false;
+    return true;
+}
+
+AdError adError(int code, std::string message) { return {code, adsDomain, std::move(message)}; }
+
+struct SpinGuard {
+    explicit SpinGuard(std::atomic_flag& f) : flag(f) {
+        while (flag.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~SpinGuard() { flag.clear(std::memory_order_release); }
+    std::atomic_flag& flag;
+};
+
+}  // namespace
+
+const char* adFormatName(AdFormat format) {
+    switch (format) {
+        case AdFormat::Interstitial: return "interstitial";
+        case AdFormat::Rewarded: return "rewarded";
+        case AdFormat::RewardedInterstitial: return "rewardedinterstitial";
+        case AdFormat::AppOpen: return "appopen";
+        case AdFormat::Banner: return "banner";
+    }
+    return "unknown";
+}
+
+const char* adPositionName(AdPosition position) {
+    switch (position) {
+        case AdPosition::Top: return "top";
+        case AdPosition::Bottom: return "bottom";
+        case AdPosition::TopLeft: return "top-left";
+        case AdPosition::TopRight: return "top-right";
+        case AdPosition::BottomLeft: return "bottom-left";
+        case AdPosition::BottomRight: return "bottom-right";
+        case AdPosition::Center: return "centre";
+    }
+    return "unknown";
+}
+
+std::string AdError::fullText() const {
+    return "AdError{code=" + std::to_string(code) + ", domain=" + domain + ", message=" + message +
+           "}";
+}
+
+AdSize AdSize::anchoredAdaptive(int width, Orientation orientation) {
+    // Portrait phones get a taller strip than landscape ones; wide views a taller one again.
+    int height = orientation == Orientation::Landscape ? 32 : (width > 400 ? 90 : 50);
+    return {Kind::AnchoredAdaptive, width, height};
+}
+
+// ---------------------------------------------------------------------------------------------
+struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
+    using Delivery = AdNetwork::Delivery;
+
+    struct Task {
+        std::uint64_t seq;
+        std::uint64_t dueFrame;
+        std::uint64_t lane;
+        std::function<void()> fn;
+    };
+    struct BannerRecord {
+        std::shared_ptr<BannerView> view;
+        AdPosition position;
+        bool visible = true;
+        bool loaded = false;
+    };
+    struct Screen {
+        std::shared_ptr<FullScreenAd> ad;
+        double openedAt = 0;
+    };
+
+    mutable std::mutex mutex;
+    std::condition_variable cv;
+
+    std::uint64_t frame = 0;
+    double time = 0;
+    Delivery delivery = Delivery::Inline;
+    int latency = 1;
+    bool autoClose = true;
+    std::map<std::string, UnitBehaviour> units;
+    AdapterStatusMap adapters{{AdNetwork::entryPointClassName, {AdapterState::Ready, "Ready"}}};
+    ConsentBehaviour consent;
+    bool consentObtained = false;  // a required form has been completed since the last reset
+    std::optional<ConsentRequestParameters> lastConsent;
+    bool consentFormShowing = false;
+    double consentFormAt = 0;
+    ConsentCompletion consentFormDone;
+
+    std::vector<Task> tasks;  // in seq order
+    std::uint64_t nextSeq = 1;
+    std::uint64_t nextLane = 2;
+    static constexpr std::uint64_t consentLane = 1;
+    std::set<std::uint64_t> busyLanes;
+    int running = 0;
+
+    std::shared_ptr<FullScreenAd> pendingShow;
+    std::optional<Screen> screen;
+    bool wantPaused = false;
+    bool appliedPaused = false;
+    World* world = nullptr;
+
+    std::vector<BannerRecord> banners;
+    AdNetworkCounters counters;
+
+    std::vector<std::thread> workers;
+    bool stopping = false;
+
+    // --- helpers; the mutex is held ---
+    UnitBehaviour unitLocked(const std::string& id) const {
+        auto it = units.find(id);
+        return it == units.end() ? UnitBehaviour{} : it->second;
+    }
+    int latencyFor(const std::string& id) const {
+        auto it = units.find(id);
+        if (it != units.end() && it->second.latencyFrames) return *it->second.latencyFrames;
+        return latency;
+    }
+    void schedule(std::uint64_t lane, int delayFrames, std::function<void()> fn) {
+        tasks.push_back({nextSeq++, frame + static_cast<std::uint64_t>(std::max(delayFrames, 0)),
+                         lane, std::move(fn)});
+        cv.notify_all();
+    }
+    BannerRecord* recordOf(const BannerView* view) {
+        for (auto& r : banners)
+            if (r.view.get() == view) return &r;
+        return nullptr;
+    }
+    static double durationOf(AdFormat f) {
+        return f == AdFormat::Rewarded || f == AdFormat::RewardedInterstitial
+                   ? AdNetwork::rewardedSeconds
+                   : AdNetwork::interstitialSeconds;
+    }
+    static bool rewards(AdFormat f) {
+        return f == AdFormat::Rewarded || f == AdFormat::RewardedInterstitial;
+    }
+
+    void closeLocked(int delay, bool watchedToEnd) {
+        auto ad = std::move(screen->ad);
+        screen.reset();
+        wantPaused = false;
+        ++counters.closes;
+        const auto b = unitLocked(ad->unitId());
+        if (rewards(ad->format()) && watchedToEnd && b.earnReward) {
+            ++counters.rewards;
+            schedule(ad->lane_, delay, [ad] {
+                if (auto h = ad->handlers(); h.reward) h.reward(Reward{"coins", 1});
+            });
+        }
+        schedule(ad->lane_, delay, [ad] {
+            if (auto h = ad->handlers(); h.closed) h.closed();
+        });
+    }
+    void finishConsentFormLocked(int delay) {
+        consentFormShowing = false;
+        consentObtained = true;
+        auto done = std::move(consentFormDone);
+        consentFormDone = nullptr;
+        if (done) schedule(consentLane, delay, [done] { done(std::nullopt); });
+    }
+
+    // --- delivery ---
+    // The first runnable task in seq order, keeping each lane in order. Mutex held.
+    std::vector<Task>::iterator findRunnable(std::uint64_t seqLimit) {
+        std::set<std::uint64_t> seen;
+        for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+            if (it->seq >= seqLimit) break;
+            if (!seen.insert(it->lane).second) continue;
+            if (busyLanes.count(it->lane) || it->dueFrame > frame) continue;
+            return it;
+        }
+        return tasks.end();
+    }
+    void runTask(Task& t) {
+        try {
+            t.fn();
+        } catch (...) {
+            // A failing callback of the game must not take the network down with it.
+        }
+        t.fn = nullptr;  // captured state is released outside the lock
+    }
+    void workerLoop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (stopping) return;
+            auto it = delivery == Delivery::Thread ? findRunnable(UINT64_MAX) : tasks.end();
+            if (it == tasks.end()) {
+                cv.wait(lock);
+                continue;
+            }
+            Task t = std::move(*it);
+            tasks.erase(it);
+            busyLanes.insert(t.lane);
+            ++running;
+            lock.unlock();
+            runTask(t);
+            lock.lock();
+            busyLanes.erase(t.lane);
+            --running;
+            ++counters.callbacks;
+            cv.notify_all();
+        }
+    }
+    void startWorkersLocked() {
+        if (!workers.empty() || stopping) return;
+        for (int i = 0; i < AdNetwork::workerThreads; ++i)
+            workers.emplace_back([this] { workerLoop(); });
+    }
+    void stop() {
+        std::vector<std::thread> joining;
+        std::vector<Task> dropped;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            joining.swap(workers);
+            cv.notify_all();
+        }
+        for (auto& w : joining) w.join();
+        std::lock_guard lock(mutex);
+        dropped.swap(tasks);
+        pendingShow.reset();
+        screen.reset();
+        banners.clear();
+        consentFormDone = nullptr;
+        // `dropped` and the cleared records release what they hold after the lock is gone.
+    }
+
+    void tick(double seconds) {
+        std::uint64_t seqLimit;
+        bool changePause = false, pauseTo = false;
+        World* w;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            ++frame;
+            time += seconds;
+            if (pendingShow && !screen) {
+                auto ad = std::move(pendingShow);
+                pendingShow.reset();
+                screen = Screen{ad, time};
+                wantPaused = true;
+                const auto b = unitLocked(ad->unitId());
+                schedule(ad->lane_, 0, [ad, micros = b.paidMicros] {
+                    auto h = ad->handlers();
+                    if (h.opened) h.opened();
+                    if (h.impression) h.impression();
+                    if (h.paid) h.paid(AdValue{"USD", micros});
+                });
+            }
+            if (screen && autoClose &&
+                time - screen->openedAt >= durationOf(screen->ad->format()) - 1e-9)
+                closeLocked(0, true);
+            if (consentFormShowing && autoClose &&
+                time - consentFormAt >= AdNetwork::consentFormSeconds - 1e-9)
+                finishConsentFormLocked(0);
+            if (wantPaused != appliedPaused) {
+                changePause = true;
+                pauseTo = appliedPaused = wantPaused;
+            }
+            seqLimit = nextSeq;
+            w = world;
+            cv.notify_all();
+        }
+        for (;;) {
+            Task t;
+            {
+                std::lock_guard lock(mutex);
+                if (delivery != Delivery::Inline || stopping) break;
+                auto it = findRunnable(seqLimit);
+                if (it == tasks.end()) break;
+                t = std::move(*it);
+                tasks.erase(it);
+                ++running;
+            }
+            runTask(t);
+            std::lock_guard lock(mutex);
+            --running;
+            ++counters.callbacks;
+        }
+        if (changePause && w) w->setApplicationPaused(pauseTo);
+    }
+
+    // --- full-screen ads ---
+    void requestShow(const std::shared_ptr<FullScreenAd>& ad,
+                     std::function<void(const Reward&)> onReward) {
+        std::lock_guard lock(mutex);
+        ++counters.shows;
+        auto fail = [&](AdError e) {
+            ++counters.showFailures;
+            schedule(ad->lane_, 1, [ad, e] {
+                if (auto h = ad->handlers(); h.failedToShow) h.failedToShow(e);
+            });
+        };
+        if (ad->destroyed()) return fail(adError(AdErrorCode::AdNotReady, "The ad was destroyed."));
+        if (ad->used_.exchange(true))
+            return fail(adError(AdErrorCode::AdAlreadyUsed, "The ad has already been shown."));
+        const auto b = unitLocked(ad->unitId());
+        if (!b.showOk) return fail(adError(AdErrorCode::ShowFailed, b.showMessage));
+        if (screen || pendingShow)
+            return fail(adError(AdErrorCode::AnotherAdShowing, "Another ad is already showing."));
+        ad->setHandler(&FullScreenAd::Handlers::reward, std::move(onReward));
+        pendingShow = ad;
+    }
+
+    // --- banners ---
+    void bannerLoad(const std::shared_ptr<BannerView>& view, bool refresh) {
+        // mutex held
+        ++counters.bannerLoads;
+        const auto b = unitLocked(view->unitId());
+        const bool valid = wellFormedUnitId(view->unitId());
+        std::weak_ptr<AdNetworkImpl> self = weak_from_this();
+        schedule(view->lane_, latencyFor(view->unitId()), [self, view, b, valid, refresh] {
+            auto impl = self.lock();
+            if (!impl) return;
+            bool ok = false;
+            AdError err;
+            {
+                std::lock_guard lock(impl->mutex);
+                auto* r = impl->recordOf(view.get());
+                if (!r) return;  // destroyed meanwhile
+                if (!valid)
+                    err = adError(AdErrorCode::InvalidAdUnit, "Ad unit id is not valid.");
+                else if (b.fill == UnitBehaviour::Fill::Ok)
+                    ok = true;
+                else if (b.fill == UnitBehaviour::Fill::Empty)
+                    err = adError(AdErrorCode::NoFill, "No fill.");
+                else
+                    err = adError(AdErrorCode::NoFill, b.fillMessage);
+                if (ok) r->loaded = true;
+                else if (!refresh) r->loaded = false;
+            }
+            auto h = view->handlers();
+            if (ok) {
+                if (h.loaded) h.loaded();
+                if (h.paid && b.paidMicros) h.paid(AdValue{"USD", b.paidMicros});
+            } else if (h.loadFailed) {
+                h.loadFailed(err);
+            }
+        });
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+FullScreenAd::FullScreenAd(AdFormat format, std::string unitId, std::uint64_t lane,
+                           std::weak_ptr<AdNetworkImpl> network)
+    : format_(format), unitId_(std::move(unitId)), lane_(lane), network_(std::move(network)) {}
+
+template <class F>
+void FullScreenAd::setHandler(F Handlers::*slot, F handler) {
+    F old;
+    {
+        SpinGuard g(handlersLock_);
+        old = std::exchange(handlers_.*slot, std::move(handler));
+    }
+}
+
+FullScreenAd::Handlers FullScreenAd::handlers() const {
+    SpinGuard g(handlersLock_);
+    return handlers_;
+}
+
+bool FullScreenAd::canShow() const { return !used_.load() && !destroyed_.load(); }
+
+void FullScreenAd::show(std::function<void(const Reward&)> onReward) {
+    if (auto impl = network_.lock()) impl->requestShow(shared_from_this(), std::move(onReward));
+}
+
+void FullScreenAd::destroy() { destroyed_.store(true); }
+
+void FullScreenAd::setOnOpened(std::function<void()> h) { setHandler(&Handlers::opened, std::move(h)); }
+void FullScreenAd::setOnClosed(std::function<void()> h) { setHandler(&Handlers::closed, std::move(h)); }
+void FullScreenAd::setOnFailedToShow(std::function<void(const AdError&)> h) {
+    setHandler(&Handlers::failedToShow, std::move(h));
+}
+void FullScreenAd::setOnImpression(std::function<void()> h) {
+    setHandler(&Handlers::impression, std::move(h));
+}
+void FullScreenAd::setOnPaid(std::function<void(const AdValue&)> h) {
+    setHandler(&Handlers::paid, std::move(h));
+}
+void FullScreenAd::setOnClicked(std::function<void()> h) {
+    setHandler(&Handlers::clicked, std::move(h));
+}
+
+// ---------------------------------------------------------------------------------------------
+BannerView::BannerView(std::string unitId, AdSize size, std::uint64_t lane,
+                       std::weak_ptr<AdNetworkImpl> network)
+    : unitId_(std::move(unitId)), size_(size), lane_(lane), network_(std::move(network)) {}
+
+template <class F>
+void BannerView::setHandler(F Handlers::*slot, F handler) {
+    F old;
+    {
+        SpinGuard g(handlersLock_);
+        old = std::exchange(handlers_.*slot, std::move(handler));
+    }
+}
+
+BannerView::Handlers BannerView::handlers() const {
+    SpinGuard g(handlersLock_);
+    return handlers_;
+}
+
+void BannerView::load(const AdRequest&) {
+    auto impl = network_.lock();
+    if (!impl) return;
+    std::lock_guard lock(impl->mutex);
+    if (impl->recordOf(this)) impl->bannerLoad(shared_from_this(), false);
+}
+
+void BannerView::show() {
+    if (auto impl = network_.lock()) {
+        std::lock_guard lock(impl->mutex);
+        if (auto* r = impl->recordOf(this)) r->visible = true;
+    }
+}
+
+void BannerView::hide() {
+    if (auto impl = network_.lock()) {
+        std::lock_guard lock(impl->mutex);
+        if (auto* r = impl->recordOf(this)) r->visible = false;
+    }
+}
+
+void BannerView::setPosition(AdPosition position) {
+    if (auto impl = network_.lock()) {
+        std::lock_guard lock(impl->mutex);
+        if (auto* r = impl->recordOf(this)) r->position = position;
+    }
+}
+
+void BannerView::destroy() {
+    auto impl = network_.lock();
+    if (!impl) return;
+    std::shared_ptr<BannerView> keep;  // released after the lock
+    std::lock_guard lock(impl->mutex);
+    auto& list = impl->banners;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->view.get() == this) {
+            keep = std::move(it->view);
+            list.erase(it);
+            break;
+        }
+}
+
+void BannerView::setOnLoaded(std::function<void()> h) { setHandler(&Handlers::loaded, std::move(h)); }
+void BannerView::setOnLoadFailed(std::function<void(const AdError&)> h) {
+    setHandler(&Handlers::loadFailed, std::move(h));
+}
+void BannerView::setOnOpened(std::function<void()> h) { setHandler(&Handlers::opened, std::move(h)); }
+void BannerView::setOnClosed(std::function<void()> h) { setHandler(&Handlers::closed, std::move(h)); }
+void BannerView::setOnClicked(std::function<void()> h) {
+    setHandler(&Handlers::clicked, std::move(h));
+}
+void BannerView::setOnPaid(std::function<void(const AdValue&)> h) {
+    setHandler(&Handlers::paid, std::move(h));
+}
+
+// ---------------------------------------------------------------------------------------------
+void ConsentForm::show(ConsentCompletion completion) {
+    auto impl = network_.lock();
+    if (!impl) return;
+    std::lock_guard lock(impl->mutex);
+    if (impl->consentFormShowing) {
+        impl->schedule(AdNetworkImpl::consentLane, 1, [completion] {
+            if (completion)
+                completion(AdError{AdErrorCode::AnotherAdShowing, consentDomain,
+                                   "A consent form is already showing."});
+        });
+        return;
+    }
+    impl->consentFormShowing = true;
+    impl->consentFormAt = impl->time;
+    impl->consentFormDone = std::move(completion);
+}
+
+// ---------------------------------------------------------------------------------------------
+AdNetwork::AdNetwork() : impl_(std::make_shared<AdNetworkImpl>()) {}
+
+AdNetwork::~AdNetwork() { impl_->stop(); }
+
+std::shared_ptr<AdNetwork> AdNetwork::sharedOf(World& world) {
+    auto& extra = world.services().extra;
+    auto it = extra.find(std::type_index(typeid(AdNetwork)));
+    if (it != extra.end()) return std::static_pointer_cast<AdNetwork>(it->second);
+    auto network = std::make_shared<AdNetwork>();
+    world.services().provide(network);
+    network->attach(world);
+    return network;
+}
+
+AdNetwork& AdNetwork::of(World& world) { return *sharedOf(world); }
+
+void AdNetwork::attach(World& world) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->world == &world) return;
+        impl_->world = &world;
+    }
+    std::weak_ptr<AdNetworkImpl> weak = impl_;
+    world.addFrameBoundaryHook([weak](double seconds) {
+        if (auto impl = weak.lock()) impl->tick(seconds);
+    });
+}
+
+void AdNetwork::tick(double seconds) { impl_->tick(seconds); }
+
+void AdNetwork::shutdown() { impl_->stop(); }
+
+void AdNetwork::initialize(std::function<void(const InitializationStatus&)> completion) {
+    std::lock_guard lock(impl_->mutex);
+    InitializationStatus status{impl_->adapters};
+    impl_->schedule(impl_->nextLane++, impl_->latency, [completion, status] {
+        if (completion) completion(status);
+    });
+}
+
+void AdNetwork::load(AdFormat format, const std::string& unitId, const AdRequest&,
+                     LoadCompletion completion) {
+    std::lock_guard lock(impl_->mutex);
+    auto& impl = *impl_;
+    ++impl.counters.loads;
+    const auto lane = impl.nextLane++;
+    const auto b = impl.unitLocked(unitId);
+    std::weak_ptr<AdNetworkImpl> weak = impl_;
+    if (!wellFormedUnitId(unitId)) {
+        ++impl.counters.loadErrors;
+        impl.schedule(lane, impl.latencyFor(unitId), [completion] {
+            const AdError e = adError(AdErrorCode::InvalidAdUnit, "Ad unit id is not valid.");
+            if (completion) completion(nullptr, &e);
+        });
+        return;
+    }
+    switch (b.fill) {
+        case UnitBehaviour::Fill::Ok:
+            ++impl.counters.fills;
+            impl.schedule(lane, impl.latencyFor(unitId), [completion, format, unitId, lane, weak] {
+                auto ad = std::make_shared<FullScreenAd>(format, unitId, lane, weak);
+                if (completion) completion(ad, nullptr);
+            });
+            break;
+        case UnitBehaviour::Fill::Empty:
+            impl.schedule(lane, impl.latencyFor(unitId), [completion] {
+                if (completion) completion(nullptr, nullptr);
+            });
+            break;
+        case UnitBehaviour::Fill::Error:
+            ++impl.counters.loadErrors;
+            impl.schedule(lane, impl.latencyFor(unitId), [completion, msg = b.fillMessage] {
+                const AdError e = adError(AdErrorCode::NoFill, msg);
+                if (completion) completion(nullptr, &e);
+            });
+            break;
+    }
+}
+
+std::shared_ptr<BannerView> AdNetwork::createBanner(const std::string& unitId, AdSize size,
+                                                    AdPosition position) {
+    std::lock_guard lock(impl_->mutex);
+    auto view = std::make_shared<BannerView>(unitId, size, impl_->nextLane++, impl_);
+    impl_->banners.push_back({view, position, true, false});
+    return view;
+}
+
+void AdNetwork::consentUpdate(const ConsentRequestParameters& parameters,
+                              ConsentCompletion completion) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->lastConsent = parameters;
+    auto error = impl_->consent.updateError;
+    impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [completion, error] {
+        if (!completion) return;
+        if (error) completion(AdError{AdErrorCode::InvalidRequest, consentDomain, *error});
+        else completion(std::nullopt);
+    });
+}
+
+void AdNetwork::loadAndShowConsentFormIfRequired(ConsentCompletion completion) {
+    std::lock_guard lock(impl_->mutex);
+    std::weak_ptr<AdNetworkImpl> weak = impl_;
+    impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [weak, completion] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        std::optional<AdError> error;
+        {
+            std::lock_guard lock(impl->mutex);
+            const auto& c = impl->consent;
+            if (c.form == ConsentBehaviour::Form::Error) {
+                error = AdError{AdErrorCode::InternalError, consentDomain, c.formError};
+            } else if (c.form == ConsentBehaviour::Form::Required && !impl->consentObtained &&
+                       !impl->consentFormShowing) {
+                impl->consentFormShowing = true;
+                impl->consentFormAt = impl->time;
+                impl->consentFormDone = completion;
+                return;  // completes when the user dismisses the form
+            }
+        }
+        if (completion) completion(error);
+    });
+}
+
+bool AdNetwork::canRequestAds() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->consent.canRequestAds;
+}
+
+void AdNetwork::resetConsent() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->consentObtained = false;
+}
+
+bool AdNetwork::isConsentFormAvailable() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->consent.formAvailable;
+}
+
+ConsentStatus AdNetwork::consentStatus() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->consentObtained ? ConsentStatus::Obtained : impl_->consent.status;
+}
+
+void AdNetwork::loadConsentForm(
+    std::function<void(std::shared_ptr<ConsentForm>, std::optional<AdError>)> completion) {
+    std::lock_guard lock(impl_->mutex);
+    std::weak_ptr<AdNetworkImpl> weak = impl_;
+    const bool fails = impl_->consent.form == ConsentBehaviour::Form::Error;
+    const std::string message = impl_->consent.formError;
+    impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [weak, completion, fails, message] {
+        if (!completion) return;
+        if (fails) completion(nullptr, AdError{AdErrorCode::InternalError, consentDomain, message});
+        else completion(std::make_shared<ConsentForm>(weak), std::nullopt);
+    });
+}
+
+void AdNetwork::setDelivery(Delivery delivery) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->delivery = delivery;
+    if (delivery == Delivery::Thread) impl_->startWorkersLocked();
+    impl_->cv.notify_all();
+}
+
+AdNetwork::Delivery AdNetwork::delivery() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->delivery;
+}
+
+void AdNetwork::setLatency(int frames) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->latency = std::max(frames, 0);
+}
+
+int AdNetwork::latency() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->latency;
+}
+
+void AdNetwork::setUnit(const std::string& unitId, const UnitBehaviour& behaviour) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->units[unitId] = behaviour;
+}
+
+UnitBehaviour AdNetwork::unit(const std::string& unitId) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->unitLocked(unitId);
+}
+
+void AdNetwork::setFill(const std::string& unitId, UnitBehaviour::Fill fill, std::string message) {
+    std::lock_guard lock(impl_->mutex);
+    auto& u = impl_->units[unitId];
+    u.fill = fill;
+    u.fillMessage = std::move(message);
+}
+
+void AdNetwork::setShow(const std::string& unitId, bool ok, std::string message) {
+    std::lock_guard lock(impl_->mutex);
+    auto& u = impl_->units[unitId];
+    u.showOk = ok;
+    u.showMessage = std::move(message);
+}
+
+void AdNetwork::setReward(const std::string& unitId, bool earn) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->units[unitId].earnReward = earn;
+}
+
+void AdNetwork::setPaid(const std::string& unitId, std::int64_t micros) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->units[unitId].paidMicros = micros;
+}
+
+void AdNetwork::setUnitLatency(const std::string& unitId, int frames) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->units[unitId].latencyFrames = std::max(frames, 0);
+}
+
+void AdNetwork::setAdapters(AdapterStatusMap adapters) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->adapters = std::move(adapters);
+}
+
+AdapterStatusMap AdNetwork::adapters() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->adapters;
+}
+
+void AdNetwork::setConsent(const ConsentBehaviour& behaviour) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->consent = behaviour;
+}
+
+ConsentBehaviour AdNetwork::consent() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->consent;
+}
+
+void AdNetwork::setAutoClose(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->autoClose = on;
+}
+
+std::optional<ShownAd> AdNetwork::adOnScreen() const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->screen) return std::nullopt;
+    const auto& s = *impl_->screen;
+    return ShownAd{s.ad->format(), s.ad->unitId(), impl_->time - s.openedAt};
+}
+
+bool AdNetwork::closeAdOnScreen() {
+    std::lock_guard lock(impl_->mutex);
+    auto& impl = *impl_;
+    if (impl.screen) {
+        const double shown = impl.time - impl.screen->openedAt;
+        impl.closeLocked(1, shown >= AdNetworkImpl::durationOf(impl.screen->ad->format()) - 1e-9);
+        return true;
+    }
+    if (impl.consentFormShowing) {
+        impl.finishConsentFormLocked(1);
+        return true;
+    }
+    return false;
+}
+
+bool AdNetwork::consentFormOnScreen() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->consentFormShowing;
+}
+
+std::vector<BannerInfo> AdNetwork::banners() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<BannerInfo> out;
+    for (const auto& r : impl_->banners)
+        out.push_back({r.view->unitId(), r.view->size(), r.position, r.visible, r.loaded});
+    return out;
+}
+
+bool AdNetwork::clickBanner(const std::string& unitId) {
+    std::lock_guard lock(impl_->mutex);
+    auto& list = impl_->banners;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->view->unitId() != unitId || !it->loaded || !it->visible) continue;
+        auto view = it->view;
+        impl_->schedule(view->lane_, 1, [view] {
+            auto h = view->handlers();
+            if (h.clicked) h.clicked();
+            if (h.opened) h.opened();
+        });
+        impl_->schedule(view->lane_, 2, [view] {
+            if (auto h = view->handlers(); h.closed) h.closed();
+        });
+        return true;
+    }
+    return false;
+}
+
+void AdNetwork::refreshBanners() {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& r : impl_->banners)
+        if (r.loaded) impl_->bannerLoad(r.view, true);
+}
+
+std::optional<ConsentRequestParameters> AdNetwork::lastConsentRequest() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastConsent;
+}
+
+AdNetworkCounters AdNetwork::counters() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->counters;
+}
+
+std::uint64_t AdNetwork::frame() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->frame;
+}
+
+double AdNetwork::clock() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->time;
+}
+
+bool AdNetwork::idle() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->tasks.empty() && impl_->running == 0 && !impl_->pendingShow &&
+           !impl_->screen && !impl_->consentFormShowing;
+}
+
+}  // namespace engine
