@@ -49,6 +49,10 @@ void collectSubtree(SceneObject& root, std::vector<std::shared_ptr<SceneObject>>
 }
 }  // namespace
 
+// Waits are given in float seconds (0.1f is a little more than 0.1): a wait that ends within a
+// microsecond of now has ended.
+constexpr double waitSlack = 1e-6;
+
 double sequenceClockNow() { return currentClock ? currentClock->time() : 0.0; }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,7 +387,7 @@ void World::destroyNow(SceneObject& object) {
 }
 
 void World::processDestroys() {
-    const double now = time_.time();
+    const double now = time_.time() + waitSlack;
     for (std::size_t i = 0; i < delayedDestroys_.size();) {
         if (delayedDestroys_[i].second <= now) {
             if (auto o = delayedDestroys_[i].first.lock()) destroy(*o);
@@ -527,7 +531,7 @@ void World::addFrameBoundaryHook(std::function<void(double)> hook) {
 
 void World::runSequences() {
     const std::uint64_t pass = ++sequencePass_;
-    const double now = time_.time();
+    const double now = time_.time() + waitSlack;
     forEachLiveComponent([&](Component& c) {
         for (std::size_t i = 0; i < c.sequences_.size(); ++i) {
             auto h = c.sequences_[i].handle();
