@@ -30,11 +30,22 @@ const AutoplayHooks::Registration playFromMenu(AutoplayHooks::Moment::EachFrame,
 const AutoplayHooks::Registration buyBeforeStart(AutoplayHooks::Moment::BeforeStart,
                                                  [](AutoplayContext& bot) {
     if (!buyUpgrades) return false;
-    CanvasManager* screen = CanvasManager::instance.get();
     GameManager* gm = GameManager::instance.get();
-    if (!screen || !gm) return false;
-    const bool value = screen->valuePrice <= screen->resellPrice;
-    const std::int32_t price = value ? screen->valuePrice : screen->resellPrice;
+    if (!CanvasManager::instance || !gm) return false;
+    // A tap reaches the game before the frame's pending starts: on a level's first frame the
+    // runner has not loaded its thresholds yet. Let one frame pass first.
+    static engine::Handle<CanvasManager> seen;
+    if (!(seen == CanvasManager::instance)) {
+        seen = CanvasManager::instance;
+        return true;
+    }
+    // The stored prices, not the screen's fields: on a level's first frame the screen may not
+    // have started yet and still holds its defaults.
+    engine::SettingsStore& store = bot.world().store();
+    const std::int32_t valuePrice = store.getInt("valuePrice", 25);
+    const std::int32_t resellPrice = store.getInt("resellPrice", 25);
+    const bool value = valuePrice <= resellPrice;
+    const std::int32_t price = value ? valuePrice : resellPrice;
     const std::int32_t coins = gm->Getcoin();
     // A wrapped (negative) price would be "affordable" forever; the bot stops buying there.
     if (price <= 0 || coins < price) return false;

@@ -170,6 +170,7 @@ std::string CanvasManager::resellLabel(float factor) {
 }
 
 void CanvasManager::loadUpgrades() {
+    upgradesLoaded_ = true;
     isSkip = false;
     isAds = false;
     engine::SettingsStore& store = world().store();
@@ -200,6 +201,7 @@ void CanvasManager::refreshUpgrades() {
 void CanvasManager::BtnValue() {
     GameManager* gm = progress();
     if (!gm) return;
+    if (!upgradesLoaded_) loadUpgrades();
     if (gm->Getcoin() < valuePrice) {
         RewardedAdCoins();
         return;
@@ -228,6 +230,7 @@ void CanvasManager::BtnValue() {
 void CanvasManager::BtnResell() {
     GameManager* gm = progress();
     if (!gm) return;
+    if (!upgradesLoaded_) loadUpgrades();
     if (gm->Getcoin() < resellPrice) {
         RewardedAdCoins();
         return;

@@ -86,6 +86,8 @@ public:
 private:
     void loadUpgrades();
     void refreshUpgrades();
+    // A button pressed on the scene's first frame can come before start(): load first then.
+    bool upgradesLoaded_ = false;
     void showCoins(std::int32_t balance);
     void reloadScene();
 };
