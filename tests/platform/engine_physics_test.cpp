@@ -1,0 +1,165 @@
+// Fixed steps, bodies and trigger contacts.
+#include <gtest/gtest.h>
+
+#include "engine_recorder.h"
+
+using namespace engine;
+
+namespace {
+
+class Counter : public Component {
+public:
+    std::vector<std::string> touched;
+    int fixedSteps = 0;
+    void onTriggerEnter(SceneObject& other) override { touched.push_back(other.name()); }
+    void fixedUpdate() override { ++fixedSteps; }
+};
+
+struct Track {
+    World world;
+    SceneObject* runner;
+    SceneObject* gate;
+    Counter* runnerHeard;
+    Counter* gateHeard;
+    Rigidbody* body;
+
+    Track() {
+        runner = world.createObject("Runner").get();
+        body = &runner->addComponent<Rigidbody>();
+        runner->addComponent<CapsuleCollider>().isTrigger = false;
+        runnerHeard = &runner->addComponent<Counter>();
+        gate = world.createObject("Gate").get();
+        gate->setPosition({0, 0, 5});
+        auto& box = gate->addComponent<BoxCollider>();
+        box.size = {4, 2, 2};
+        gateHeard = &gate->addComponent<Counter>();
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) world.frame(1.0 / 60);
+    }
+};
+
+TEST(EnginePhysics, OneContactPerOverlapStart) {
+    Track t;
+    t.body->velocity = {0, 0, 3};  // crosses the 3-unit overlap zone over about 50 steps
+    t.run(180);
+    EXPECT_GT(t.runner->position().z, 7.0f);
+    EXPECT_EQ(t.runnerHeard->touched, std::vector<std::string>{"Gate"});
+    EXPECT_EQ(t.gateHeard->touched, std::vector<std::string>{"Runner"});
+
+    t.body->velocity = {0, 0, -3};  // back through it: a new overlap
+    t.run(180);
+    EXPECT_EQ(t.runnerHeard->touched, (std::vector<std::string>{"Gate", "Gate"}));
+
+    // A gate switched off and on while the runner stands in it gives a new contact too.
+    t.body->velocity = {};
+    t.runner->setPosition({0, 0, 5});
+    t.run(2);
+    ASSERT_EQ(t.runnerHeard->touched.size(), 3u);
+    t.gate->setActive(false);
+    t.run(2);
+    t.gate->setActive(true);
+    t.run(2);
+    EXPECT_EQ(t.runnerHeard->touched.size(), 4u);
+}
+
+TEST(EnginePhysics, WhichPairsTouch) {
+    struct Case {
+        const char* what;
+        bool runnerBody, runnerTrigger, gateTrigger, gateEnabled, bodyOnParent;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"body and a trigger", true, false, true, true, false, true},
+        {"body that is a trigger, solid gate", true, true, false, true, false, true},
+        {"no trigger on either side", true, false, false, true, false, false},
+        {"no body on either side", false, true, true, true, false, false},
+        {"gate collider disabled", true, false, true, false, false, false},
+        {"body on the collider's parent", true, false, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        SceneObject& root = *w.createObject("Root");
+        SceneObject& runner = c.bodyOnParent ? *w.createObject("Runner", &root) : root;
+        if (c.runnerBody) (c.bodyOnParent ? root : runner).addComponent<Rigidbody>().isKinematic = true;
+        runner.addComponent<SphereCollider>().isTrigger = c.runnerTrigger;
+        auto& heard = runner.addComponent<Counter>();
+        SceneObject& gate = *w.createObject("Gate");
+        gate.setPosition({0.4f, 0, 0.6f});
+        auto& box = gate.addComponent<BoxCollider>();
+        box.isTrigger = c.gateTrigger;
+        box.setEnabled(c.gateEnabled);
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        EXPECT_EQ(heard.touched.size(), c.expected ? 1u : 0u);
+    }
+}
+
+TEST(EnginePhysics, SphereAndBoxOverlapByDistance) {
+    World w;
+    SceneObject& ball = *w.createObject("Ball");
+    ball.addComponent<Rigidbody>().isKinematic = true;
+    ball.addComponent<SphereCollider>().radius = 0.5f;
+    auto& heard = ball.addComponent<Counter>();
+    SceneObject& box = *w.createObject("Box");
+    box.addComponent<BoxCollider>().size = {1, 1, 1};
+    // Corner to corner: 1 unit apart on each axis is inside the boxes' bounds but not the ball.
+    box.setPosition({0.9f, 0.9f, 0});
+    w.frame(0.05);
+    EXPECT_TRUE(heard.touched.empty());
+    box.setPosition({0.9f, 0, 0});
+    w.frame(0.05);
+    EXPECT_EQ(heard.touched.size(), 1u);
+}
+
+TEST(EnginePhysics, BodiesMoveInFixedStepsFromAnAccumulator) {
+    Track t;
+    t.body->velocity = {1, 0, 0};
+    t.world.frame(0.05);  // two steps, 0.01 carried
+    EXPECT_EQ(t.runnerHeard->fixedSteps, 2);
+    EXPECT_NEAR(t.runner->position().x, 0.04f, 1e-6);
+    t.world.frame(0.01);  // with the carry: one more
+    EXPECT_EQ(t.runnerHeard->fixedSteps, 3);
+
+    t.world.maxFixedSteps = 8;
+    t.world.frame(1.0);  // a long stall: capped, and the excess is dropped
+    EXPECT_EQ(t.runnerHeard->fixedSteps, 11);
+    t.world.frame(0.0);
+    EXPECT_EQ(t.runnerHeard->fixedSteps, 11);
+
+    t.body->isKinematic = true;
+    const float x = t.runner->position().x;
+    t.world.frame(0.1);
+    EXPECT_EQ(t.runner->position().x, x);
+    t.body->isKinematic = false;
+    t.body->useGravity = true;
+    t.body->velocity = {};
+    t.body->addImpulse({0, 2, 0});
+    t.world.frame(0.02);
+    EXPECT_NEAR(t.body->velocity.y, 2 + Rigidbody::gravity * 0.02f, 1e-5);
+    t.body->mass = 2;
+    t.body->isKinematic = true;
+    t.body->addImpulse({0, 10, 0});  // kinematic bodies ignore impulses
+    EXPECT_NEAR(t.body->velocity.y, 2 + Rigidbody::gravity * 0.02f, 1e-5);
+}
+
+TEST(EnginePhysics, ObjectsMadeByAContactStartBeforeTheirFirstUpdate) {
+    enginetest::Log log;
+    World w;
+    SceneObject& r = *w.createObject("R");
+    r.addComponent<Rigidbody>().isKinematic = true;
+    r.addComponent<BoxCollider>();
+    struct Spawner : Component {
+        enginetest::Log* log;
+        void onTriggerEnter(SceneObject&) override {
+            world().createObject("Spark")->addComponent<enginetest::Recorder>(*log, "Spark");
+        }
+    };
+    r.addComponent<Spawner>().log = &log;
+    w.createObject("G")->addComponent<BoxCollider>();
+    w.frame(0.02);
+    EXPECT_EQ(log, (enginetest::Log{"Spark.created", "Spark.enable", "Spark.start", "Spark.update",
+                                    "Spark.late"}));
+}
+
+}  // namespace
