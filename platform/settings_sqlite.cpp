@@ -5,12 +5,14 @@
 // every float come back exactly, negative zero and NaN included, which a REAL column does not
 // promise (SQLite folds integral reals and drops NaN to NULL).
 //
-// Durability: WAL journal, synchronous=FULL, one transaction per write. When a write returns,
-// its COMMIT has put the frames into the WAL file, so a killed process keeps it: the kernel
-// already holds those pages (synchronous=NORMAL would give that much too). FULL also syncs the
-// WAL on every commit, so a power cut or a phone that dies with its battery keeps every write
-// the game was told about. The game writes a few keys at a time at screen changes, so one sync
-// per write costs nothing the player sees.
+// Durability: WAL journal, synchronous=NORMAL, one transaction per write. When a write returns,
+// its COMMIT has handed the frames to the kernel with write(), so a killed process keeps it: the
+// pages are the kernel's now, not the process's. NORMAL does not sync the WAL at every commit;
+// only a power cut or a kernel crash could then roll back the last writes, and even then the file
+// stays whole (SQLite syncs before each checkpoint). FULL would close that gap at the price of
+// one fsync per write, several milliseconds each on an ordinary disk, taken on the main thread
+// where the game writes (an upgrade purchase writes 16 keys): visible stutter for a risk the
+// player almost never meets.
 //
 // Reads are served from a copy in memory, loaded at open and changed with every write under the
 // same lock. A write the disk refuses (full disk, I/O error) therefore still holds for the rest of
@@ -300,7 +302,7 @@ struct SqliteSettingsStore::Impl {
                 return {SQLITE_CANTOPEN, "the file system does not support a WAL journal"};
             }
         }
-        Step s = execute(db(), "PRAGMA synchronous=FULL");
+        Step s = execute(db(), "PRAGMA synchronous=NORMAL");
         if (!s.ok()) return s;
 
         if (create) {
