@@ -42,8 +42,12 @@ Quat Quat::normalized() const {
 float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 float angleDegrees(Quat a, Quat b) {
-    const float d = std::min(1.0f, std::fabs(dot(a, b)));
-    return 2.0f * std::acos(d) / degToRad;
+    // 2 acos|dot| loses all precision near 0; the relative rotation's half angle via atan2 does
+    // not.
+    const Quat r = a.normalized().inverse() * b.normalized();
+    const double v = std::sqrt(double(r.x) * r.x + double(r.y) * r.y + double(r.z) * r.z);
+    const double half = std::atan2(v, std::fabs(double(r.w)));
+    return static_cast<float>(2.0 * half * 180.0 / 3.14159265358979323846);
 }
 
 Quat slerp(Quat a, Quat b, float t) {
