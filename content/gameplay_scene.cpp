@@ -51,7 +51,9 @@ SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}
     return make(&parent, parent.world(), name, local);
 }
 
-void look(SceneObject& o, Shape shape, Vec3 size, Color color) { o.visual = Visual{shape, size, color}; }
+void look(SceneObject& o, Shape shape, Vec3 size, Color color) {
+    o.visual = Visual{shape, size, color};
+}
 
 engine::BoxCollider& trigger(SceneObject& o, Vec3 size, Vec3 center = {}) {
     auto& c = o.addComponent<engine::BoxCollider>();
@@ -76,11 +78,20 @@ constexpr Color kPink{1.00f, 0.45f, 0.76f, 1};
 
 Color tierColor(std::size_t tier) {
     static const std::array<Color, kTiers> colors = {{
-        {0.85f, 0.85f, 0.85f, 1}, {0.55f, 0.55f, 0.60f, 1}, {0.45f, 0.30f, 0.20f, 1},
-        {0.20f, 0.45f, 0.85f, 1}, {0.15f, 0.65f, 0.35f, 1}, {0.95f, 0.55f, 0.15f, 1},
-        {0.55f, 0.25f, 0.75f, 1}, {0.10f, 0.70f, 0.75f, 1}, {0.80f, 0.20f, 0.45f, 1},
-        {0.30f, 0.30f, 0.30f, 1}, {0.70f, 0.85f, 0.20f, 1}, {0.75f, 0.75f, 0.95f, 1},
-        {0.85f, 0.70f, 0.30f, 1}, {1.00f, 0.80f, 0.20f, 1},
+        {0.85f, 0.85f, 0.85f, 1},
+        {0.55f, 0.55f, 0.60f, 1},
+        {0.45f, 0.30f, 0.20f, 1},
+        {0.20f, 0.45f, 0.85f, 1},
+        {0.15f, 0.65f, 0.35f, 1},
+        {0.95f, 0.55f, 0.15f, 1},
+        {0.55f, 0.25f, 0.75f, 1},
+        {0.10f, 0.70f, 0.75f, 1},
+        {0.80f, 0.20f, 0.45f, 1},
+        {0.30f, 0.30f, 0.30f, 1},
+        {0.70f, 0.85f, 0.20f, 1},
+        {0.75f, 0.75f, 0.95f, 1},
+        {0.85f, 0.70f, 0.30f, 1},
+        {1.00f, 0.80f, 0.20f, 1},
     }};
     return colors[std::min(tier, kTiers - 1)];
 }
@@ -103,15 +114,15 @@ ShoeModel carriedShoeModel(std::size_t i) {
         Color color;
     };
     static const std::array<Variant, 26> variants = {{
-        {1, kYellow}, {1, kRed}, {1, kPink},                   // 14 15 16
-        {2, kRed},    {2, kYellow},                            // 17 18 (no tier shows them)
-        {3, kYellow}, {3, kPink}, {3, kRed},                   // 19 20 21
-        {4, kPink},   {4, kRed},  {4, kYellow},                // 22 23 24
-        {7, kPink},   {7, kRed},  {7, kYellow},                // 25 26 27
-        {8, kPink},   {8, kRed},  {8, kYellow},                // 28 29 30
-        {9, kYellow}, {9, kRed},  {9, kPink},                  // 31 32 33
-        {10, kPink},  {10, kRed}, {10, kYellow},               // 34 35 36
-        {13, kPink},  {13, kRed}, {13, kYellow},               // 37 38 39
+        {1, kYellow}, {1, kRed},    {1, kPink},     // 14 15 16
+        {2, kRed},    {2, kYellow},                 // 17 18 (no tier shows them)
+        {3, kYellow}, {3, kPink},   {3, kRed},      // 19 20 21
+        {4, kPink},   {4, kRed},    {4, kYellow},   // 22 23 24
+        {7, kPink},   {7, kRed},    {7, kYellow},   // 25 26 27
+        {8, kPink},   {8, kRed},    {8, kYellow},   // 28 29 30
+        {9, kYellow}, {9, kRed},    {9, kPink},     // 31 32 33
+        {10, kPink},  {10, kRed},   {10, kYellow},  // 34 35 36
+        {13, kPink},  {13, kRed},   {13, kYellow},  // 37 38 39
     }};
     const Variant& v = variants[std::min<std::size_t>(i - kTiers, variants.size() - 1)];
     return {v.tier, v.color};
@@ -305,8 +316,8 @@ std::vector<engine::Template> trackModules(const std::shared_ptr<const GameConfi
                {slidingDoor, barrelsRow, pairPiece, yellowPink, pairPiece, archPiece}, c),
         module("module_mixed", {singleLeft, pairPiece, pinkCentre, wallRight, pairPiece}, c),
         module("module_barrels", {pairPiece, barrelsCentre, pairPiece, slidingDoor}, c),
-        module("module_gates",
-               {archPiece, pairPiece, wallsSides, pairPiece, redLeft, singleRight}, c),
+        module("module_gates", {archPiece, pairPiece, wallsSides, pairPiece, redLeft, singleRight},
+               c),
     };
 }
 
@@ -423,7 +434,8 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     trigger(finish, {kTrackWidth + 4, 4.0f, 1.0f}, {0, 2.0f, 0});
     look(finish, Shape::Box, {kTrackWidth, 0.05f, 1.5f}, {1, 1, 1, 1});
     for (int i = 0; i < 11; ++i) {
-        SceneObject& check = child(finish, "check", {-10.0f + 2.0f * static_cast<float>(i), 0.03f, 0});
+        SceneObject& check =
+            child(finish, "check", {-10.0f + 2.0f * static_cast<float>(i), 0.03f, 0});
         look(check, Shape::Box, {1.0f, 0.05f, 1.5f}, {0.1f, 0.1f, 0.1f, 1});
     }
 
@@ -451,14 +463,15 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     SceneObject& closet = child(end, "closet", {0, 0, 30});
     look(closet, Shape::Box, {17, 7.6f, 0.4f}, {0.45f, 0.30f, 0.18f, 1});
     for (int row = 0; row < 3; ++row) {
-        SceneObject& board = child(closet, "board", {0, 0.6f + 2.4f * static_cast<float>(row), -0.8f});
+        SceneObject& board =
+            child(closet, "board", {0, 0.6f + 2.4f * static_cast<float>(row), -0.8f});
         look(board, Shape::Box, {17, 0.2f, 1.6f}, {0.55f, 0.38f, 0.22f, 1});
     }
     for (std::size_t b = 0; b < 15; ++b) {
         const float col = static_cast<float>(b % 5);
         const float row = static_cast<float>(b / 5);
-        SceneObject& box =
-            child(closet, indexed("closetShoes", b), {-6.4f + 3.2f * col, 0.7f + 2.4f * row, -0.8f});
+        SceneObject& box = child(closet, indexed("closetShoes", b),
+                                 {-6.4f + 3.2f * col, 0.7f + 2.4f * row, -0.8f});
         look(box, Shape::Box, {2.6f, 1.6f, 1.2f}, {0.93f, 0.88f, 0.78f, 1});
         for (std::size_t s = 0; s < 13; ++s) {
             SceneObject& slot = child(box, "slot" + std::to_string(s), {0, 1.0f, -0.2f});

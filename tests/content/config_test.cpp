@@ -51,8 +51,8 @@ TEST(Config, ShippedFileEqualsTheBuiltInDefaults) {
 }
 
 TEST(Config, MissingKeysAndSectionsTakeTheirDefaults) {
-    const ConfigLoad load = parseConfig("[runner]\nspeed_player = 20\n\n[[skies]]\nname = \"x\"\n",
-                                        "partial.toml");
+    const ConfigLoad load =
+        parseConfig("[runner]\nspeed_player = 20\n\n[[skies]]\nname = \"x\"\n", "partial.toml");
     ASSERT_TRUE(load.config) << load.error;
     const GameConfig defaults;
     EXPECT_FLOAT_EQ(load.config->runner.speed_player, 20);
@@ -113,8 +113,9 @@ TEST(Config, OtherSectionsReadThroughTheSameReader) {
         reader.getInt("skins", "price2", 0, 0, 100000);
         FAIL() << "no error for a string price";
     } catch (const content::ConfigError& e) {
-        EXPECT_STREQ(e.what(), "g.toml:3: key 'skins.price2': expected a whole number from 0 to "
-                               "100000");
+        EXPECT_STREQ(e.what(),
+                     "g.toml:3: key 'skins.price2': expected a whole number from 0 to "
+                     "100000");
     }
     // The built-in defaults have an empty table: every read gives its default.
     EXPECT_EQ(content::ConfigReader(GameConfig{}).getInt("skins", "price1", 9), 9);
@@ -159,7 +160,8 @@ TEST_F(ScratchDir, ShippedFileIsFoundFromTheExecutableNotTheWorkingFolder) {
     EXPECT_EQ(none.notice, "no config file found, using built-in defaults");
 
     const fs::path mine = write("mine.toml", "[runner]\nspeed_player = 66\n");
-    const ConfigLoad explicitFile = loadConfig(mine.string(), (root / "prefix/bin/shoe-runner").string());
+    const ConfigLoad explicitFile =
+        loadConfig(mine.string(), (root / "prefix/bin/shoe-runner").string());
     ASSERT_TRUE(explicitFile.config);
     EXPECT_FLOAT_EQ(explicitFile.config->runner.speed_player, 66);
 

@@ -108,9 +108,9 @@ TEST_F(GamePlayScene, ColouredShoesAreTheirTierModelInRedYellowOrPink) {
     struct Row {
         std::size_t tier, red, yellow, pink;
     };
-    for (const Row& r : {Row{1, 15, 14, 16}, Row{3, 21, 19, 20}, Row{4, 23, 24, 22},
-                         Row{7, 26, 27, 25}, Row{8, 29, 30, 28}, Row{9, 32, 31, 33},
-                         Row{10, 35, 36, 34}, Row{13, 38, 39, 37}}) {
+    for (const Row& r :
+         {Row{1, 15, 14, 16}, Row{3, 21, 19, 20}, Row{4, 23, 24, 22}, Row{7, 26, 27, 25},
+          Row{8, 29, 30, 28}, Row{9, 32, 31, 33}, Row{10, 35, 36, 34}, Row{13, 38, 39, 37}}) {
         const engine::Visual& plain = *shoes[r.tier]->visual;
         const engine::Visual& red = *shoes[r.red]->visual;
         const engine::Visual& yellow = *shoes[r.yellow]->visual;
@@ -135,12 +135,11 @@ TEST_F(GamePlayScene, ScreenHasEveryPanelLabelAndButtonInItsStartState) {
         const char* name;
         bool active;
     };
-    for (const Panel& p : {Panel{screen->winpanel, "winpanel", false},
-                           Panel{screen->losepanel, "losepanel", false},
-                           Panel{screen->loading, "loading", false},
-                           Panel{screen->ingame, "ingame", false},
-                           Panel{screen->select_weapons, "select_weapons", false},
-                           Panel{screen->swipe, "swipe", true}}) {
+    for (const Panel& p :
+         {Panel{screen->winpanel, "winpanel", false}, Panel{screen->losepanel, "losepanel", false},
+          Panel{screen->loading, "loading", false}, Panel{screen->ingame, "ingame", false},
+          Panel{screen->select_weapons, "select_weapons", false},
+          Panel{screen->swipe, "swipe", true}}) {
         ASSERT_TRUE(p.object) << p.name;
         EXPECT_EQ(p.object->name(), p.name);
         EXPECT_EQ(p.object->activeSelf(), p.active) << p.name;

@@ -50,7 +50,9 @@ protected:
             return o;
         };
         const auto label = [&](const char* name) {
-            return w.createObject(name, canvas.get())->addComponent<engine::UiText>().handle<engine::UiText>();
+            return w.createObject(name, canvas.get())
+                ->addComponent<engine::UiText>()
+                .handle<engine::UiText>();
         };
         c.winpanel = panel("winpanel", false);
         c.losepanel = panel("losepanel", false);
@@ -97,9 +99,9 @@ TEST_F(CanvasFixture, LabelsAtStartShowLevelFromOneAndTheBalance) {
         const char* level;
         const char* coins;
     };
-    for (const Case& c : {Case{0, 0, true, "LEVEL 1", "0"}, Case{4, 77, false, "LEVEL 5", "77"},
-                          Case{std::numeric_limits<std::int32_t>::max(), -3, false,
-                               "LEVEL -2147483648", "-3"}}) {
+    for (const Case& c :
+         {Case{0, 0, true, "LEVEL 1", "0"}, Case{4, 77, false, "LEVEL 5", "77"},
+          Case{std::numeric_limits<std::int32_t>::max(), -3, false, "LEVEL -2147483648", "-3"}}) {
         SetUp();
         if (!c.fresh) {
             store->setInt("firsttime_genaral", 0);
@@ -210,8 +212,8 @@ TEST_F(CanvasFixture, RetryReloadsAfterFourAndAHalfSecondsWithTheSameLevel) {
 }
 
 TEST_F(CanvasFixture, ResultPanelsShowWhateverTheAdsDo) {
-    for (Ads a : {Ads::None, Ads::InterstitialReady, Ads::RewardedInterstitialReady,
-                  Ads::Throwing}) {
+    for (Ads a :
+         {Ads::None, Ads::InterstitialReady, Ads::RewardedInterstitialReady, Ads::Throwing}) {
         SetUp();
         ads = a;
         load();
