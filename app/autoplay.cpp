@@ -211,20 +211,21 @@ constexpr float kScreenMargin = 40;
 
 AutoplayDriver::AutoplayDriver(const AppOptions& options) : options_(options) {}
 
-void AutoplayDriver::releasePointer(engine::World& world) {
-    if (pointerHeld_) world.input().setPointer(false, pointer_);
-    pointerHeld_ = false;
+void Steering::release(engine::World& world) {
+    if (held_) world.input().setPointer(false, pointer_);
+    held_ = false;
 }
 
-void AutoplayDriver::steer(engine::World& world) {
+void Steering::step(engine::World& world) {
     PlayerShoes* runner = PlayerShoes::Instance.get();
     if (!runner) return;
     const float width = world.screenSize().x;
     const float y = world.screenSize().y / 2;
-    if (!pointerHeld_) {
-        // Finger down mid-screen; the runner moves from the next frame's drag on.
-        pointer_ = {width / 2, y};
-        pointerHeld_ = true;
+    if (!held_) {
+        // Finger down; the runner moves from the next frame's drag on.
+        if (pointer_.x < kScreenMargin || pointer_.x > width - kScreenMargin) pointer_.x = width / 2;
+        pointer_.y = y;
+        held_ = true;
         world.input().setPointer(true, pointer_);
         return;
     }
@@ -233,14 +234,15 @@ void AutoplayDriver::steer(engine::World& world) {
     float frame = world.time().smoothDeltaTime();
     if (!(frame > 0)) frame = 1.0f / 60.0f;
     const float gain = frame * runner->horizontal_speed;
-    float step = 0;
-    if (std::fabs(dx) > 0.05f && gain > 0) step = std::clamp(dx / gain, -kMaxPointerStep, kMaxPointerStep);
-    const float nextX = pointer_.x + step;
+    float move = 0;
+    if (std::fabs(dx) > 0.05f && gain > 0)
+        move = std::clamp(dx / gain, -kMaxPointerStep, kMaxPointerStep);
+    const float nextX = pointer_.x + move;
     if (nextX < kScreenMargin || nextX > width - kScreenMargin) {
         // Out of screen: lift the finger; it goes down again on the far side next frame.
         world.input().setPointer(false, pointer_);
-        pointerHeld_ = false;
-        pointer_ = {step > 0 ? kScreenMargin * 2 : width - kScreenMargin * 2, y};
+        held_ = false;
+        pointer_ = {move > 0 ? kScreenMargin * 2 : width - kScreenMargin * 2, y};
         return;
     }
     pointer_.x = nextX;
@@ -284,21 +286,11 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
         runner_ = current;
         phase_ = Phase::WaitStart;
         levelFrames_ = 0;
-        releasePointer(world);
+        steering_.release(world);
     }
     PlayerShoes* runner = PlayerShoes::Instance.get();
     CanvasManager* screen = CanvasManager::instance.get();
-    if (!runner) {
-        // The boot menu: tap play once (it stays up under the loading overlay until the level).
-        if (engine::Button* play = bot.canTap("play") ? findPressableButton(world, "play") : nullptr) {
-            const engine::Handle<engine::Component> h = play->handle<engine::Component>();
-            if (!(h == playTapped_)) {
-                playTapped_ = h;
-                bot.tap("play");
-            }
-        }
-        return true;
-    }
+    if (!runner) return true;  // the boot menu: an EachFrame hook taps play
 
     switch (phase_) {
     case Phase::WaitStart:
@@ -310,10 +302,10 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
         return true;
     case Phase::Running:
         if (runner->gamerun) {
-            steer(world);
+            steering_.step(world);
             return true;
         }
-        releasePointer(world);
+        steering_.release(world);
         if (screen && screen->winpanel && screen->winpanel->activeInHierarchy()) {
             report(world, true);
             phase_ = Phase::WaitResult;

@@ -8,8 +8,8 @@
 // (L the level shown on the screen, V the carried value at the end, T the finish tier or `-`,
 // C the coin balance once the result panel is up) and it stops after the asked number of levels.
 //
-// On the boot menu it taps `play`. Other files add behaviour without touching this one, e.g.
-// buying upgrades before a level:
+// Other files add behaviour without touching this one (app/autoplay_economy.cpp taps play on the
+// boot menu and buys upgrades), e.g.
 //
 //     static const AutoplayHooks::Registration reg{AutoplayHooks::Moment::BeforeStart,
 //         [](AutoplayContext& bot) { return bot.tap("value_button"); }};
@@ -71,6 +71,19 @@ struct LanePlan {
 };
 LanePlan planLane(engine::World& world);
 
+// Steering as a finger on the screen does it: down mid-screen, then dragged toward the lane
+// planLane picks, lifted and put down again when it would leave the screen.
+class Steering {
+public:
+    // Sets the pointer for the coming frame (the runner must be running).
+    void step(engine::World& world);
+    void release(engine::World& world);
+
+private:
+    bool held_ = false;
+    engine::Vec2 pointer_{540, 960};  // engine coordinates (y from the bottom)
+};
+
 class AutoplayDriver : public FrameDriver {
 public:
     explicit AutoplayDriver(const AppOptions& options);
@@ -82,19 +95,15 @@ public:
 
 private:
     enum class Phase { WaitStart, Running, WaitResult, Leaving };
-    void steer(engine::World& world);
-    void releasePointer(engine::World& world);
     void report(engine::World& world, bool win);
 
     AppOptions options_;
     Phase phase_ = Phase::WaitStart;
     engine::Handle<engine::Component> runner_;  // the runner of the level being played
-    engine::Handle<engine::Component> playTapped_;  // the boot menu's play button, once tapped
     std::string levelLabel_;
     int levelsDone_ = 0;
     std::int64_t levelFrames_ = 0;
-    bool pointerHeld_ = false;
-    engine::Vec2 pointer_{540, 960};
+    Steering steering_;
     int exitCode_ = 0;
     bool done_ = false;
 };

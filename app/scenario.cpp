@@ -246,6 +246,7 @@ bool ScenarioDriver::beforeFrame(GameSetup&) {
         finish();
         return false;
     }
+    for (auto& hook : run_->everyFrame_) hook(*run_);
     auto& q = run_->frames_.front();
     if (q.before) q.before(*run_, q.done);
     if (run_->failed_) {
@@ -259,7 +260,8 @@ void ScenarioDriver::afterFrame(GameSetup&) {
     if (run_->frames_.empty()) return;
     auto& q = run_->frames_.front();
     if (q.after) q.after(*run_, q.done);
-    if (++q.done >= q.count) run_->frames_.pop_front();
+    if (++q.done >= q.count || run_->endQueued_) run_->frames_.pop_front();
+    run_->endQueued_ = false;
     if (run_->failed_) run_->frames_.clear();
 }
 

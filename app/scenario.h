@@ -9,6 +9,12 @@
 // effect before the start scene is created. Screen coordinates are pixels of a 1080 x 1920
 // portrait screen, x from the left and y from the top, as on a phone.
 //
+// Beyond the core language: `seed N` (before the first frame) fixes the random draws,
+// `wait-for log|log-contains "TEXT" MAXSECONDS` runs frames until such a line is logged (then
+// moves the log cursor past it, as expect log does) and fails when MAXSECONDS pass first,
+// `autosteer on|off` lets the autoplay bot's steering drive the pointer while the runner runs,
+// and `expect store KEY between LO HI` checks a value drawn at random.
+//
 // Adding commands: one table holds every command, keyed by its leading words ("store set",
 // "ads fill"). Another file adds its own by defining, at namespace scope,
 //
@@ -120,6 +126,10 @@ public:
     // after each. The next line is read once the queued frames have run.
     using FrameHook = std::function<void(ScenarioRun&, std::int64_t index)>;
     void queueFrames(std::int64_t count, FrameHook before = {}, FrameHook after = {});
+    // Ends the queued frames being run after the current one (from an `after` hook).
+    void endQueuedFrames() { endQueued_ = true; }
+    // Runs before every later frame, until the script ends.
+    void onEveryFrame(std::function<void(ScenarioRun&)> hook) { everyFrame_.push_back(std::move(hook)); }
     // Frame step of the scenario clock, in seconds.
     static constexpr double frameStep = 1.0 / 60.0;
     // Frames that `seconds` take: ceil(seconds / step).
@@ -154,7 +164,9 @@ private:
     std::string file_;
     int line_ = 0;
     bool failed_ = false;
+    bool endQueued_ = false;
     std::deque<Queued> frames_;
+    std::vector<std::function<void(ScenarioRun&)>> everyFrame_;
     std::map<std::type_index, std::shared_ptr<void>> locals_;
     engine::Vec2 pointer_{540, 960};
 };

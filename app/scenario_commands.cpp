@@ -40,6 +40,7 @@ std::string jsonString(const std::string& s) {
 
 // Shortest text that reads back as the same float.
 std::string floatText(float v) {
+    if (!std::isfinite(v)) return "null";  // JSON has no infinities
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
@@ -113,21 +114,50 @@ std::string recentLines(const std::vector<engine::DebugLog::Line>& lines, std::s
     return out;
 }
 
+// Looks for the line from the cursor on; on a hit moves the cursor past it.
+bool findLog(ScenarioRun& run, const std::string& text, bool contains) {
+    auto& cursor = run.local<LogCursor>();
+    const auto lines = run.world().log().lines();
+    for (std::size_t i = cursor.next; i < lines.size(); ++i) {
+        const bool hit =
+            contains ? lines[i].text.find(text) != std::string::npos : lines[i].text == text;
+        if (hit) {
+            cursor.next = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
 ScenarioAction expectLog(const ScenarioArgs& a, bool contains) {
     const std::string text = a[0];
     return [text, contains](ScenarioRun& run) {
-        auto& cursor = run.local<LogCursor>();
+        if (findLog(run, text, contains)) return;
         const auto lines = run.world().log().lines();
-        for (std::size_t i = cursor.next; i < lines.size(); ++i) {
-            const bool hit = contains ? lines[i].text.find(text) != std::string::npos
-                                      : lines[i].text == text;
-            if (hit) {
-                cursor.next = i + 1;
-                return;
-            }
-        }
+        auto& cursor = run.local<LogCursor>();
         run.fail(std::string("expected a log line ") + (contains ? "containing " : "") +
                  inQuotes(text) + "; " + recentLines(lines, cursor.next));
+    };
+}
+
+ScenarioAction waitForLog(const ScenarioArgs& a) {
+    const bool contains = a.choice(0, {"log", "log-contains"}) == 1;
+    const std::string text = a[1];
+    const float seconds = a.number(2, "MAXSECONDS");
+    if (seconds < 0) throw ScenarioSyntaxError("MAXSECONDS cannot be negative");
+    return [=](ScenarioRun& run) {
+        if (findLog(run, text, contains)) return;
+        const std::int64_t frames = ScenarioRun::framesFor(seconds);
+        if (frames == 0) {
+            run.fail("no log line " + inQuotes(text) + " within 0 s");
+            return;
+        }
+        run.queueFrames(frames, {}, [=](ScenarioRun& r, std::int64_t i) {
+            if (findLog(r, text, contains)) r.endQueuedFrames();
+            else if (i + 1 == frames)
+                r.fail(std::string("no log line ") + (contains ? "containing " : "") +
+                       inQuotes(text) + " within " + a[2] + " s");
+        });
     };
 }
 
@@ -203,6 +233,9 @@ ScenarioAction drag(const ScenarioArgs& a) {
 }
 
 // ---------------------------------------------------------------------------------------------
+constexpr const char* kExpectStoreUsage =
+    "expect store KEY = VALUE | expect store KEY absent | expect store KEY between LO HI";
+
 ScenarioAction expectStore(const ScenarioArgs& a) {
     const std::string keyName = a[0];
     if (a.size() == 2 && a[1] == "absent") {
@@ -213,10 +246,33 @@ ScenarioAction expectStore(const ScenarioArgs& a) {
                 run.fail("expected " + keyName + " absent, found " + valueText(it->second));
         };
     }
+    if (a.size() == 4 && a[1] == "between") {
+        // For values drawn at random (a coin reward): LO <= value <= HI.
+        const float lo = a.number(2, "LO"), hi = a.number(3, "HI");
+        const std::string range = a[2] + " ... " + a[3];
+        return [=](ScenarioRun& run) {
+            const auto all = run.world().store().all();
+            auto it = all.find(keyName);
+            if (it == all.end()) {
+                run.fail("expected " + keyName + " in " + range + ", the key is absent");
+                return;
+            }
+            const double v = std::visit([](auto x) { return static_cast<double>(x); }, it->second);
+            if (!(v >= lo && v <= hi))
+                run.fail("expected " + keyName + " in " + range + ", found " + valueText(it->second));
+        };
+    }
     if (a.size() != 3 || a[1] != "=")
-        throw ScenarioSyntaxError("usage: expect store KEY = VALUE | expect store KEY absent");
+        throw ScenarioSyntaxError("usage: " + std::string(kExpectStoreUsage));
     const float expected = a.number(2, "VALUE");
     const std::string expectedText = a[2];
+    // Whole numbers compare exactly with int keys, beyond a float's 24 bits.
+    std::optional<std::int32_t> exactInt;
+    {
+        std::int32_t v = 0;
+        auto [end, ec] = std::from_chars(a[2].data(), a[2].data() + a[2].size(), v);
+        if (ec == std::errc() && end == a[2].data() + a[2].size()) exactInt = v;
+    }
     return [=](ScenarioRun& run) {
         const auto all = run.world().store().all();
         auto it = all.find(keyName);
@@ -226,8 +282,7 @@ ScenarioAction expectStore(const ScenarioArgs& a) {
         }
         bool same;
         if (const auto* i = std::get_if<std::int32_t>(&it->second))
-            same = static_cast<double>(*i) == static_cast<double>(expected) &&
-                   expectedText.find_first_of(".eE") == std::string::npos;
+            same = exactInt ? *i == *exactInt : static_cast<double>(*i) == static_cast<double>(expected);
         else
             same = std::fabs(std::get<float>(it->second) - expected) <= 1e-4f;
         if (!same)
@@ -299,6 +354,13 @@ const ScenarioCommands::Registration coreCommands{{
          if (s < 0) throw ScenarioSyntaxError("SECONDS cannot be negative");
          return [s](ScenarioRun& run) { run.queueFrames(ScenarioRun::framesFor(s)); };
      }},
+    {.name = "wait-for",
+     .usage = "wait-for log|log-contains \"TEXT\" MAXSECONDS",
+     .minArgs = 3,
+     .maxArgs = 3,
+     .runsFrames = true,
+     .expectation = true,
+     .compile = waitForLog},
     {.name = "press",
      .usage = "press NAME",
      .minArgs = 1,
@@ -422,9 +484,9 @@ const ScenarioCommands::Registration coreCommands{{
          };
      }},
     {.name = "expect store",
-     .usage = "expect store KEY = VALUE | expect store KEY absent",
+     .usage = kExpectStoreUsage,
      .minArgs = 2,
-     .maxArgs = 3,
+     .maxArgs = 4,
      .expectation = true,
      .compile = expectStore},
     {.name = "expect scene",

@@ -1,0 +1,171 @@
+// Scenario commands for the coin economy:
+//
+//   expect sprite PATH "NAME"            the sprite an image shows (a button's background)
+//   expect gate-numbers add|subtract LO HI
+//                                        every door of that kind on the two-door gates of the
+//                                        level carries a number from LO to HI, and its label
+//                                        shows that number (at least one such door must exist)
+//   expect colour PATH R G B             the colour an object is drawn in (within 0.001)
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/scenario.h"
+#include "platform/components.h"
+#include "run/operation_type.h"
+#include "track/operation_gates.h"
+
+namespace {
+
+using engine::SceneObject;
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// PATH: an object name, then /k steps into child k.
+struct Path {
+    std::string text;
+    std::string name;
+    std::vector<std::size_t> steps;
+};
+
+Path compilePath(const std::string& text) {
+    Path p;
+    p.text = text;
+    std::size_t at = 0;
+    std::size_t slash = text.find('/');
+    p.name = text.substr(0, slash);
+    if (p.name.empty()) throw ScenarioSyntaxError("path " + quoted(text) + " has no object name");
+    while (slash != std::string::npos) {
+        at = slash + 1;
+        slash = text.find('/', at);
+        const std::string step = text.substr(at, slash == std::string::npos ? slash : slash - at);
+        if (step.empty() || step.find_first_not_of("0123456789") != std::string::npos ||
+            step.size() > 6)
+            throw ScenarioSyntaxError("path " + quoted(text) + ": " + quoted(step) +
+                                      " is not a child number");
+        p.steps.push_back(std::stoul(step));
+    }
+    return p;
+}
+
+SceneObject* resolve(engine::World& world, const Path& p, std::string& why) {
+    SceneObject* o = world.findByName(p.name);
+    if (!o) {
+        why = "no object named " + quoted(p.name);
+        return nullptr;
+    }
+    for (std::size_t k : p.steps) {
+        SceneObject* c = o->child(k);
+        if (!c) {
+            why = o->name() + " has no child " + std::to_string(k);
+            return nullptr;
+        }
+        o = c;
+    }
+    return o;
+}
+
+// The number a door label shows, sign and currency mark aside: "+57$" and "-31" give 57 and 31.
+bool labelNumber(const std::string& label, std::int64_t& out) {
+    const std::size_t from = label.find_first_of("0123456789");
+    if (from == std::string::npos) return false;
+    const std::size_t to = label.find_first_not_of("0123456789", from);
+    const std::string digits = label.substr(from, to == std::string::npos ? to : to - from);
+    if (digits.size() > 12) return false;
+    out = std::stoll(digits);
+    return true;
+}
+
+ScenarioAction expectSprite(const ScenarioArgs& a) {
+    const Path path = compilePath(a[0]);
+    const std::string want = a[1];
+    return [=](ScenarioRun& run) {
+        std::string why;
+        SceneObject* o = resolve(run.world(), path, why);
+        if (!o) return run.fail("expected sprite " + quoted(want) + " on " + path.text + ": " + why);
+        auto* image = o->getComponent<engine::Image>();
+        if (!image) return run.fail(path.text + " has no image");
+        if (image->sprite != want)
+            run.fail("expected " + path.text + " to show sprite " + quoted(want) + ", found " +
+                     quoted(image->sprite));
+    };
+}
+
+ScenarioAction expectGateNumbers(const ScenarioArgs& a) {
+    const bool add = a.choice(0, {"add", "subtract"}) == 0;
+    const std::int32_t lo = a.int32(1, "LO");
+    const std::int32_t hi = a.int32(2, "HI");
+    if (hi < lo) throw ScenarioSyntaxError("HI is below LO");
+    return [=](ScenarioRun& run) {
+        const type_operation kind = add ? type_operation::increase : type_operation::decrease;
+        int doors = 0;
+        std::string problem;
+        run.world().forEachObject([&](SceneObject& o) {
+            if (!problem.empty() || !o.activeInHierarchy()) return;
+            auto* gate = o.getComponent<OperationsTwoDoors>();
+            if (!gate) return;
+            const std::pair<OperationType*, engine::Text3D*> pair[] = {
+                {gate->collider1.get(), gate->text_1.get()},
+                {gate->collider2.get(), gate->text_2.get()}};
+            for (auto [record, text] : pair) {
+                if (!record || record->type != kind) continue;
+                ++doors;
+                const std::string where = "door of " + o.name() + " at z " +
+                                          std::to_string(static_cast<int>(o.position().z));
+                std::int64_t shown = 0;
+                if (!text || !labelNumber(text->text, shown) || shown != record->number)
+                    problem = where + " shows " + quoted(text ? text->text : "") +
+                              " for the number " + std::to_string(record->number);
+                else if (record->number < lo || record->number > hi)
+                    problem = where + " carries " + std::to_string(record->number) +
+                              ", outside " + std::to_string(lo) + " ... " + std::to_string(hi);
+                if (!problem.empty()) return;
+            }
+        });
+        if (!problem.empty()) return run.fail(problem);
+        if (doors == 0) run.fail(std::string("no ") + (add ? "add" : "subtract") + " doors found");
+    };
+}
+
+ScenarioAction expectColour(const ScenarioArgs& a) {
+    const Path path = compilePath(a[0]);
+    const engine::Color want{a.number(1, "R"), a.number(2, "G"), a.number(3, "B"), 1};
+    return [=](ScenarioRun& run) {
+        std::string why;
+        SceneObject* o = resolve(run.world(), path, why);
+        if (!o) return run.fail("expected a colour on " + path.text + ": " + why);
+        if (!o->visual) return run.fail(path.text + " is not drawn");
+        const engine::Color c = o->visual->color;
+        if (std::fabs(c.r - want.r) > 1e-3f || std::fabs(c.g - want.g) > 1e-3f ||
+            std::fabs(c.b - want.b) > 1e-3f) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "expected %s in colour %.3f %.3f %.3f, found %.3f %.3f %.3f",
+                          path.text.c_str(), want.r, want.g, want.b, c.r, c.g, c.b);
+            run.fail(buf);
+        }
+    };
+}
+
+const ScenarioCommands::Registration economyCommands{{
+    {.name = "expect sprite",
+     .usage = "expect sprite PATH \"NAME\"",
+     .minArgs = 2,
+     .maxArgs = 2,
+     .expectation = true,
+     .compile = expectSprite},
+    {.name = "expect gate-numbers",
+     .usage = "expect gate-numbers add|subtract LO HI",
+     .minArgs = 3,
+     .maxArgs = 3,
+     .expectation = true,
+     .compile = expectGateNumbers},
+    {.name = "expect colour",
+     .usage = "expect colour PATH R G B",
+     .minArgs = 4,
+     .maxArgs = 4,
+     .expectation = true,
+     .compile = expectColour},
+}};
+
+}  // namespace

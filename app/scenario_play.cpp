@@ -1,0 +1,48 @@
+// Scenario commands for playing a level without scripting every drag: a fixed random seed, and
+// the autoplay bot's steering switched on and off.
+#include "app/autoplay.h"
+#include "app/scenario.h"
+#include "run/player_shoes.h"
+
+namespace {
+
+struct AutoSteer {
+    bool on = false;
+    bool hooked = false;
+    Steering steering;
+};
+
+const ScenarioCommands::Registration playCommands{{
+    {.name = "seed",
+     .usage = "seed N",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .firstFrameOnly = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto n = static_cast<std::uint64_t>(a.nonNegative(0, "N"));
+         return [n](ScenarioRun& run) { run.world().random().seed(n); };
+     }},
+    // While on, the bot steers the running runner through pointer input, as in --autoplay.
+    {.name = "autosteer",
+     .usage = "autosteer on|off",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const bool on = a.choice(0, {"on", "off"}) == 0;
+         return [on](ScenarioRun& run) {
+             auto& steer = run.local<AutoSteer>();
+             steer.on = on;
+             if (!on) steer.steering.release(run.world());
+             if (steer.hooked) return;
+             steer.hooked = true;
+             run.onEveryFrame([](ScenarioRun& r) {
+                 auto& s = r.local<AutoSteer>();
+                 PlayerShoes* runner = PlayerShoes::Instance.get();
+                 if (s.on && runner && runner->gamerun) s.steering.step(r.world());
+                 else if (s.on) s.steering.release(r.world());
+             });
+         };
+     }},
+}};
+
+}  // namespace
