@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "content/ads_content.h"
 #include "content/economy_content.h"
 #include "platform/components.h"
 #include "run/game_manager.h"
@@ -169,6 +170,7 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         image(loading, {0.05f, 0.05f, 0.08f, 1}, "panel");
         text(node(&loading, world, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64);
         mainScene.loading = loading.handle();
+        addAdsManager(world, config);
     };
     return scene;
 }

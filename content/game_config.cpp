@@ -3,6 +3,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "content/ads_content.h"
 #include "content/economy_content.h"
 #include "content/game_content.h"
 
@@ -227,6 +228,7 @@ ConfigLoad parseConfig(std::string_view text, const std::string& file) {
     try {
         readTunables(ConfigReader(*table, file), config);
         readEconomyConfig(ConfigReader(*table, file));  // [shop] and [sounds], checked here
+        readAdsConfig(ConfigReader(*table, file));      // [ads], checked here
     } catch (const ConfigError& e) {
         out.error = e.what();
         return out;

@@ -1,0 +1,201 @@
+#include "content/ads_content.h"
+
+#include <utility>
+
+namespace content {
+
+namespace {
+
+// The record's keys, spelt as its fields.
+const std::pair<const char*, std::string AdmobAdsId::*> idFields[] = {
+    {"ADMOB_APP_ID", &AdmobAdsId::ADMOB_APP_ID},
+    {"ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM", &AdmobAdsId::ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM},
+    {"ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM", &AdmobAdsId::ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM},
+    {"ADMOB_INTERTITIAL_AD_ID_LOW_ECPM", &AdmobAdsId::ADMOB_INTERTITIAL_AD_ID_LOW_ECPM},
+    {"ADMOB_BANNER_AD_ID_HIGH__ECPM", &AdmobAdsId::ADMOB_BANNER_AD_ID_HIGH__ECPM},
+    {"ADMOB_BANNER_AD_ID_MEDIUM__ECPM", &AdmobAdsId::ADMOB_BANNER_AD_ID_MEDIUM__ECPM},
+    {"ADMOB_BANNER_AD_ID_LOW__ECPM", &AdmobAdsId::ADMOB_BANNER_AD_ID_LOW__ECPM},
+    {"ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM", &AdmobAdsId::ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM},
+    {"ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM", &AdmobAdsId::ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM},
+    {"ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM", &AdmobAdsId::ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM},
+    {"ADMOB_REWARDED_AD_ID_High_ECPM", &AdmobAdsId::ADMOB_REWARDED_AD_ID_High_ECPM},
+    {"ADMOB_REWARDED_AD_ID_Medium_ECPM", &AdmobAdsId::ADMOB_REWARDED_AD_ID_Medium_ECPM},
+    {"ADMOB_REWARDED_AD_ID_Low_ECPM", &AdmobAdsId::ADMOB_REWARDED_AD_ID_Low_ECPM},
+    {"ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM",
+     &AdmobAdsId::ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM},
+    {"ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM",
+     &AdmobAdsId::ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM},
+    {"ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM",
+     &AdmobAdsId::ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM},
+};
+
+void rejectUnknown(const ConfigReader& r, const toml::table& t, const std::string& at,
+                   std::initializer_list<std::string_view> known) {
+    for (auto&& [key, node] : t) {
+        bool ok = false;
+        for (std::string_view k : known) ok = ok || key.str() == k;
+        if (ok) continue;
+        std::string list;
+        for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+        r.fail(&node, at + "." + std::string(key.str()), "one of the known keys (" + list + ")");
+    }
+}
+
+const toml::table* subTable(const ConfigReader& r, const toml::table& ads, const char* name) {
+    const toml::node* n = ads.get(name);
+    if (!n) return nullptr;
+    if (!n->is_table()) r.fail(n, std::string("ads.") + name, "a table ([ads." + std::string(name) + "])");
+    return n->as_table();
+}
+
+AdmobAdsId readIds(const ConfigReader& r, const toml::table& ads, const char* name) {
+    AdmobAdsId id;
+    const toml::table* t = subTable(r, ads, name);
+    if (!t) return id;
+    const std::string at = std::string("ads.") + name;
+    for (auto&& [key, node] : *t) {
+        bool known = false;
+        for (const auto& f : idFields) known = known || key.str() == f.first;
+        if (!known) r.fail(&node, at + "." + std::string(key.str()), "an ad identifier key");
+    }
+    for (const auto& [key, field] : idFields)
+        id.*field = r.stringAt(t->get(key), at + "." + key, "");
+    return id;
+}
+
+std::string choiceAt(const ConfigReader& r, const toml::node* n, const std::string& at,
+                     std::initializer_list<std::string_view> choices, std::string fallback) {
+    const std::string v = r.stringAt(n, at, fallback);
+    for (std::string_view c : choices)
+        if (v == c) return v;
+    std::string list;
+    for (std::string_view c : choices) list += (list.empty() ? "\"" : ", \"") + std::string(c) + "\"";
+    r.fail(n, at, "one of " + list);
+}
+
+struct NetworkConfigured {};
+
+}  // namespace
+
+AdsConfig readAdsConfig(const ConfigReader& r) {
+    AdsConfig c;
+    const toml::table* ads = r.section("ads");
+    if (!ads) return c;
+    rejectUnknown(r, *ads, "ads",
+                  {"enableTestAds", "consent_test_device_id", "app_open_high", "app_open_medium",
+                   "app_open_low", "delivery", "latency_frames", "android", "ios", "test", "units"});
+    c.manager.enableTestAds = r.getBool("ads", "enableTestAds", false);
+    c.manager.consentTestDeviceId = r.getString("ads", "consent_test_device_id", "");
+    if (const auto& id = c.manager.consentTestDeviceId; !id.empty()) {
+        bool ok = id.size() == 32;
+        for (char ch : id) ok = ok && ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'));
+        if (!ok) r.fail(ads->get("consent_test_device_id"), "ads.consent_test_device_id",
+                        "32 upper-case hexadecimal digits");
+    }
+    c.manager.appOpenUnitIds = {r.getString("ads", "app_open_high", ""),
+                                r.getString("ads", "app_open_medium", ""),
+                                r.getString("ads", "app_open_low", "")};
+    c.delivery = choiceAt(r, ads->get("delivery"), "ads.delivery", {"inline", "thread"},
+                          "inline") == "thread"
+                     ? engine::AdNetwork::Delivery::Thread
+                     : engine::AdNetwork::Delivery::Inline;
+    c.latencyFrames = r.getInt("ads", "latency_frames", 1, 0, 100000);
+    c.manager.AndroidAdmob_ID = readIds(r, *ads, "android");
+    c.manager.IosAndroid_ID = readIds(r, *ads, "ios");
+    c.manager.TestAdmob_ID = readIds(r, *ads, "test");
+
+    if (const toml::node* units = ads->get("units")) {
+        const toml::array* list = units->as_array();
+        if (!list) r.fail(units, "ads.units", "an array of tables ([[ads.units]])");
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const toml::node& n = *list->get(i);
+            const std::string at = "ads.units[" + std::to_string(i) + "]";
+            const toml::table* t = n.as_table();
+            if (!t) r.fail(&n, at, "a table");
+            rejectUnknown(r, *t, at,
+                          {"id", "fill", "message", "latency_frames", "show", "show_message",
+                           "reward", "paid_micros"});
+            const std::string id = r.stringAt(t->get("id"), at + ".id", "");
+            if (id.empty()) r.fail(&n, at + ".id", "the ad unit id");
+            engine::UnitBehaviour b;
+            const std::string fill =
+                choiceAt(r, t->get("fill"), at + ".fill", {"ok", "empty", "error"}, "ok");
+            b.fill = fill == "ok"      ? engine::UnitBehaviour::Fill::Ok
+                     : fill == "empty" ? engine::UnitBehaviour::Fill::Empty
+                                       : engine::UnitBehaviour::Fill::Error;
+            b.fillMessage = r.stringAt(t->get("message"), at + ".message", "");
+            if (t->get("latency_frames"))
+                b.latencyFrames = r.intAt(t->get("latency_frames"), at + ".latency_frames", 1, 0,
+                                          100000);
+            b.showOk = choiceAt(r, t->get("show"), at + ".show", {"ok", "fail"}, "ok") == "ok";
+            b.showMessage = r.stringAt(t->get("show_message"), at + ".show_message", "");
+            b.earnReward =
+                choiceAt(r, t->get("reward"), at + ".reward", {"earn", "none"}, "earn") == "earn";
+            b.paidMicros = r.intAt(t->get("paid_micros"), at + ".paid_micros", 0, 0);
+            c.units[id] = b;
+        }
+    }
+    return c;
+}
+
+AdsConfig adsConfig(const GameConfig& config) {
+    try {
+        return readAdsConfig(ConfigReader(config));
+    } catch (const ConfigError&) {
+        return AdsConfig{};
+    }
+}
+
+engine::AdNetwork& adNetwork(engine::World& world, const GameConfig& config) {
+    auto& network = engine::AdNetwork::of(world);
+    if (!world.services().find<NetworkConfigured>()) {
+        world.services().provide(std::make_shared<NetworkConfigured>());
+        const AdsConfig c = adsConfig(config);
+        network.setLatency(c.latencyFrames);
+        for (const auto& [id, b] : c.units) network.setUnit(id, b);
+        network.setDelivery(c.delivery);
+    }
+    return network;
+}
+
+void addAdsManager(engine::World& world, const GameConfig& config) {
+    adNetwork(world, config);
+    auto object = world.createObject("AdsManager");
+    object->dontDestroyOnLoad();
+    object->addComponent<Corvane_Admob_AdsManager>(adsConfig(config).manager);
+}
+
+void addAdsManager(engine::World& world, const std::shared_ptr<const GameConfig>& config) {
+    addAdsManager(world, config ? *config : GameConfig{});
+}
+
+std::optional<std::string> adUnitFor(const AdsManagerSettings& settings, const std::string& format,
+                                     const std::string& tier) {
+    const int t = tier == "H" ? 0 : tier == "M" ? 1 : tier == "L" ? 2 : -1;
+    if (t < 0) return std::nullopt;
+    const AdmobAdsId& id = activeAdsId(settings);
+    auto pick = [t](const std::string& h, const std::string& m, const std::string& l) {
+        return t == 0 ? h : t == 1 ? m : l;
+    };
+    if (format == "interstitial")
+        return pick(id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM, id.ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM,
+                    id.ADMOB_INTERTITIAL_AD_ID_LOW_ECPM);
+    if (format == "rewarded")
+        return pick(id.ADMOB_REWARDED_AD_ID_High_ECPM, id.ADMOB_REWARDED_AD_ID_Medium_ECPM,
+                    id.ADMOB_REWARDED_AD_ID_Low_ECPM);
+    if (format == "rewardedinterstitial")
+        return pick(id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM,
+                    id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM,
+                    id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM);
+    if (format == "banner" || format == "adaptivebanner" || format == "smartbanner")
+        return pick(id.ADMOB_BANNER_AD_ID_HIGH__ECPM, id.ADMOB_BANNER_AD_ID_MEDIUM__ECPM,
+                    id.ADMOB_BANNER_AD_ID_LOW__ECPM);
+    if (format == "mediumbanner")
+        return pick(id.ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM, id.ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM,
+                    id.ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM);
+    if (format == "appopen")
+        return settings.appOpenUnitIds[static_cast<std::size_t>(t)];
+    return std::nullopt;
+}
+
+}  // namespace content
