@@ -159,9 +159,10 @@ TEST(StoreDurability, KilledWriterLosesNoReturnedWriteAndTearsNothing) {
     }
     // The test means nothing if the child never got to write.
     EXPECT_GT(totalReported, kRounds);
-    std::printf("%d writes reported over %d kills; %d kills came after a commit and before its "
-                "report\n",
-                totalReported, kRounds, roundsWithInFlightWrite);
+    std::printf(
+        "%d writes reported over %d kills; %d kills came after a commit and before its "
+        "report\n",
+        totalReported, kRounds, roundsWithInFlightWrite);
 }
 
 }  // namespace
