@@ -150,6 +150,8 @@ engine::AdNetwork& adNetwork(engine::World& world, const GameConfig& config) {
     auto& network = engine::AdNetwork::of(world);
     if (!world.services().find<NetworkConfigured>()) {
         world.services().provide(std::make_shared<NetworkConfigured>());
+        // Design events from now on are kept (and stamped with this world's frames).
+        DesignEventLog::instance().follow(world);
         const AdsConfig c = adsConfig(config);
         network.setLatency(c.latencyFrames);
         for (const auto& [id, b] : c.units) network.setUnit(id, b);

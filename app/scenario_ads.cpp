@@ -1,0 +1,350 @@
+// Scenario commands of the ad network and the consent component, the design-event and ad
+// checks, and the --analytics option.
+//
+// FORMAT:TIER names the ad unit of the active identifier record (FORMAT interstitial, rewarded,
+// rewardedinterstitial, banner, adaptivebanner, smartbanner, mediumbanner or appopen; TIER H, M or
+// L). Lines before the first frame configure the network before the boot scene exists.
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "ads/event_log.h"
+#include "app/command_line.h"
+#include "app/game_setup.h"
+#include "app/scenario.h"
+#include "content/ads_content.h"
+#include "platform/ads_sdk.h"
+
+namespace {
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+struct AdUnitRef {
+    std::string format;
+    std::string tier;
+    std::string text() const { return format + ":" + tier; }
+};
+
+const std::vector<std::string> kFormats = {"interstitial", "rewarded",     "rewardedinterstitial",
+                                           "banner",       "adaptivebanner", "smartbanner",
+                                           "mediumbanner", "appopen"};
+
+AdUnitRef parseUnit(const ScenarioArgs& a, std::size_t i) {
+    const std::string& w = a[i];
+    const auto colon = w.find(':');
+    if (colon == std::string::npos)
+        throw ScenarioSyntaxError("expected FORMAT:TIER, found " + inQuotes(w));
+    AdUnitRef ref{w.substr(0, colon), w.substr(colon + 1)};
+    bool known = false;
+    for (const auto& f : kFormats) known = known || f == ref.format;
+    if (!known)
+        throw ScenarioSyntaxError("unknown ad format " + inQuotes(ref.format) +
+                                  " (interstitial, rewarded, rewardedinterstitial, banner, "
+                                  "adaptivebanner, smartbanner, mediumbanner, appopen)");
+    if (ref.tier != "H" && ref.tier != "M" && ref.tier != "L")
+        throw ScenarioSyntaxError("unknown tier " + inQuotes(ref.tier) + " (H, M or L)");
+    return ref;
+}
+
+engine::AdNetwork& network(ScenarioRun& run) {
+    static const content::GameConfig defaults;
+    const auto& config = run.game().config;
+    return content::adNetwork(run.world(), config ? *config : defaults);
+}
+
+// The unit id of FORMAT:TIER, or empty after failing the run.
+std::string unitOf(ScenarioRun& run, const AdUnitRef& ref) {
+    static const content::GameConfig defaults;
+    const auto& config = run.game().config;
+    const auto settings = content::adsConfig(config ? *config : defaults).manager;
+    const auto id = content::adUnitFor(settings, ref.format, ref.tier);
+    if (!id || id->empty()) {
+        run.fail(ref.text() + " has no ad unit in the active identifier record");
+        return {};
+    }
+    return *id;
+}
+
+engine::AdFormat formatOf(const std::string& f) {
+    if (f == "interstitial") return engine::AdFormat::Interstitial;
+    if (f == "rewarded") return engine::AdFormat::Rewarded;
+    if (f == "rewardedinterstitial") return engine::AdFormat::RewardedInterstitial;
+    if (f == "appopen") return engine::AdFormat::AppOpen;
+    return engine::AdFormat::Banner;
+}
+
+// A word and, for the choices that need one, the message after it.
+struct Outcome {
+    std::size_t choice;
+    std::string message;
+};
+Outcome outcome(const ScenarioArgs& a, std::size_t i, const std::vector<std::string>& choices,
+                std::size_t withMessage) {
+    Outcome o{a.choice(i, choices), {}};
+    if (o.choice == withMessage) {
+        if (a.size() != i + 2)
+            throw ScenarioSyntaxError(inQuotes(choices[withMessage]) + " needs a \"MESSAGE\"");
+        o.message = a[i + 1];
+    } else if (a.size() != i + 1) {
+        throw ScenarioSyntaxError(inQuotes(choices[o.choice]) + " takes no message");
+    }
+    return o;
+}
+
+bool yesNo(const ScenarioArgs& a, std::size_t i) { return a.choice(i, {"yes", "no"}) == 0; }
+
+template <class Change>
+ScenarioAction consentChange(Change change) {
+    return [change](ScenarioRun& run) {
+        auto& n = network(run);
+        auto c = n.consent();
+        change(c);
+        n.setConsent(c);
+    };
+}
+
+struct AdapterLines {
+    bool replaced = false;
+};
+
+struct EventCursor {
+    std::size_t next = 0;
+};
+
+std::string recentEvents(const std::vector<DesignEventLog::Event>& events, std::size_t from) {
+    if (from >= events.size()) return "no design events since the cursor";
+    std::string out =
+        std::to_string(events.size() - from) + " design events since the cursor, the last: ";
+    const std::size_t first = events.size() - from > 3 ? events.size() - 3 : from;
+    for (std::size_t i = first; i < events.size(); ++i)
+        out += (i > first ? ", " : "") + inQuotes(events[i].name);
+    return out;
+}
+
+const ScenarioCommands::Registration registration{{
+    {.name = "ads fill",
+     .usage = "ads fill FORMAT:TIER ok|empty|error \"MESSAGE\"",
+     .minArgs = 2,
+     .maxArgs = 3,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto ref = parseUnit(a, 0);
+         const auto o = outcome(a, 1, {"ok", "empty", "error"}, 2);
+         static const engine::UnitBehaviour::Fill fills[] = {engine::UnitBehaviour::Fill::Ok,
+                                                             engine::UnitBehaviour::Fill::Empty,
+                                                             engine::UnitBehaviour::Fill::Error};
+         return [ref, o](ScenarioRun& run) {
+             const auto id = unitOf(run, ref);
+             if (!id.empty()) network(run).setFill(id, fills[o.choice], o.message);
+         };
+     }},
+    {.name = "ads show",
+     .usage = "ads show FORMAT:TIER ok|fail \"MESSAGE\"",
+     .minArgs = 2,
+     .maxArgs = 3,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto ref = parseUnit(a, 0);
+         const auto o = outcome(a, 1, {"ok", "fail"}, 1);
+         return [ref, o](ScenarioRun& run) {
+             const auto id = unitOf(run, ref);
+             if (!id.empty()) network(run).setShow(id, o.choice == 0, o.message);
+         };
+     }},
+    {.name = "ads reward",
+     .usage = "ads reward FORMAT:TIER earn|none",
+     .minArgs = 2,
+     .maxArgs = 2,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto ref = parseUnit(a, 0);
+         const bool earn = a.choice(1, {"earn", "none"}) == 0;
+         return [ref, earn](ScenarioRun& run) {
+             const auto id = unitOf(run, ref);
+             if (!id.empty()) network(run).setReward(id, earn);
+         };
+     }},
+    {.name = "ads latency",
+     .usage = "ads latency FRAMES",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto frames = a.nonNegative(0, "FRAMES");
+         if (frames > 100000) throw ScenarioSyntaxError("FRAMES is more than 100000");
+         return [frames](ScenarioRun& run) {
+             network(run).setLatency(static_cast<int>(frames));
+         };
+     }},
+    {.name = "ads delivery",
+     .usage = "ads delivery inline|thread",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto d = a.choice(0, {"inline", "thread"}) == 0 ? engine::AdNetwork::Delivery::Inline
+                                                                : engine::AdNetwork::Delivery::Thread;
+         return [d](ScenarioRun& run) { network(run).setDelivery(d); };
+     }},
+    {.name = "ads close",
+     .usage = "ads close",
+     .compile = [](const ScenarioArgs&) -> ScenarioAction {
+         return [](ScenarioRun& run) {
+             if (!network(run).closeAdOnScreen()) run.fail("ads close: no ad is on screen");
+         };
+     }},
+    {.name = "ads adapter",
+     .usage = "ads adapter \"CLASS\" ready|notready \"DESCRIPTION\"",
+     .minArgs = 3,
+     .maxArgs = 3,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::string cls = a[0];
+         const bool ready = a.choice(1, {"ready", "notready"}) == 0;
+         const std::string description = a[2];
+         return [cls, ready, description](ScenarioRun& run) {
+             auto& n = network(run);
+             auto& lines = run.local<AdapterLines>();
+             auto map = lines.replaced ? n.adapters() : engine::AdapterStatusMap{};
+             lines.replaced = true;
+             map.push_back({cls,
+                            {ready ? engine::AdapterState::Ready : engine::AdapterState::NotReady,
+                             description}});
+             n.setAdapters(std::move(map));
+         };
+     }},
+    {.name = "consent update",
+     .usage = "consent update ok|error \"MESSAGE\"",
+     .minArgs = 1,
+     .maxArgs = 2,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto o = outcome(a, 0, {"ok", "error"}, 1);
+         return consentChange([o](engine::ConsentBehaviour& c) {
+             c.updateError = o.choice == 1 ? std::optional<std::string>(o.message) : std::nullopt;
+         });
+     }},
+    {.name = "consent form",
+     .usage = "consent form required|notrequired|error \"MESSAGE\"",
+     .minArgs = 1,
+     .maxArgs = 2,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto o = outcome(a, 0, {"required", "notrequired", "error"}, 2);
+         static const engine::ConsentBehaviour::Form forms[] = {
+             engine::ConsentBehaviour::Form::Required, engine::ConsentBehaviour::Form::NotRequired,
+             engine::ConsentBehaviour::Form::Error};
+         return consentChange([o](engine::ConsentBehaviour& c) {
+             c.form = forms[o.choice];
+             c.formError = o.message;
+         });
+     }},
+    {.name = "consent canrequest",
+     .usage = "consent canrequest yes|no",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const bool yes = yesNo(a, 0);
+         return consentChange([yes](engine::ConsentBehaviour& c) { c.canRequestAds = yes; });
+     }},
+    {.name = "consent available",
+     .usage = "consent available yes|no",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const bool yes = yesNo(a, 0);
+         return consentChange([yes](engine::ConsentBehaviour& c) { c.formAvailable = yes; });
+     }},
+    {.name = "consent status",
+     .usage = "consent status notdetermined|notrequired|required|obtained",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         static const engine::ConsentStatus values[] = {
+             engine::ConsentStatus::NotDetermined, engine::ConsentStatus::NotRequired,
+             engine::ConsentStatus::Required, engine::ConsentStatus::Obtained};
+         const auto s = values[a.choice(0, {"notdetermined", "notrequired", "required", "obtained"})];
+         return consentChange([s](engine::ConsentBehaviour& c) { c.status = s; });
+     }},
+    {.name = "expect event",
+     .usage = "expect event \"NAME\"",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::string name = a[0];
+         return [name](ScenarioRun& run) {
+             auto& cursor = run.local<EventCursor>();
+             const auto events = DesignEventLog::instance().events();
+             for (std::size_t i = cursor.next; i < events.size(); ++i)
+                 if (events[i].name == name) {
+                     cursor.next = i + 1;
+                     return;
+                 }
+             run.fail("expected design event " + inQuotes(name) + "; " +
+                      recentEvents(events, cursor.next));
+         };
+     }},
+    {.name = "expect no-event",
+     .usage = "expect no-event \"NAME\"",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::string name = a[0];
+         return [name](ScenarioRun& run) {
+             const auto events = DesignEventLog::instance().events();
+             for (std::size_t i = run.local<EventCursor>().next; i < events.size(); ++i)
+                 if (events[i].name == name) {
+                     run.fail("expected no design event " + inQuotes(name) + ", found one");
+                     return;
+                 }
+         };
+     }},
+    {.name = "expect ad",
+     .usage = "expect ad FORMAT:TIER|none",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const bool none = a[0] == "none";
+         const AdUnitRef ref = none ? AdUnitRef{} : parseUnit(a, 0);
+         return [none, ref](ScenarioRun& run) {
+             const auto shown = network(run).adOnScreen();
+             const std::string found =
+                 shown ? std::string(engine::adFormatName(shown->format)) + " ad of unit " +
+                             inQuotes(shown->unitId)
+                       : std::string("no ad on screen");
+             if (none) {
+                 if (shown) run.fail("expected no ad on screen, found the " + found);
+                 return;
+             }
+             const auto id = unitOf(run, ref);
+             if (id.empty()) return;
+             if (!shown || shown->format != formatOf(ref.format) || shown->unitId != id)
+                 run.fail("expected the " + ref.text() + " ad (unit " + inQuotes(id) +
+                          ") on screen, found " + (shown ? "the " + found : found));
+         };
+     }},
+    {.name = "expect timescale",
+     .usage = "expect timescale VALUE",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const float value = a.number(0, "VALUE");
+         return [value](ScenarioRun& run) {
+             const float found = run.world().time().timeScale();
+             if (std::fabs(found - value) > 1e-4f)
+                 run.fail("expected time scale " + std::to_string(value) + ", found " +
+                          std::to_string(found));
+         };
+     }},
+}};
+
+// Each design event as one JSON line (name, frame, time); off by default.
+const CommandLineOptions::Registration analyticsOption([](CLI::App& app) {
+    app.add_option_function<std::string>(
+           "--analytics",
+           [](const std::string& path) {
+               if (!DesignEventLog::instance().writeTo(path))
+                   throw CLI::ValidationError("--analytics", "cannot write " + path);
+           },
+           "Write every analytics design event to FILE, one JSON line each (name, frame, time)")
+        ->type_name("FILE");
+});
+
+}  // namespace
