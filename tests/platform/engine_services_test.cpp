@@ -233,13 +233,13 @@ TEST(EngineServices, ComponentsKeepWhatARendererDraws) {
     services.provide<AudioOutput>(out);
     World w(services);
     auto clip = std::make_shared<AudioClip>(AudioClip{"coin", 22050, {}});
-    SceneObject& o = *w.createObject("Sound");
     w.registerScene({"S", 0, [&](World& world) {
                          auto& src = world.createObject("Music")->addComponent<AudioSource>();
                          src.clip = clip;  // set before it is created: plays on creation
                          src.volume = 0.5f;
                      }});
     w.loadScene("S");
+    SceneObject& o = *w.createObject("Sound");
     auto& later = o.addComponent<AudioSource>();  // no clip yet: nothing on creation
     later.clip = clip;
     later.pitch = 1.5f;
