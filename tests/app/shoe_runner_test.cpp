@@ -1,0 +1,232 @@
+// The shoe-runner executable from the outside: the command line, the scenario runner's exit
+// codes, the save store across two runs, and the autoplay bot's output.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+fs::path scratch(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("shoe-runner-app-test-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Result run(const std::string& args) {
+    static const fs::path errFile = scratch("stderr") / "err.txt";
+    const std::string cmd = std::string("'") + SHOE_RUNNER_EXE + "' " + args + " 2>'" +
+                            errFile.string() + "'";
+    Result r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int raw = ::pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = readFile(errFile);
+    return r;
+}
+
+fs::path writeScript(const fs::path& dir, const std::string& name, const std::string& text) {
+    const fs::path p = dir / name;
+    std::ofstream(p) << text;
+    return p;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST(CommandLine, HelpListsEveryOption) {
+    const Result r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* opt : {"--headless", "--data-dir", "--fresh", "--seed", "--log", "--config",
+                            "--autoplay", "--levels", "--script", "--scene", "--has-window"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST(CommandLine, BadArgumentsGetOneLineAndStatus2) {
+    for (const char* args : {"--bogus", "--seed x", "--levels 3", "--autoplay --levels 0",
+                             "--script /nonexistent/file.scn", "--autoplay --script /dev/null",
+                             "--config /nonexistent.toml",
+                             "--headless --autoplay --scene NoSuchScene"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(lines(r.err).size(), 1u) << args << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << args;
+    }
+}
+
+TEST(ScenarioExe, ExitCodesAndMessages) {
+    const fs::path dir = scratch("scripts");
+    const fs::path bad = writeScript(dir, "bad.scn", "store set int coin 1\nfrobnicate\n");
+    Result r = run("--headless --script '" + bad.string() + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "error: " + bad.string() + ":2: unknown command \"frobnicate\"\n");
+
+    const fs::path fail = writeScript(dir, "fail.scn", "press play\nexpect scene NoSuchScene\n");
+    r = run("--headless --script '" + fail.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("FAIL " + fail.string() + ":2: expected scene \"NoSuchScene\"", 0), 0u)
+        << r.err;
+
+    const fs::path ok = writeScript(dir, "ok.scn", "frames 2\nexpect store coin = 0\n");
+    r = run("--headless --script '" + ok.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ok " + ok.string() + ": 1 expectations\n");
+}
+
+// Run 1 wins a level on a data folder; run 2 on the same folder finds the coins and the closet.
+TEST(SaveStore, CoinsAndClosetOutliveTheProcess) {
+    const fs::path dir = scratch("persist");
+    const fs::path data = dir / "data";
+    std::string thresholds = "store set int shoe1 11\n";
+    for (int n = 2; n <= 14; ++n) thresholds += "store set int shoe" + std::to_string(n) + " 1000000\n";
+    const fs::path first = writeScript(dir, "first.scn",
+                                       "seed 5\nstore set int RemoveAds 1\n" + thresholds +
+                                           "press play\nwait 5\nautosteer on\npress start\n"
+                                           "wait-for log-contains \"finish counter is \" 90\n"
+                                           "wait 5\nexpect active winpanel\ndump store\n");
+    Result r = run("--headless --data-dir '" + data.string() + "' --script '" + first.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::regex coinLine(R"(\{"key":"coin","type":"int","value":(\d+)\})");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, coinLine)) << r.out;
+    const std::string coins = m[1];
+    EXPECT_GE(std::stoi(coins), 60);
+    EXPECT_NE(r.out.find(R"({"key":"closetshoe1_1","type":"int","value":1})"), std::string::npos);
+    EXPECT_TRUE(fs::exists(data / "settings.db"));
+
+    const fs::path second = writeScript(
+        dir, "second.scn",
+        "expect store coin = " + coins + "\npress play\nwait 5\nexpect scene GamePlay\n"
+        "expect text txt_mmoney \"" + coins + "\"\nexpect active closetShoes[0]/1\n"
+        "expect store closetshoe1_1 = 1\n");
+    r = run("--headless --data-dir '" + data.string() + "' --script '" + second.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ok " + second.string() + ": 5 expectations\n");
+
+    // Without --data-dir a script has a store of its own, empty.
+    const fs::path third = writeScript(dir, "third.scn", "expect store coin absent\n");
+    r = run("--headless --script '" + third.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // --fresh never deletes saved progress: it refuses, and the store keeps its coins.
+    r = run("--headless --fresh --data-dir '" + data.string() + "' --script '" + second.string() + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--fresh"), std::string::npos) << r.err;
+    EXPECT_EQ(lines(r.err).size(), 1u);
+    r = run("--headless --data-dir '" + data.string() + "' --script '" + second.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // --fresh on an empty folder starts there.
+    const fs::path empty = dir / "empty";
+    const fs::path fresh = writeScript(dir, "fresh.scn", "store set int coin 9\nframes 1\n");
+    r = run("--headless --fresh --data-dir '" + empty.string() + "' --script '" + fresh.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(empty / "settings.db"));
+}
+
+struct LevelLine {
+    int level;
+    std::string result;
+    int value;
+    std::string tier;
+    int coins;
+};
+
+std::vector<LevelLine> parseBot(const std::string& out) {
+    const std::regex re(R"(level=(-?\d+) result=(win|lose) value=(-?\d+) tier=(\d+|-) coins=(-?\d+))");
+    std::vector<LevelLine> parsed;
+    for (const std::string& l : lines(out)) {
+        std::smatch m;
+        if (!std::regex_match(l, m, re)) {
+            ADD_FAILURE() << "unexpected line: " << l;
+            continue;
+        }
+        parsed.push_back({std::stoi(m[1]), m[2], std::stoi(m[3]), m[4], std::stoi(m[5])});
+    }
+    return parsed;
+}
+
+TEST(Autoplay, FifteenLevelsShowTiersCoinsAndTheWipe) {
+    const Result r = run("--headless --autoplay --levels 15 --fresh --seed 7");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<LevelLine> levels = parseBot(r.out);
+    ASSERT_EQ(levels.size(), 15u) << r.out;
+
+    // Shown levels: each win moves one on, a loss repeats; after the level shown as 13 (stored
+    // level 12, wiped at its start) the count starts again at 1.
+    std::size_t wipe = 0;
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+        const LevelLine& prev = levels[i - 1];
+        if (prev.level == 13) {
+            wipe = i;
+            EXPECT_EQ(levels[i].level, 1) << "after level 13";
+            continue;
+        }
+        EXPECT_EQ(levels[i].level, prev.level + (prev.result == "win" ? 1 : 0)) << "line " << i;
+    }
+    ASSERT_NE(wipe, 0u) << r.out;
+    EXPECT_EQ(levels[0].level, 1);
+
+    std::set<std::string> tiers;
+    for (const LevelLine& l : levels) {
+        if (l.result == "lose") {
+            EXPECT_EQ(l.tier, "-");
+        }
+        tiers.insert(l.tier);
+    }
+    EXPECT_GE(tiers.size(), 2u) << r.out;
+
+    // Coins grow with every win until the wipe takes them; after it they start again from 0.
+    for (std::size_t i = 1; i < wipe - 1; ++i) {
+        if (levels[i].result == "win") {
+            EXPECT_GE(levels[i].coins - levels[i - 1].coins, 60) << "line " << i;
+            EXPECT_LT(levels[i].coins - levels[i - 1].coins, 130) << "line " << i;
+        }
+    }
+    EXPECT_GT(levels[wipe - 2].coins, 600);
+    EXPECT_LT(levels[wipe - 1].coins, 130);  // the wiped level's own reward only
+}
+
+TEST(Autoplay, SameSeedSameOutput) {
+    const Result a = run("--headless --autoplay --levels 4 --fresh --seed 42");
+    const Result b = run("--headless --autoplay --levels 4 --fresh --seed 42");
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(lines(a.out).size(), 4u);
+}
+
+}  // namespace
