@@ -1,0 +1,114 @@
+// The coin economy across launches: a skin bought and selected in one run is owned and worn in
+// the next run on the same data folder; the --buy bot spends its coins on rising upgrades.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+fs::path scratch(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("shoe-runner-economy-test-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+Result run(const std::string& args) {
+    const std::string cmd = std::string("'") + SHOE_RUNNER_EXE + "' " + args + " 2>&1";
+    Result r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int raw = ::pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string script(const fs::path& dir, const std::string& name, const std::string& text) {
+    const fs::path p = dir / name;
+    std::ofstream(p) << text;
+    return "'" + p.string() + "'";
+}
+
+TEST(EconomyRuns, ASkinBoughtAndSelectedIsOwnedAndWornInTheNextRun) {
+    const fs::path dir = scratch("skin");
+    const std::string data = "--data-dir '" + (dir / "data").string() + "'";
+    const std::string first = script(dir, "first.scn", R"(
+store set int RemoveAds 1
+frames 1
+store set int coin 800
+press shop
+press buy4
+expect store skin4 = 1
+press select4
+expect store activSkin = 4
+expect store coin = 0
+)");
+    const std::string second = script(dir, "second.scn", R"(
+frames 1
+expect store skin4 = 1
+expect store activSkin = 4
+expect store coin = 0
+expect store count = 2
+press shop
+expect active select4
+expect inactive buy4
+expect active activebackground[4]
+expect inactive activebackground[0]
+expect active buy3
+press back
+frames 1
+press play
+wait 8
+expect scene GamePlay
+expect colour playerAnim 0.65 0.30 0.85
+)");
+    Result r = run("--headless " + data + " --script " + first);
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = run("--headless " + data + " --script " + second);
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    // The same second script without the saved store finds nothing bought.
+    r = run("--headless --script " + second);
+    EXPECT_EQ(r.status, 1) << r.out;
+}
+
+TEST(EconomyRuns, TheBuyingBotPaysRisingPrices) {
+    const Result r = run("--headless --autoplay --levels 8 --fresh --seed 3 --buy");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::regex buy(R"(^buy upgrade=(value|resell) price=(\d+) coins=(\d+)$)");
+    int lastValue = 0, lastResell = 0, purchases = 0;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, buy)) continue;
+        ++purchases;
+        int& last = m[1] == "value" ? lastValue : lastResell;
+        const int price = std::stoi(m[2]);
+        // Each upgrade's own prices double: 25, 50, 100 ...
+        EXPECT_EQ(price, last == 0 ? 25 : 2 * last) << line;
+        last = price;
+    }
+    EXPECT_GE(purchases, 4) << r.out;
+    EXPECT_GE(lastValue, 100) << r.out;
+}
+
+}  // namespace
