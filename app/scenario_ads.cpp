@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads/ads_manager.h"
 #include "ads/event_log.h"
 #include "app/command_line.h"
 #include "app/game_setup.h"
@@ -121,6 +122,66 @@ std::string recentEvents(const std::vector<DesignEventLog::Event>& events, std::
         out += (i > first ? ", " : "") + inQuotes(events[i].name);
     return out;
 }
+
+struct RewardCount {
+    int calls = 0;
+};
+
+const char* statusName(AdLoadingStatus s) {
+    switch (s) {
+        case AdLoadingStatus::NotLoaded: return "NotLoaded";
+        case AdLoadingStatus::Loading: return "Loading";
+        case AdLoadingStatus::Loaded: return "Loaded";
+        case AdLoadingStatus::NoInventory: return "NoInventory";
+    }
+    return "?";
+}
+
+const char* tierName(const std::atomic<bool>& h, const std::atomic<bool>& m,
+                     const std::atomic<bool>& l) {
+    return h ? "H" : m ? "M" : l ? "L" : "none";
+}
+
+const char* yes(bool b) { return b ? "true" : "false"; }
+
+// Values of the ads layer a script may check, by name.
+const std::vector<std::string> kAdsValues = {
+    "ForeGroundedAD",  "isAdPlaying",      "iAdStatus",          "rAdStatus",
+    "adsStatus",       "interstitialTier", "rewardedTier",       "mediumECPM",
+    "lowEcpm",         "RewardVideoMediumECPM", "RewardVideoLowECPM", "isAdmobInitialized",
+    "isAdmobInitCallPending", "isRewardedLoadedCallBackPending", "IsInterstitialAdReady",
+    "IsRewardedAdReady"};
+
+std::string adsValue(Corvane_Admob_AdsManager* m, const std::string& name) {
+    using M = Corvane_Admob_AdsManager;
+    if (name == "ForeGroundedAD") return yes(M::ForeGroundedAD);
+    if (name == "isAdPlaying") return yes(Constant::isAdPlaying);
+    if (name == "iAdStatus") return statusName(Corvane_MediationHandler::iAdStatus);
+    if (name == "rAdStatus") return statusName(Corvane_MediationHandler::rAdStatus);
+    if (name == "adsStatus")
+        return Corvane_MediationHandler::adsStatus == AdType::Ads ? "Ads" : "NOAds";
+    if (name == "interstitialTier")
+        return tierName(M::Interstitial_High, M::Interstitial_Medium, M::Interstitial_Low);
+    if (name == "rewardedTier")
+        return tierName(M::RewardVideo_High_ECPM, M::RewardVideo_Medium_Ecpm,
+                        M::RewardVideo_Low_Ecpm);
+    if (name == "mediumECPM") return std::to_string(M::mediumECPM.size());
+    if (name == "lowEcpm") return std::to_string(M::lowEcpm.size());
+    if (name == "RewardVideoMediumECPM") return std::to_string(M::RewardVideoMediumECPM.size());
+    if (name == "RewardVideoLowECPM") return std::to_string(M::RewardVideoLowECPM.size());
+    if (!m) return "no ads manager";
+    auto& c = m->core();
+    if (name == "isAdmobInitialized") return yes(c.isAdmobInitialized);
+    if (name == "isAdmobInitCallPending") return yes(c.isAdmobInitCallPending);
+    if (name == "isRewardedLoadedCallBackPending") return yes(c.isRewardedLoadedCallBackPending);
+    if (name == "IsInterstitialAdReady") return yes(m->IsInterstitialAdReady());
+    if (name == "IsRewardedAdReady") return yes(m->IsRewardedAdReady());
+    return "?";
+}
+
+const std::vector<std::string> kCalls = {"LoadInterstitial", "ShowInterstitial",
+                                         "LoadRewardedVideo", "ShowRewardedVideo", "InitAdmob",
+                                         "WithdrawConsent"};
 
 const ScenarioCommands::Registration registration{{
     {.name = "ads fill",
@@ -317,6 +378,67 @@ const ScenarioCommands::Registration registration{{
              if (!shown || shown->format != formatOf(ref.format) || shown->unitId != id)
                  run.fail("expected the " + ref.text() + " ad (unit " + inQuotes(id) +
                           ") on screen, found " + (shown ? "the " + found : found));
+         };
+     }},
+    {.name = "ads call",
+     .usage = "ads call LoadInterstitial|ShowInterstitial|LoadRewardedVideo|ShowRewardedVideo|"
+              "InitAdmob|WithdrawConsent",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::size_t op = a.choice(0, kCalls);
+         return [op](ScenarioRun& run) {
+             // Through the facade, as the game calls it; the rewarded video's delegate writes
+             // "scenario reward N" for the N-th show request of the script.
+             auto* m = run.world().findObjectOfType<Corvane_Admob_AdsManager>();
+             if (!m) {
+                 run.fail("ads call: no ads manager in the scene");
+                 return;
+             }
+             const int n = ++run.local<RewardCount>().calls;
+             engine::DebugLog* log = &run.world().log();
+             callFacade(run.world(), [&](Corvane_MediationHandler& f) {
+                 switch (op) {
+                     case 0: f.LoadInterstitial(); break;
+                     case 1: f.ShowInterstitial(); break;
+                     case 2: f.LoadRewardedVideo(); break;
+                     case 3:
+                         f.ShowRewardedVideo(
+                             [log, n] { log->info("scenario reward " + std::to_string(n)); });
+                         break;
+                     case 4: m->InitAdmob(); break;
+                     case 5: m->WithdrawConsent(); break;
+                 }
+             });
+         };
+     }},
+    {.name = "expect ads",
+     .usage = "expect ads NAME VALUE",
+     .minArgs = 2,
+     .maxArgs = 2,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::string name = kAdsValues[a.choice(0, kAdsValues)];
+         const std::string value = a[1];
+         return [name, value](ScenarioRun& run) {
+             const auto found =
+                 adsValue(run.world().findObjectOfType<Corvane_Admob_AdsManager>(), name);
+             if (found != value)
+                 run.fail("expected ads " + name + " " + value + ", found " + found);
+         };
+     }},
+    {.name = "expect quality",
+     .usage = "expect quality LEVEL",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::int32_t level = a.int32(0, "LEVEL");
+         return [level](ScenarioRun& run) {
+             const int found = run.world().device().qualityLevel();
+             if (found != level)
+                 run.fail("expected quality level " + std::to_string(level) + ", found " +
+                          std::to_string(found));
          };
      }},
     {.name = "expect timescale",
