@@ -15,8 +15,8 @@ namespace {
 const std::array<std::int32_t, PlayerShoes::kTiers> kDefaultThresholds = {
     200, 400, 600, 800, 1000, 1200, 1500, 1700, 1800, 2000, 2200, 2500, 3000, 3500};
 
-// How each carried-shoe tier is bounded below and above. The bounds are uneven on purpose: they
-// are what the shipped game shows, and players know its thresholds.
+// How each carried-shoe tier is bounded. The bounds differ from row to row (strict up to tier 2,
+// tier 5 closed at both ends); the finish has its own, all-strict table.
 enum class Lower { Above10, AbovePrev, FromPrev };
 enum class Upper { Below, UpTo };
 struct DisplayRow {
