@@ -22,38 +22,40 @@ const CommandLineOptions::Registration buyOption([](CLI::App& app) {
 // In the menu: press play once; the boot sequence then takes 4.5 s to reach the level.
 const AutoplayHooks::Registration playFromMenu(AutoplayHooks::Moment::EachFrame,
                                                [](AutoplayContext& bot) {
-    MainScene* menu = bot.world().findObjectOfType<MainScene>();
-    if (!menu || menu->runningSequences() > 0) return false;
-    return bot.tap("play");
-});
+                                                   MainScene* menu =
+                                                       bot.world().findObjectOfType<MainScene>();
+                                                   if (!menu || menu->runningSequences() > 0)
+                                                       return false;
+                                                   return bot.tap("play");
+                                               });
 
-const AutoplayHooks::Registration buyBeforeStart(AutoplayHooks::Moment::BeforeStart,
-                                                 [](AutoplayContext& bot) {
-    if (!buyUpgrades) return false;
-    GameManager* gm = GameManager::instance.get();
-    if (!CanvasManager::instance || !gm) return false;
-    // A tap reaches the game before the frame's pending starts: on a level's first frame the
-    // runner has not loaded its thresholds yet. Let one frame pass first.
-    static engine::Handle<CanvasManager> seen;
-    if (!(seen == CanvasManager::instance)) {
-        seen = CanvasManager::instance;
+const AutoplayHooks::Registration buyBeforeStart(
+    AutoplayHooks::Moment::BeforeStart, [](AutoplayContext& bot) {
+        if (!buyUpgrades) return false;
+        GameManager* gm = GameManager::instance.get();
+        if (!CanvasManager::instance || !gm) return false;
+        // A tap reaches the game before the frame's pending starts: on a level's first frame the
+        // runner has not loaded its thresholds yet. Let one frame pass first.
+        static engine::Handle<CanvasManager> seen;
+        if (!(seen == CanvasManager::instance)) {
+            seen = CanvasManager::instance;
+            return true;
+        }
+        // The stored prices, not the screen's fields: on a level's first frame the screen may not
+        // have started yet and still holds its defaults.
+        engine::SettingsStore& store = bot.world().store();
+        const std::int32_t valuePrice = store.getInt("valuePrice", 25);
+        const std::int32_t resellPrice = store.getInt("resellPrice", 25);
+        const bool value = valuePrice <= resellPrice;
+        const std::int32_t price = value ? valuePrice : resellPrice;
+        const std::int32_t coins = gm->Getcoin();
+        // A wrapped (negative) price would be "affordable" forever; the bot stops buying there.
+        if (price <= 0 || coins < price) return false;
+        if (!bot.tap(value ? "value" : "resell")) return false;
+        std::printf("buy upgrade=%s price=%d coins=%d\n", value ? "value" : "resell", price,
+                    coins - price);
+        std::fflush(stdout);
         return true;
-    }
-    // The stored prices, not the screen's fields: on a level's first frame the screen may not
-    // have started yet and still holds its defaults.
-    engine::SettingsStore& store = bot.world().store();
-    const std::int32_t valuePrice = store.getInt("valuePrice", 25);
-    const std::int32_t resellPrice = store.getInt("resellPrice", 25);
-    const bool value = valuePrice <= resellPrice;
-    const std::int32_t price = value ? valuePrice : resellPrice;
-    const std::int32_t coins = gm->Getcoin();
-    // A wrapped (negative) price would be "affordable" forever; the bot stops buying there.
-    if (price <= 0 || coins < price) return false;
-    if (!bot.tap(value ? "value" : "resell")) return false;
-    std::printf("buy upgrade=%s price=%d coins=%d\n", value ? "value" : "resell", price,
-                coins - price);
-    std::fflush(stdout);
-    return true;
-});
+    });
 
 }  // namespace

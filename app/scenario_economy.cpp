@@ -83,7 +83,8 @@ ScenarioAction expectSprite(const ScenarioArgs& a) {
     return [=](ScenarioRun& run) {
         std::string why;
         SceneObject* o = resolve(run.world(), path, why);
-        if (!o) return run.fail("expected sprite " + quoted(want) + " on " + path.text + ": " + why);
+        if (!o)
+            return run.fail("expected sprite " + quoted(want) + " on " + path.text + ": " + why);
         auto* image = o->getComponent<engine::Image>();
         if (!image) return run.fail(path.text + " has no image");
         if (image->sprite != want)
@@ -118,8 +119,8 @@ ScenarioAction expectGateNumbers(const ScenarioArgs& a) {
                     problem = where + " shows " + quoted(text ? text->text : "") +
                               " for the number " + std::to_string(record->number);
                 else if (record->number < lo || record->number > hi)
-                    problem = where + " carries " + std::to_string(record->number) +
-                              ", outside " + std::to_string(lo) + " ... " + std::to_string(hi);
+                    problem = where + " carries " + std::to_string(record->number) + ", outside " +
+                              std::to_string(lo) + " ... " + std::to_string(hi);
                 if (!problem.empty()) return;
             }
         });
@@ -140,7 +141,8 @@ ScenarioAction expectColour(const ScenarioArgs& a) {
         if (std::fabs(c.r - want.r) > 1e-3f || std::fabs(c.g - want.g) > 1e-3f ||
             std::fabs(c.b - want.b) > 1e-3f) {
             char buf[160];
-            std::snprintf(buf, sizeof buf, "expected %s in colour %.3f %.3f %.3f, found %.3f %.3f %.3f",
+            std::snprintf(buf, sizeof buf,
+                          "expected %s in colour %.3f %.3f %.3f, found %.3f %.3f %.3f",
                           path.text.c_str(), want.r, want.g, want.b, c.r, c.g, c.b);
             run.fail(buf);
         }

@@ -37,8 +37,7 @@ public:
     }
 };
 
-SceneObject& node(SceneObject* parent, engine::World& world, const std::string& name,
-                  UiRect rect) {
+SceneObject& node(SceneObject* parent, engine::World& world, const std::string& name, UiRect rect) {
     SceneObject& o = *world.createObject(name, parent);
     o.uiRect = rect;
     return o;
@@ -91,8 +90,8 @@ SceneObject& buildShop(engine::World& world, const EconomyConfig& config) {
         SceneObject& slot = node(&panel, world, indexed("players", i), {x, y, 0.41f, 0.22f});
         image(slot, {0.18f, 0.19f, 0.28f, 1}, "slot");
 
-        SceneObject& highlight =
-            node(&slot, world, indexed("activebackground", i), {x - 0.01f, y - 0.005f, 0.43f, 0.23f});
+        SceneObject& highlight = node(&slot, world, indexed("activebackground", i),
+                                      {x - 0.01f, y - 0.005f, 0.43f, 0.23f});
         image(highlight, {1.0f, 0.85f, 0.2f, 0.45f}, "highlight");
         highlight.setActive(false);
         shop.activebackground.push_back(highlight.handle());

@@ -98,7 +98,8 @@ std::shared_ptr<engine::AudioClip> openskin() {
 
 // A very short tick for buttons.
 std::shared_ptr<engine::AudioClip> click() {
-    return render("click", 0.04f, [](float t) { return 0.6f * sine(1800, t) * std::exp(-t * 120); });
+    return render("click", 0.04f,
+                  [](float t) { return 0.6f * sine(1800, t) * std::exp(-t * 120); });
 }
 
 // A bright blip; its pitch rises along a streak of pick-ups.
@@ -118,8 +119,12 @@ const std::vector<std::string>& soundNames() {
 
 std::shared_ptr<const engine::AudioClip> makeSoundClip(const std::string& name) {
     static const std::map<std::string, std::shared_ptr<const engine::AudioClip>> clips = {
-        {"barrell", barrell()},   {"wall", wall()},         {"enemy", enemy()},
-        {"car_explosion", carExplosion()}, {"openskin", openskin()}, {"click", click()},
+        {"barrell", barrell()},
+        {"wall", wall()},
+        {"enemy", enemy()},
+        {"car_explosion", carExplosion()},
+        {"openskin", openskin()},
+        {"click", click()},
         {"collect_cube", collectCube()},
     };
     auto it = clips.find(name);

@@ -30,35 +30,32 @@ protected:
         services.store = store;
         services.log = log;
         world = std::make_unique<engine::World>(services);
-        world->registerScene({"boot", 0, [](engine::World& w) {
-                                  w.createObject("GameManager")->addComponent<GameManager>();
-                                  auto sound = w.createObject("SoundManager");
-                                  sound->addComponent<SoundManager>().sounds =
-                                      content::soundEntries(1);
-                                  auto panel = w.createObject("manageskin");
-                                  panel->setActive(false);
-                                  auto& shop = panel->addComponent<manageskin>();
-                                  shop.price = {100, 200, 300, 400, 500};
-                                  shop.coincorner =
-                                      w.createObject("coincorner", panel.get())
-                                          ->addComponent<engine::UiText>()
-                                          .handle<engine::UiText>();
-                                  for (int i = 0; i < 6; ++i) {
-                                      auto slot = w.createObject("players[" + std::to_string(i) + "]",
-                                                                 panel.get());
-                                      w.createObject("icon", slot.get());
-                                      w.createObject("frame", slot.get());
-                                      w.createObject("owned", slot.get());
-                                      auto buy = w.createObject("buy", slot.get());
-                                      w.createObject("price", buy.get())
-                                          ->addComponent<engine::UiText>();
-                                      shop.players.push_back(slot);
-                                      auto h = w.createObject(
-                                          "activebackground[" + std::to_string(i) + "]", panel.get());
-                                      h->setActive(false);
-                                      shop.activebackground.push_back(h);
-                                  }
-                              }});
+        world->registerScene(
+            {"boot", 0, [](engine::World& w) {
+                 w.createObject("GameManager")->addComponent<GameManager>();
+                 auto sound = w.createObject("SoundManager");
+                 sound->addComponent<SoundManager>().sounds = content::soundEntries(1);
+                 auto panel = w.createObject("manageskin");
+                 panel->setActive(false);
+                 auto& shop = panel->addComponent<manageskin>();
+                 shop.price = {100, 200, 300, 400, 500};
+                 shop.coincorner = w.createObject("coincorner", panel.get())
+                                       ->addComponent<engine::UiText>()
+                                       .handle<engine::UiText>();
+                 for (int i = 0; i < 6; ++i) {
+                     auto slot = w.createObject("players[" + std::to_string(i) + "]", panel.get());
+                     w.createObject("icon", slot.get());
+                     w.createObject("frame", slot.get());
+                     w.createObject("owned", slot.get());
+                     auto buy = w.createObject("buy", slot.get());
+                     w.createObject("price", buy.get())->addComponent<engine::UiText>();
+                     shop.players.push_back(slot);
+                     auto h =
+                         w.createObject("activebackground[" + std::to_string(i) + "]", panel.get());
+                     h->setActive(false);
+                     shop.activebackground.push_back(h);
+                 }
+             }});
     }
 
     void boot() {
@@ -70,14 +67,22 @@ protected:
         world->frame(kStep);
     }
     manageskin& shop() { return *world->findByName("manageskin")->getComponent<manageskin>(); }
-    engine::SceneObject& slot(int i) { return *world->findByName("players[" + std::to_string(i) + "]"); }
+    engine::SceneObject& slot(int i) {
+        return *world->findByName("players[" + std::to_string(i) + "]");
+    }
     bool owned(int i) { return slot(i).child(2)->activeSelf() && !slot(i).child(3)->activeSelf(); }
-    bool forSale(int i) { return !slot(i).child(2)->activeSelf() && slot(i).child(3)->activeSelf(); }
-    std::string price(int i) { return slot(i).child(3)->child(0)->getComponent<engine::UiText>()->text; }
+    bool forSale(int i) {
+        return !slot(i).child(2)->activeSelf() && slot(i).child(3)->activeSelf();
+    }
+    std::string price(int i) {
+        return slot(i).child(3)->child(0)->getComponent<engine::UiText>()->text;
+    }
     bool highlighted(int i) {
         return world->findByName("activebackground[" + std::to_string(i) + "]")->activeSelf();
     }
-    std::string coins() { return world->findByName("coincorner")->getComponent<engine::UiText>()->text; }
+    std::string coins() {
+        return world->findByName("coincorner")->getComponent<engine::UiText>()->text;
+    }
     std::size_t playsOf(const std::string& name) {
         for (Sounds& s : SoundManager::instance->sounds)
             if (s.name == name) return s.audio->plays.size();

@@ -32,35 +32,35 @@ protected:
         services.log = log;
         world = std::make_unique<engine::World>(services);
         world->registerScene({"GamePlay", 0, [this](engine::World& w) {
-            w.createObject("GameManager")->addComponent<GameManager>();
-            w.createObject("runner")->addComponent<PlayerShoes>();
-            if (!w.findObjectOfType<EconomyFakeAds>()) {
-                auto ads = w.createObject("ads");
-                ads->addComponent<EconomyFakeAds>();
-                ads->dontDestroyOnLoad();
-            }
-            auto screen = w.createObject("CanvasManager");
-            auto& c = screen->addComponent<CanvasManager>();
-            const auto label = [&](const char* name) {
-                return w.createObject(name, screen.get())
-                    ->addComponent<engine::UiText>()
-                    .handle<engine::UiText>();
-            };
-            c.txt_mmoney = label("txt_mmoney");
-            c.valueText = label("valueText");
-            c.resellText = label("resellText");
-            c.valuePriceText = label("valuePriceText");
-            c.resellPriceText = label("resellPriceText");
-            c.valueImage = w.createObject("valueImage", screen.get())
-                               ->addComponent<engine::Image>()
-                               .handle<engine::Image>();
-            c.resellImage = w.createObject("resellImage", screen.get())
-                                ->addComponent<engine::Image>()
-                                .handle<engine::Image>();
-            c.imageSprite = {"button_green", "button_grey"};
-            c.loading = w.createObject("loading", screen.get());
-            c.loading->setActive(false);
-        }});
+                                  w.createObject("GameManager")->addComponent<GameManager>();
+                                  w.createObject("runner")->addComponent<PlayerShoes>();
+                                  if (!w.findObjectOfType<EconomyFakeAds>()) {
+                                      auto ads = w.createObject("ads");
+                                      ads->addComponent<EconomyFakeAds>();
+                                      ads->dontDestroyOnLoad();
+                                  }
+                                  auto screen = w.createObject("CanvasManager");
+                                  auto& c = screen->addComponent<CanvasManager>();
+                                  const auto label = [&](const char* name) {
+                                      return w.createObject(name, screen.get())
+                                          ->addComponent<engine::UiText>()
+                                          .handle<engine::UiText>();
+                                  };
+                                  c.txt_mmoney = label("txt_mmoney");
+                                  c.valueText = label("valueText");
+                                  c.resellText = label("resellText");
+                                  c.valuePriceText = label("valuePriceText");
+                                  c.resellPriceText = label("resellPriceText");
+                                  c.valueImage = w.createObject("valueImage", screen.get())
+                                                     ->addComponent<engine::Image>()
+                                                     .handle<engine::Image>();
+                                  c.resellImage = w.createObject("resellImage", screen.get())
+                                                      ->addComponent<engine::Image>()
+                                                      .handle<engine::Image>();
+                                  c.imageSprite = {"button_green", "button_grey"};
+                                  c.loading = w.createObject("loading", screen.get());
+                                  c.loading->setActive(false);
+                              }});
     }
     void start() {
         world->loadScene(0);
@@ -166,7 +166,7 @@ TEST_F(UpgradeFixture, CoinOfferRaisesTheBalanceToTwoHundredButNeverLowersIt) {
         std::int32_t after;
     };
     const Case cases[] = {
-        {350, true, false, "rewarded", 350},   // a balance above 200 is kept
+        {350, true, false, "rewarded", 350},  // a balance above 200 is kept
         {150, true, true, "rewarded", 200},
         {0, false, true, "rewarded_interstitial", 200},
     };
