@@ -81,25 +81,28 @@ void Component::startSequence(TimedSequence sequence) {
     World& w = object_->world();
     auto h = sequence.handle();
     h.promise().minPass = w.sequencePass_ + 1;
+    const std::uint32_t stopsBefore = stops_;
     {
         ClockScope clock(&w.time_);
         Counter busy(w.busy_);
-        void* outer = std::exchange(w.runningSequence_, h.address());
-        h.resume();
-        w.runningSequence_ = outer;
+        w.resumeSequence(h);
     }
-    if (!h.done()) sequences_.push_back(std::move(sequence));
+    // A first step that stopped its own component's sequences stopped itself too.
+    if (!h.done() && stops_ == stopsBefore && !destroyed_) sequences_.push_back(std::move(sequence));
     w.flushSceneLoads();
 }
 
 void Component::stopAllSequences() {
+    ++stops_;
     World* w = object_ ? &object_->world() : nullptr;
     std::vector<TimedSequence> doomed;
     doomed.swap(sequences_);
     for (auto& s : doomed) {
-        // A sequence that stops its own component's sequences must finish its current step
-        // before its frame can be freed.
-        if (w && s.handle() && s.handle().address() == w->runningSequence_)
+        // A sequence that is running right now (it stops its own component's sequences, or
+        // something it called does) finishes its current step before its frame is freed.
+        if (w && s.handle() &&
+            std::find(w->runningSequences_.begin(), w->runningSequences_.end(),
+                      s.handle().address()) != w->runningSequences_.end())
             w->stoppedWhileRunning_.push_back(std::move(s));
     }
 }
@@ -397,13 +400,18 @@ void World::processDestroys() {
         }
     }
     // onDestroy may ask for more destroys; they are handled in this phase too.
+    bool any = false;
     for (int round = 0; round < 64 && !pendingDestroys_.empty(); ++round) {
         std::vector<std::weak_ptr<SceneObject>> batch;
         batch.swap(pendingDestroys_);
-        for (auto& w : batch)
-            if (auto o = w.lock()) destroyNow(*o);
+        for (auto& w : batch) {
+            if (auto o = w.lock()) {
+                destroyNow(*o);
+                any = true;
+            }
+        }
     }
-    compactComponents();
+    if (any) compactComponents();
 }
 
 void World::compactComponents() {
@@ -539,13 +547,26 @@ void World::runSequences() {
             auto& p = h.promise();
             if (p.minPass > pass || p.resumeAt > now) continue;
             p.waiting = false;
-            void* outer = std::exchange(runningSequence_, h.address());
-            h.resume();
-            runningSequence_ = outer;
-            stoppedWhileRunning_.clear();
+            resumeSequence(h);
         }
         std::erase_if(c.sequences_, [](const TimedSequence& s) { return s.done(); });
     });
+}
+
+void World::resumeSequence(TimedSequence::Handle h) {
+    runningSequences_.push_back(h.address());
+    h.resume();
+    runningSequences_.pop_back();
+    if (runningSequences_.empty()) stoppedWhileRunning_.clear();
+}
+
+void World::runGuarded(const std::function<void()>& fn) {
+    {
+        Counter busy(busy_);
+        ClockScope clock(&time_);
+        if (fn) fn();
+    }
+    flushSceneLoads();
 }
 
 void World::frame(double unscaledDelta) {

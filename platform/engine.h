@@ -82,6 +82,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool startQueued_ = false;       // waiting in the world's pending-start list
+    std::uint32_t stops_ = 0;        // stopAllSequences calls so far
     std::uint64_t serial_ = 0;       // creation order, for pending starts
     std::vector<TimedSequence> sequences_;
 };
@@ -282,6 +283,10 @@ public:
     // A platform service that keeps its own clock (the simulated ads network) ticks here.
     void addFrameBoundaryHook(std::function<void(double unscaledDelta)> hook);
     bool inFrame() const { return inFrame_; }
+    // Run game code from outside a frame (a driver pressing a button, a test poking a component)
+    // the way a frame would: a scene load it asks for waits until it has returned, so the load
+    // cannot destroy the object whose code is still running.
+    void runGuarded(const std::function<void()>& fn);
 
     static constexpr double fixedStep = 0.02;
     int maxFixedSteps = 8;
@@ -330,7 +335,8 @@ private:
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t sequencePass_ = 0;  // counts the waiting-sequence phases run so far
-    void* runningSequence_ = nullptr;  // coroutine frame being resumed right now
+    std::vector<void*> runningSequences_;  // coroutine frames being resumed, innermost last
+    void resumeSequence(TimedSequence::Handle h);
     std::vector<TimedSequence> stoppedWhileRunning_;  // freed once the running one suspends
     double fixedAccumulator_ = 0;
     std::unique_ptr<PhysicsState> physics_;

@@ -171,3 +171,52 @@ TEST(EngineHandles, DelayedDestroyWaitsScaledTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineSequence, StoppingFromInsideNestedSequencesIsSafe) {
+    Log log;
+    World w;
+    auto& a = w.createObject("A")->addComponent<Plain>();
+    auto& b = w.createObject("B")->addComponent<Plain>();
+    // B's first step stops A's sequences while A's is the one that started it.
+    auto inner = [](Component& victim, Component& self, Log& log) -> TimedSequence {
+        Farewell bye{&log, "inner.freed"};
+        victim.stopAllSequences();
+        self.stopAllSequences();  // includes itself, still in its first step
+        log.push_back("inner.after-stop");
+        co_await waitSeconds(1);
+        log.push_back("inner.never");
+    };
+    auto outer = [&](Log& log) -> TimedSequence {
+        Farewell bye{&log, "outer.freed"};
+        co_await waitSeconds(0.01f);
+        b.startSequence(inner(a, b, log));
+        log.push_back("outer.after-start");
+        co_await waitSeconds(1);
+        log.push_back("outer.never");
+    };
+    a.startSequence(outer(log));
+    for (int i = 0; i < 100; ++i) w.frame(0.02);
+    EXPECT_EQ(log, (Log{"inner.after-stop", "inner.freed", "outer.after-start", "outer.freed"}));
+    EXPECT_EQ(a.runningSequences() + b.runningSequences(), 0u);
+}
+
+TEST(EngineSequence, ALoadAskedForByAButtonWaitsForTheHandler) {
+    World w;
+    int loads = 0;
+    w.registerScene({"Menu", 0, [&](World& world) {
+                         ++loads;
+                         auto& button = world.createObject("Play")->addComponent<Button>();
+                         button.onClick = [&button, &world] {
+                             world.loadScene("Menu");
+                             button.label = "pressed";  // still alive: the load waits
+                         };
+                     }});
+    w.loadScene("Menu");
+    EXPECT_TRUE(w.findObjectOfType<Button>()->press());
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(w.findObjectOfType<Button>()->label, "");  // a fresh button from the reload
+}
+
+}  // namespace
