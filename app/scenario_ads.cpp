@@ -389,7 +389,7 @@ const ScenarioCommands::Registration registration{{
          const std::size_t op = a.choice(0, kCalls);
          return [op](ScenarioRun& run) {
              // Through the facade, as the game calls it; the rewarded video's delegate writes
-             // "scenario reward N" for the N-th show request of the script.
+             // "scenario reward N", N counting the script's "ads call" lines.
              auto* m = run.world().findObjectOfType<Corvane_Admob_AdsManager>();
              if (!m) {
                  run.fail("ads call: no ads manager in the scene");
