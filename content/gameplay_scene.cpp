@@ -77,21 +77,23 @@ constexpr Color kYellow{1.00f, 0.84f, 0.10f, 1};
 constexpr Color kPink{1.00f, 0.45f, 0.76f, 1};
 
 Color tierColor(std::size_t tier) {
+    // Cheap to precious: white, sky, green, blue, orange, violet, teal, crimson, black, lime,
+    // lavender, bronze, silver, gold.
     static const std::array<Color, kTiers> colors = {{
-        {0.85f, 0.85f, 0.85f, 1},
-        {0.55f, 0.55f, 0.60f, 1},
-        {0.45f, 0.30f, 0.20f, 1},
-        {0.20f, 0.45f, 0.85f, 1},
-        {0.15f, 0.65f, 0.35f, 1},
-        {0.95f, 0.55f, 0.15f, 1},
-        {0.55f, 0.25f, 0.75f, 1},
-        {0.10f, 0.70f, 0.75f, 1},
-        {0.80f, 0.20f, 0.45f, 1},
-        {0.30f, 0.30f, 0.30f, 1},
-        {0.70f, 0.85f, 0.20f, 1},
-        {0.75f, 0.75f, 0.95f, 1},
-        {0.85f, 0.70f, 0.30f, 1},
-        {1.00f, 0.80f, 0.20f, 1},
+        {0.95f, 0.95f, 0.95f, 1},
+        {0.45f, 0.75f, 1.00f, 1},
+        {0.25f, 0.80f, 0.35f, 1},
+        {0.15f, 0.35f, 0.90f, 1},
+        {1.00f, 0.55f, 0.10f, 1},
+        {0.60f, 0.25f, 0.85f, 1},
+        {0.10f, 0.70f, 0.70f, 1},
+        {0.75f, 0.10f, 0.30f, 1},
+        {0.12f, 0.12f, 0.14f, 1},
+        {0.70f, 0.95f, 0.20f, 1},
+        {0.78f, 0.70f, 1.00f, 1},
+        {0.70f, 0.45f, 0.20f, 1},
+        {0.80f, 0.82f, 0.88f, 1},
+        {1.00f, 0.80f, 0.15f, 1},
     }};
     return colors[std::min(tier, kTiers - 1)];
 }
@@ -440,21 +442,20 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     }
 
     // A backstop: a runner that somehow crossed the finish without stopping finishes here.
-    SceneObject& endgate = child(end, "endgate", {0, 0, 17});
+    SceneObject& endgate = child(end, "endgate", {0, 0, 15});
     endgate.setTag("endgate");
     trigger(endgate, {kTrackWidth + 4, 6.0f, 1.0f}, {0, 3.0f, 0});
     for (float side : {-1.0f, 1.0f}) {
         SceneObject& pillar = child(endgate, "pillar", {side * (kTrackHalfWidth + 1), 3.0f, 0});
         look(pillar, Shape::Box, {1.0f, 6.0f, 1.0f}, {0.30f, 0.75f, 0.35f, 1});
     }
-    SceneObject& banner = child(endgate, "banner", {0, 6.3f, 0});
-    look(banner, Shape::Box, {kTrackWidth + 3, 1.2f, 0.4f}, {0.30f, 0.75f, 0.35f, 1});
 
     SceneObject& stand = child(end, "stand", {0, 0, 22});
     look(stand, Shape::Cylinder, {4.0f, 1.2f, 4.0f}, {0.85f, 0.70f, 0.30f, 1});
     for (std::size_t t = 0; t < 13; ++t) {
-        SceneObject& m = child(stand, indexed("endShoes", t), {0, 1.3f, 0});
-        look(m, Shape::Box, shoeSize(t, 2.2f), tierColor(t));
+        const Vec3 size = shoeSize(t, 2.2f);
+        SceneObject& m = child(stand, indexed("endShoes", t), {0, 0.6f + size.y / 2, 0});
+        look(m, Shape::Box, size, tierColor(t));
         m.setActive(false);
         shoes.endShoes.push_back(m.handle());
     }
@@ -474,8 +475,11 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
                                  {-6.4f + 3.2f * col, 0.7f + 2.4f * row, -0.8f});
         look(box, Shape::Box, {2.6f, 1.6f, 1.2f}, {0.93f, 0.88f, 0.78f, 1});
         for (std::size_t s = 0; s < 13; ++s) {
-            SceneObject& slot = child(box, "slot" + std::to_string(s), {0, 1.0f, -0.2f});
-            look(slot, Shape::Box, shoeSize(s, 0.9f), tierColor(s));
+            // Standing in the open front of its box.
+            const Vec3 size = shoeSize(s, 1.4f);
+            SceneObject& slot =
+                child(box, "slot" + std::to_string(s), {0, -0.8f + size.y / 2, -0.7f});
+            look(slot, Shape::Box, size, tierColor(s));
             slot.setActive(false);
         }
         shoes.closetShoes.push_back(box.handle());
@@ -529,21 +533,18 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     addUi(swipe, {0, 0.09f, 1, 0.91f});
     screen.swipe = swipe.handle();
     SceneObject& hint = child(swipe, "hint");
-    addUi(hint, {0.15f, 0.55f, 0.7f, 0.06f});
+    addUi(hint, {0.15f, 0.40f, 0.7f, 0.05f});
     uiText(hint, "SWIPE TO STEER", 56, white);
-    SceneObject& hand = child(swipe, "hand");
-    addUi(hand, {0.44f, 0.62f, 0.12f, 0.07f});
-    panelImage(hand, white, "hand");
     button(swipe, "start", "", {0.05f, 0.25f, 0.9f, 0.3f}, {1, 1, 1, 0.0f}, [runner, screenHandle] {
         engine::bindMethod(runner, &PlayerShoes::PlayGame)();
         engine::bindMethod(screenHandle, &CanvasManager::hide_swipe_panel)();
     });
-    button(swipe, "weapons", "WEAPONS", {0.70f, 0.02f, 0.26f, 0.06f}, {0.30f, 0.30f, 0.40f, 0.9f},
+    button(swipe, "weapons", "WEAPONS", {0.70f, 0.10f, 0.26f, 0.05f}, {0.30f, 0.30f, 0.40f, 0.9f},
            engine::bindMethod(screenHandle, &CanvasManager::btn_weapons));
     addUpgradeButtons(swipe, screen);
 
     SceneObject& tap = child(canvas, "taptostart");
-    addUi(tap, {0.2f, 0.70f, 0.6f, 0.06f});
+    addUi(tap, {0.2f, 0.47f, 0.6f, 0.06f});
     uiText(tap, "TAP TO START", 64, white);
     shoes.taptostart = tap.handle();
 
@@ -610,8 +611,8 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
 }
 
 void buildCamera(World& world, const GameConfig& c, const Runner& runner) {
-    SceneObject& cam = make(nullptr, world, "cameraAnim", {0, 9, -11});
-    cam.setRotation(engine::Quat::fromEuler(28, 0, 0));
+    SceneObject& cam = make(nullptr, world, "cameraAnim", {0, 12, -13});
+    cam.setRotation(engine::Quat::fromEuler(27, 0, 0));
     cam.addComponent<engine::Camera>();
     auto& follow = cam.addComponent<CamFollow>();
     follow.target = runner.object->handle();
@@ -624,9 +625,9 @@ void buildCamera(World& world, const GameConfig& c, const Runner& runner) {
         if (!from) from = f->ofsset;
         const float t = std::clamp(seconds / 1.5f, 0.0f, 1.0f);
         const float ease = t * t * (3 - 2 * t);
-        const Vec3 to{0, 7.5f, -3.0f};
+        const Vec3 to{0, 11.0f, -8.0f};
         f->ofsset = *from + (to - *from) * ease;
-        self.setRotation(engine::Quat::fromEuler(28 + 10 * ease, 0, 0));
+        self.setRotation(engine::Quat::fromEuler(27 + 5 * ease, 0, 0));
     };
     anim.setEnabled(false);
     runner.shoes->cameraAnim = cam.handle();
