@@ -100,8 +100,9 @@ std::string ConfigReader::stringAt(const toml::node* n, const std::string& keyPa
 engine::Color ConfigReader::colorAt(const toml::node* n, const std::string& keyPath,
                                     engine::Color fallback) const {
     if (!n) return fallback;
-    constexpr std::string_view expected = "a colour [red, green, blue] or [red, green, blue, "
-                                          "alpha] of numbers from 0 to 1";
+    constexpr std::string_view expected =
+        "a colour [red, green, blue] or [red, green, blue, "
+        "alpha] of numbers from 0 to 1";
     const toml::array* a = n->as_array();
     if (!a || (a->size() != 3 && a->size() != 4)) fail(n, keyPath, expected);
     float c[4] = {0, 0, 0, 1};
@@ -166,7 +167,8 @@ constexpr float kMax = 3.4e38f;
 
 void readTunables(const ConfigReader& r, GameConfig& c) {
     r.rejectUnknownKeys("runner", {"speed_player", "horizontal_speed"});
-    c.runner.speed_player = r.getFloat("runner", "speed_player", c.runner.speed_player, 0.001f, 1000);
+    c.runner.speed_player =
+        r.getFloat("runner", "speed_player", c.runner.speed_player, 0.001f, 1000);
     c.runner.horizontal_speed =
         r.getFloat("runner", "horizontal_speed", c.runner.horizontal_speed, 0.001f, 1000);
 
@@ -176,8 +178,8 @@ void readTunables(const ConfigReader& r, GameConfig& c) {
         r.getInt("track", "start_distance", c.track.start_distance, -100000, 100000);
     c.track.increase = r.getInt("track", "increase", c.track.increase, 1, 10000);
 
-    r.rejectUnknownKeys("gates", {"slide_speed", "end_slide_speed", "subtract_colour",
-                                  "add_colour", "third_colour"});
+    r.rejectUnknownKeys("gates", {"slide_speed", "end_slide_speed", "subtract_colour", "add_colour",
+                                  "third_colour"});
     c.gates.slide_speed = r.getFloat("gates", "slide_speed", c.gates.slide_speed, 0, 1000);
     c.gates.end_slide_speed =
         r.getFloat("gates", "end_slide_speed", c.gates.end_slide_speed, 0, 1000);
