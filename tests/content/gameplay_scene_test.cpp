@@ -249,6 +249,46 @@ TEST_F(GamePlayScene, CameraFollowsTheRunnerAndHasAFinishMove) {
     EXPECT_NE(follow->ofsset, before);
 }
 
+TEST_F(GamePlayScene, ADragAcrossTheScreenCrossesTheTrack) {
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    ASSERT_TRUE(buttonNamed("start").press());
+    engine::Input& input = world->input();
+    const float y = world->screenSize().y / 2;
+    const auto drag = [&](float from, float to) {
+        constexpr int frames = 30;
+        for (int i = 0; i <= frames; ++i) {
+            input.setPointer(true, {from + (to - from) * static_cast<float>(i) / frames, y});
+            world->frame(kStep);
+        }
+        input.setPointer(false, {to, y});
+        world->frame(kStep);
+    };
+    drag(world->screenSize().x, 0);
+    EXPECT_LE(runner->object().position().x, -10.5f);
+    drag(0, world->screenSize().x);
+    EXPECT_GE(runner->object().position().x, 10.5f);
+    EXPECT_TRUE(runner->gamerun) << "nothing stands in the way before the first gate";
+}
+
+TEST_F(GamePlayScene, TheFinishLineSpansTheWholeTrack) {
+    engine::SceneObject& finish = named("finish");
+    auto* line = finish.getComponent<engine::BoxCollider>();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isTrigger);
+    EXPECT_GE(line->size.x / 2 - std::abs(finish.position().x + line->center.x),
+              PlayerShoes::kTrackHalfWidth);
+    // Sliding doors swing between x = 0 and 15; every other piece keeps to the track.
+    for (OperationsOneDoor* door : all<OperationsOneDoor>()) {
+        const float x = door->object().position().x;
+        if (door->animated) {
+            EXPECT_GE(x, 0);
+            EXPECT_LE(x, 15);
+        } else {
+            EXPECT_LE(std::abs(x), PlayerShoes::kTrackHalfWidth);
+        }
+    }
+}
+
 TEST_F(GamePlayScene, ARunWithoutSteeringEndsOnAResultPanel) {
     world->random().seed(7);
     ASSERT_TRUE(buttonNamed("start").press());
