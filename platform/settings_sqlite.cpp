@@ -191,7 +191,8 @@ std::vector<std::string> moveAside(const std::string& path, bool withMain, std::
 
 enum class FileState {
     Missing,   // no file: create one
-    Empty,     // a database with nothing in it (a zero-length file, or one cut off while created)
+    Empty,     // a zero-length file: SQLite starts a database in it
+    Blank,     // a database without a single table (ours, cut off while it was being created)
     Ours,      // our format, checked
     Damaged,   // not a database, or one that fails its checks: move it aside
     Foreign,   // a database of some other program: move it aside
@@ -204,7 +205,8 @@ struct Inspection {
 };
 
 // Looks at the file through a read-only connection that never checkpoints, so that a foreign
-// database and its journal stay byte for byte as they were.
+// database and its journal stay byte for byte as they were (reading a WAL database may leave an
+// empty -wal and -shm beside it).
 Inspection inspect(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
@@ -233,7 +235,7 @@ Inspection inspect(const std::string& path) {
     if (s.ok()) s = queryInt(c.db, "SELECT count(*) FROM sqlite_master", objects);
     if (!s.ok()) return classify(s);
 
-    if (appId == 0 && version == 0 && objects == 0) return {FileState::Empty, {}};
+    if (appId == 0 && version == 0 && objects == 0) return {FileState::Blank, {}};
     if (appId != kApplicationId) {
         return {FileState::Foreign, "an SQLite database of another program"};
     }
@@ -292,6 +294,14 @@ struct SqliteSettingsStore::Impl {
         sqlite3_extended_result_codes(db(), 1);
         sqlite3_busy_timeout(db(), kBusyTimeoutMs);
 
+        std::int64_t pages = -1;
+        if (create && queryInt(db(), "PRAGMA page_count", pages).ok() && pages == 0) {
+            // Turning a new file into a WAL database writes its first page under a rollback
+            // journal; kept in memory, a kill at that moment cannot leave a -journal file that
+            // would look like someone else's.
+            Step s = execute(db(), "PRAGMA journal_mode=MEMORY");
+            if (!s.ok()) return s;
+        }
         {
             Statement mode;
             rc = sqlite3_prepare_v2(db(), "PRAGMA journal_mode=WAL", -1, &mode.stmt, nullptr);
@@ -444,7 +454,8 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::open(const std::string& pat
     switch (seen.state) {
         case FileState::Missing:
         case FileState::Empty: {
-            // A journal without its database cannot be ours to replay: keep it, out of the way.
+            // A journal without its database belongs to no file we have: SQLite would drop it
+            // or replay it into the new one, so it is kept out of the way instead.
             bool leftovers = false;
             for (const char* suffix : {"-wal", "-journal"}) leftovers |= exists(path + suffix);
             if (leftovers && !setAside("had journal files left without their database", false)) {
@@ -452,6 +463,7 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::open(const std::string& pat
             }
             break;
         }
+        case FileState::Blank:
         case FileState::Ours:
             break;
         case FileState::Damaged:

@@ -93,76 +93,113 @@ bool sameState(const State& a, const State& b) {
     _exit(0);
 }
 
+struct RoundResult {
+    int reported = 0;       // writes the child reported as returned
+    bool inFlight = false;  // the write after them had committed too
+};
+
+// Forks a writer on `path`, kills it after `delay`, reopens the store and checks it against
+// `model` (the state before the round), which it then moves on to the state found.
+void killRound(const std::string& path, int round, std::chrono::microseconds delay, State& model,
+               RoundResult& result) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        writeUntilKilled(path, round, fds[1]);
+    }
+    close(fds[1]);
+    std::this_thread::sleep_for(delay);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "the child failed on its own, exit status " << WEXITSTATUS(status);
+
+    std::int32_t done = 0;
+    ssize_t got;
+    while ((got = read(fds[0], &done, sizeof done)) == sizeof done) {
+        ASSERT_EQ(done, result.reported) << "reports out of order";
+        ++result.reported;
+    }
+    ASSERT_EQ(got, 0) << "a torn report";
+    close(fds[0]);
+
+    // The reopened store holds every reported write, plus at most the one that was committing
+    // when the kill came.
+    State committed = model;
+    for (int step = 0; step < result.reported; ++step) {
+        applyStep(round, step, &committed, nullptr);
+    }
+    State withNext = committed;
+    applyStep(round, result.reported, &withNext, nullptr);
+
+    auto opened = SqliteSettingsStore::open(path);
+    ASSERT_TRUE(opened.store) << opened.error;
+    ASSERT_EQ(opened.notice, "") << "a killed writer left a file taken for damaged";
+    State actual = opened.store->all();
+    if (sameState(actual, committed)) {
+        model = committed;
+    } else if (sameState(actual, withNext)) {
+        model = withNext;
+        result.inFlight = true;
+    } else {
+        FAIL() << "after " << result.reported << " reported writes the store holds "
+               << actual.size() << " keys; expected " << committed.size() << " or "
+               << withNext.size();
+    }
+}
+
+constexpr std::uint32_t kSeed = 20261223;
+
 TEST(StoreDurability, KilledWriterLosesNoReturnedWriteAndTearsNothing) {
     constexpr int kRounds = 40;
-    constexpr std::uint32_t kSeed = 20261223;
     std::mt19937 rng(kSeed);
-    // Up to a few dozen writes per round, and some kills while the child is still opening.
+    // Up to a few hundred writes per round, and some kills while the child is still opening.
     std::uniform_int_distribution<int> delayMicros(0, 25000);
     store_test::TempDir dir;
     const std::string path = dir.file("settings.db");
 
     State model;
     int totalReported = 0;
-    int roundsWithInFlightWrite = 0;
+    int inFlight = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            writeUntilKilled(path, round, fds[1]);
-        }
-        close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            << "the child failed on its own, exit status " << WEXITSTATUS(status);
-
-        int reported = 0;
-        std::int32_t done = 0;
-        ssize_t got;
-        while ((got = read(fds[0], &done, sizeof done)) == sizeof done) {
-            ASSERT_EQ(done, reported) << "reports out of order";
-            ++reported;
-        }
-        ASSERT_EQ(got, 0) << "a torn report";
-        close(fds[0]);
-        totalReported += reported;
-
-        // The reopened store holds every reported write, plus at most the one that was
-        // committing when the kill came.
-        State committed = model;
-        for (int step = 0; step < reported; ++step) applyStep(round, step, &committed, nullptr);
-        State withNext = committed;
-        applyStep(round, reported, &withNext, nullptr);
-
-        auto opened = SqliteSettingsStore::open(path);
-        ASSERT_TRUE(opened.store) << opened.error;
-        ASSERT_EQ(opened.notice, "") << "a killed writer left a file taken for damaged";
-        State actual = opened.store->all();
-        if (sameState(actual, committed)) {
-            model = committed;
-        } else if (sameState(actual, withNext)) {
-            model = withNext;
-            ++roundsWithInFlightWrite;
-        } else {
-            ADD_FAILURE() << "after " << reported << " reported writes the store holds "
-                          << actual.size() << " keys; expected " << committed.size() << " or "
-                          << withNext.size();
-            return;
-        }
+        RoundResult result;
+        killRound(path, round, std::chrono::microseconds(delayMicros(rng)), model, result);
+        if (HasFatalFailure() || HasNonfatalFailure()) return;
+        totalReported += result.reported;
+        inFlight += result.inFlight;
     }
     // The test means nothing if the child never got to write.
     EXPECT_GT(totalReported, kRounds);
     std::printf(
         "%d writes reported over %d kills; %d kills came after a commit and before its "
         "report\n",
-        totalReported, kRounds, roundsWithInFlightWrite);
+        totalReported, kRounds, inFlight);
+}
+
+// The moments while a new file is laid down: a kill then must leave nothing that the next
+// start takes for damage, nor any stray file.
+TEST(StoreDurability, KilledWhileCreatingTheFileLeavesNoFalseDamage) {
+    constexpr int kRounds = 40;
+    std::mt19937 rng(kSeed + 1);
+    std::uniform_int_distribution<int> delayMicros(0, 4000);
+    store_test::TempDir dir;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(kSeed + 1) + ", round " + std::to_string(round));
+        State model;
+        RoundResult result;
+        killRound(dir.file("settings" + std::to_string(round) + ".db"), round,
+                  std::chrono::microseconds(delayMicros(rng)), model, result);
+        if (HasFatalFailure() || HasNonfatalFailure()) return;
+    }
+    for (const auto& name : dir.names()) {
+        EXPECT_EQ(name.find(".damaged-"), std::string::npos) << name;
+        EXPECT_EQ(name.find("-journal"), std::string::npos) << name;
+    }
 }
 
 }  // namespace

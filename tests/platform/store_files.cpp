@@ -178,6 +178,29 @@ TEST(StoreFiles, TheForeignDatabaseIsStillReadableWhereItWasMoved) {
     sqlite3_close(db);
 }
 
+TEST(StoreFiles, AStoreCutOffWhileBeingCreatedOpensQuietly) {
+    TempDir dir;
+    const std::string path = dir.file("settings.db");
+    // What a kill leaves after the journal mode was set and before the table was committed.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sql(db, "PRAGMA journal_mode=WAL");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sql(db, "BEGIN; CREATE TABLE half(x); SELECT 1;");  // never committed
+    sqlite3_close_v2(db);
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+
+    auto opened = SqliteSettingsStore::open(path);
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.notice, "");
+    opened.store->setInt("coin", 3);
+    opened.store.reset();
+    for (const auto& name : dir.names()) EXPECT_EQ(name.find(".damaged-"), std::string::npos);
+    auto again = SqliteSettingsStore::open(path);
+    ASSERT_TRUE(again.store) << again.error;
+    EXPECT_EQ(again.store->getInt("coin", 0), 3);
+}
+
 TEST(StoreFiles, RepeatedDamageNeverReplacesAnEarlierMovedFile) {
     TempDir dir;
     const std::string path = dir.file("settings.db");
