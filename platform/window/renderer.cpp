@@ -12,44 +12,43 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+// Lit per vertex: the shapes are flat-faced or smooth and small on screen, and a software
+// rasteriser spends its time per pixel. One sun, a sky-tinted ambient term and distance fog into
+// the horizon colour.
 const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in vec3 iPos;
+layout(location = 3) in vec4 iRot;
+layout(location = 4) in vec3 iScale;
+layout(location = 5) in vec4 iColor;
 uniform mat4 uViewProj;
-uniform mat3 uNormal;
-out vec3 vNormal;
-out vec3 vWorld;
-void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormal * aNormal;
-    gl_Position = uViewProj * world;
-}
-)";
-
-// One sun, a sky-tinted ambient term and distance fog into the horizon colour: enough to read
-// shapes and depth on a software rasteriser.
-const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec3 vWorld;
-uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uCameraPos;
 uniform vec2 uFog;
-out vec4 fragColor;
+out vec4 vColor;
+vec3 qrot(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }
 void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
+    vec3 world = iPos + qrot(iRot, aPos * iScale);
+    vec3 n = normalize(qrot(iRot, aNormal / max(abs(iScale), vec3(1e-4))));
+    // Thin planes and sprites are seen from both sides: light the side that faces the camera.
+    if (dot(n, uCameraPos - world) < 0.0) n = -n;
     float sun = max(dot(n, -uLightDir), 0.0);
     vec3 ambient = mix(vec3(0.35, 0.33, 0.30), uSkyTop * 0.6 + vec3(0.25), n.y * 0.5 + 0.5);
-    vec3 lit = uColor.rgb * (ambient * 0.75 + vec3(0.75) * sun);
-    float dist = length(vWorld - uCameraPos);
+    vec3 lit = iColor.rgb * (ambient * 0.6 + vec3(0.62) * sun);
+    float dist = length(world - uCameraPos);
     float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
-    fragColor = vec4(mix(lit, uSkyHorizon, fog * fog), uColor.a);
+    vColor = vec4(mix(lit, uSkyHorizon, fog * fog), iColor.a);
+    gl_Position = uViewProj * vec4(world, 1.0);
 }
+)";
+
+const char* kMeshFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 const char* kSkyVertex = R"(#version 330 core
@@ -57,7 +56,7 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -198,17 +197,6 @@ void squareGeometry(std::vector<float>& v, std::vector<unsigned>& idx, bool upri
     idx.insert(idx.end(), {0, 1, 2, 0, 2, 3});
 }
 
-Mat4 compose(Vec3 pos, Quat rot, Vec3 scale) {
-    Vec3 ax = rot.rotate({1, 0, 0}) * scale.x;
-    Vec3 ay = rot.rotate({0, 1, 0}) * scale.y;
-    Vec3 az = rot.rotate({0, 0, 1}) * scale.z;
-    Mat4 m;
-    const float cols[16] = {ax.x, ax.y, ax.z, 0, ay.x, ay.y, ay.z, 0,
-                            az.x, az.y, az.z, 0, pos.x, pos.y, pos.z, 1};
-    std::copy(cols, cols + 16, m.m);
-    return m;
-}
-
 Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 }  // namespace
@@ -285,10 +273,7 @@ Renderer::Renderer() {
     meshProgram_ = link(kMeshVertex, kMeshFragment);
     skyProgram_ = link(kSkyVertex, kSkyFragment);
     if (!ok()) return;
-    uModel_ = glGetUniformLocation(meshProgram_, "uModel");
     uViewProj_ = glGetUniformLocation(meshProgram_, "uViewProj");
-    uNormal_ = glGetUniformLocation(meshProgram_, "uNormal");
-    uColor_ = glGetUniformLocation(meshProgram_, "uColor");
     uLightDir_ = glGetUniformLocation(meshProgram_, "uLightDir");
     uSkyTop_ = glGetUniformLocation(meshProgram_, "uSkyTop");
     uSkyHorizon_ = glGetUniformLocation(meshProgram_, "uSkyHorizon");
@@ -301,6 +286,7 @@ Renderer::Renderer() {
     sTop_ = glGetUniformLocation(skyProgram_, "uTop");
     sHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
 
+    glGenBuffers(1, &instanceVbo_);
     std::vector<float> v;
     std::vector<unsigned> i;
     boxGeometry(v, i);
@@ -327,6 +313,7 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m->ebo);
     }
     glDeleteVertexArrays(1, &skyVao_);
+    glDeleteBuffers(1, &instanceVbo_);
     glDeleteProgram(meshProgram_);
     glDeleteProgram(skyProgram_);
 }
@@ -349,46 +336,49 @@ Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
+    for (GLuint a = 2; a <= 5; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
     m.indexCount = static_cast<GLsizei>(indices.size());
     return m;
 }
 
-void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view) {
+void Renderer::add(const Mesh* mesh, Vec3 pos, Quat rot, Vec3 scale, Color color, const View& view) {
     if (color.a <= 0.004f) return;
-    auto add = [&](const Mesh* mesh, Vec3 centre, Vec3 scale) {
-        Item it{mesh, compose(centre, rot, scale), {}, color, dot(centre - view.position, view.forward)};
-        it.normalRow[0] = rot.rotate({1, 0, 0});
-        it.normalRow[1] = rot.rotate({0, 1, 0});
-        it.normalRow[2] = rot.rotate({0, 0, 1});
-        // Nothing behind the camera or past the far plane, allowing for the object's own size.
-        float reach = std::max({std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)});
-        if (it.depth + reach < 0 || it.depth - reach > view.farPlane) return;
-        (color.a < 0.999f ? transparent_ : opaque_).push_back(it);
-    };
+    const float radius = 0.5f * Vec3{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}.length();
+    const float depth = dot(pos - view.position, view.forward);
+    if (depth + radius < view.nearPlane || depth - radius > view.farPlane) return;
+    for (const auto& p : frustum_)
+        if (p[0] * pos.x + p[1] * pos.y + p[2] * pos.z + p[3] < -radius) return;
+    (color.a < 0.999f ? transparent_ : opaque_).push_back({mesh, pos, rot, scale, color, depth});
+}
+
+void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view) {
     switch (shape) {
         case Shape::None:
             break;
         case Shape::Box:
-            add(&box_, pos, size);
+            add(&box_, pos, rot, size, color, view);
             break;
         case Shape::Sphere:
-            add(&sphere_, pos, size);
+            add(&sphere_, pos, rot, size, color, view);
             break;
         case Shape::Cylinder:
-            add(&cylinder_, pos, size);
+            add(&cylinder_, pos, rot, size, color, view);
             break;
         case Shape::Plane:
-            add(&plane_, pos, {size.x, 1, size.z});
+            add(&plane_, pos, rot, {size.x, 1, size.z}, color, view);
             break;
         case Shape::Capsule: {
             // A cylinder between two half-buried spheres; height is the whole length.
-            float d = std::min(size.x, size.z);
-            float body = std::max(size.y - d, 0.0f);
-            Vec3 axis = rot.rotate({0, 1, 0}) * (body * 0.5f);
-            add(&cylinder_, pos, {size.x, body, size.z});
-            add(&sphere_, pos + axis, {size.x, d, size.z});
-            add(&sphere_, pos - axis, {size.x, d, size.z});
+            const float d = std::min(size.x, size.z);
+            const float body = std::max(size.y - d, 0.0f);
+            const Vec3 axis = rot.rotate({0, 1, 0}) * (body * 0.5f);
+            add(&cylinder_, pos, rot, {size.x, body, size.z}, color, view);
+            add(&sphere_, pos + axis, rot, {size.x, d, size.z}, color, view);
+            add(&sphere_, pos - axis, rot, {size.x, d, size.z}, color, view);
             break;
         }
     }
@@ -397,6 +387,18 @@ void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color,
 void Renderer::collect(World& world, const View& view) {
     opaque_.clear();
     transparent_.clear();
+    // The four side planes of the view, from the rows of the view-projection matrix.
+    const float* m = view.viewProjection.m;
+    auto row = [&](int r, int k) { return m[k * 4 + r]; };
+    for (int i = 0; i < 4; ++i) {
+        const int r = i / 2;
+        const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+        float* p = frustum_[i];
+        for (int k = 0; k < 4; ++k) p[k] = row(3, k) + sign * row(r, k);
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 1e-8f)
+            for (int k = 0; k < 4; ++k) p[k] /= len;
+    }
     world.forEachObject([&](SceneObject& o) {
         if (o.uiRect || !o.activeInHierarchy()) return;
         const auto* mesh = o.getComponent<MeshRenderer>();
@@ -407,50 +409,92 @@ void Renderer::collect(World& world, const View& view) {
             if (sprite && sprite->enabled()) c = times(c, sprite->color);
             addShape(o.visual->shape, o.visual->size, o.position(), o.rotation(), c, view);
         } else if (sprite && sprite->enabled()) {
-            Item it{&quad_, compose(o.position(), o.rotation(), {1, 1, 1}), {}, sprite->color,
-                    dot(o.position() - view.position, view.forward)};
-            Quat q = o.rotation();
-            it.normalRow[0] = q.rotate({1, 0, 0});
-            it.normalRow[1] = q.rotate({0, 1, 0});
-            it.normalRow[2] = q.rotate({0, 0, 1});
-            if (it.depth > 0 && sprite->color.a > 0.004f)
-                (sprite->color.a < 0.999f ? transparent_ : opaque_).push_back(it);
+            add(&quad_, o.position(), o.rotation(), {1, 1, 1}, sprite->color, view);
         }
     });
-    // Near to far for early depth rejection; transparent ones far to near so they blend.
-    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
-    std::sort(transparent_.begin(), transparent_.end(),
-              [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    // Near to far, so that hidden pixels are rejected early; by mesh within that is not needed,
+    // an instanced run breaks only where the mesh changes.
+    std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        return a.mesh != b.mesh ? a.mesh < b.mesh : a.depth < b.depth;
+    });
+    // Far to near, so that they blend over what is behind them.
+    std::stable_sort(transparent_.begin(), transparent_.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
 }
 
-void Renderer::drawItem(const Item& it) {
-    glUniformMatrix4fv(uModel_, 1, GL_FALSE, it.model.m);
-    const float n[9] = {it.normalRow[0].x, it.normalRow[0].y, it.normalRow[0].z,
-                        it.normalRow[1].x, it.normalRow[1].y, it.normalRow[1].z,
-                        it.normalRow[2].x, it.normalRow[2].y, it.normalRow[2].z};
-    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, n);
-    glUniform4f(uColor_, it.color.r, it.color.g, it.color.b, it.color.a);
-    glBindVertexArray(it.mesh->vao);
-    glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++drawn_;
+void Renderer::drawRuns(const std::vector<Item>& items) {
+    if (items.empty()) return;
+    constexpr int kFloats = 14;
+    instanceData_.resize(items.size() * kFloats);
+    float* d = instanceData_.data();
+    for (const Item& it : items) {
+        const float v[kFloats] = {it.position.x, it.position.y, it.position.z, it.rotation.x,
+                                  it.rotation.y, it.rotation.z, it.rotation.w, it.scale.x,
+                                  it.scale.y,    it.scale.z,    it.color.r,    it.color.g,
+                                  it.color.b,    it.color.a};
+        std::copy(v, v + kFloats, d);
+        d += kFloats;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)),
+                 instanceData_.data(), GL_STREAM_DRAW);
+    const GLsizei stride = kFloats * sizeof(float);
+    std::size_t start = 0;
+    while (start < items.size()) {
+        std::size_t end = start + 1;
+        while (end < items.size() && items[end].mesh == items[start].mesh) ++end;
+        const Mesh* mesh = items[start].mesh;
+        glBindVertexArray(mesh->vao);
+        auto offset = [&](int floats) {
+            return reinterpret_cast<void*>((start * kFloats + static_cast<std::size_t>(floats)) * sizeof(float));
+        };
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, offset(0));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(3));
+        glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, offset(7));
+        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, offset(10));
+        glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(end - start));
+        ++drawCalls_;
+        drawn_ += static_cast<int>(end - start);
+        start = end;
+    }
 }
 
 void Renderer::draw(World& world, const View& view) {
     drawn_ = 0;
+    drawCalls_ = 0;
     if (!ok()) return;
     glViewport(0, 0, view.width, view.height);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const Material& sky = world.sky().material();
     const Color top = sky.color2, horizon = sky.color;
-    float t = std::tan(view.fovYDegrees * kPi / 360.0f);
-    float aspect = static_cast<float>(view.width) / static_cast<float>(view.height);
+    const float t = std::tan(view.fovYDegrees * kPi / 360.0f);
+    const float aspect = static_cast<float>(view.width) / static_cast<float>(view.height);
 
-    glDisable(GL_DEPTH_TEST);
+    collect(world, view);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, view.viewProjection.m);
+    const Vec3 light = normalize(Vec3{-0.3f, -0.8f, 0.6f});
+    glUniform3f(uLightDir_, light.x, light.y, light.z);
+    glUniform3f(uSkyTop_, top.r, top.g, top.b);
+    glUniform3f(uSkyHorizon_, horizon.r, horizon.g, horizon.b);
+    glUniform3f(uCameraPos_, view.position.x, view.position.y, view.position.z);
+    glUniform2f(uFog_, view.farPlane * 0.35f, view.farPlane);
+    drawRuns(opaque_);
+
+    // The sky after the solid shapes, only where they left the far depth: no pixel is shaded
+    // twice.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
     glUniform3f(sRight_, view.right.x, view.right.y, view.right.z);
     glUniform3f(sUp_, view.up.x, view.up.y, view.up.z);
@@ -460,23 +504,12 @@ void Renderer::draw(World& world, const View& view) {
     glUniform3f(sHorizon_, horizon.r, horizon.g, horizon.b);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-
-    collect(world, view);
-    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
+
     glUseProgram(meshProgram_);
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, view.viewProjection.m);
-    const Vec3 light = normalize(Vec3{-0.35f, -1.0f, 0.45f});
-    glUniform3f(uLightDir_, light.x, light.y, light.z);
-    glUniform3f(uSkyTop_, top.r, top.g, top.b);
-    glUniform3f(uSkyHorizon_, horizon.r, horizon.g, horizon.b);
-    glUniform3f(uCameraPos_, view.position.x, view.position.y, view.position.z);
-    glUniform2f(uFog_, view.farPlane * 0.35f, view.farPlane);
-    for (const Item& it : opaque_) drawItem(it);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const Item& it : transparent_) drawItem(it);
+    drawRuns(transparent_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);

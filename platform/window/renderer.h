@@ -44,32 +44,39 @@ public:
     bool ok() const { return meshProgram_ != 0 && skyProgram_ != 0; }
     void draw(World& world, const View& view);
     int objectsDrawn() const { return drawn_; }
+    int drawCalls() const { return drawCalls_; }
 
 private:
     struct Mesh {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei indexCount = 0;
     };
+    // One shape to draw: a unit mesh placed, turned and stretched.
     struct Item {
         const Mesh* mesh;
-        Mat4 model;
-        Vec3 normalRow[3];  // world rotation, for normals
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
         Color color;
         float depth;
     };
     Mesh makeMesh(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
     void collect(World& world, const View& view);
+    void add(const Mesh* mesh, Vec3 pos, Quat rot, Vec3 scale, Color color, const View& view);
     void addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view);
-    void drawItem(const Item& item);
+    // Draws runs of items that share a mesh with one instanced call each.
+    void drawRuns(const std::vector<Item>& items);
 
     GLuint meshProgram_ = 0, skyProgram_ = 0;
-    GLuint skyVao_ = 0;
+    GLuint skyVao_ = 0, instanceVbo_ = 0;
     Mesh box_, sphere_, cylinder_, plane_, quad_;
     std::vector<Item> opaque_, transparent_;
-    int drawn_ = 0;
+    std::vector<float> instanceData_;
+    int drawn_ = 0, drawCalls_ = 0;
+    float frustum_[4][4] = {};  // side planes (a, b, c, d), inside where a x + b y + c z + d >= 0
     // Uniform locations.
-    GLint uModel_ = -1, uViewProj_ = -1, uNormal_ = -1, uColor_ = -1, uLightDir_ = -1,
-          uSkyTop_ = -1, uSkyHorizon_ = -1, uCameraPos_ = -1, uFog_ = -1;
+    GLint uViewProj_ = -1, uLightDir_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uCameraPos_ = -1,
+          uFog_ = -1;
     GLint sRight_ = -1, sUp_ = -1, sForward_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -341,7 +342,7 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
     std::vector<Screenshot> shots = m.options.screenshots;
     std::sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
     std::size_t nextShot = 0;
-    std::vector<double> work, intervals;
+    std::vector<double> work, intervals, sim, draw;
     RealClock clock;
     clock.nextFrameDelta();
     const double frameBudget = m.options.maxFps > 0 ? 1000.0 / m.options.maxFps : 0.0;
@@ -357,12 +358,16 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         m.ads.beforeFrame(*m.world);
         // A stall (a dragged window, a debugger) is not game time.
         const double real = std::min(clock.nextFrameDelta(), 0.25);
+        const WallClock::time_point simStart = WallClock::now();
         if (!step(m.options.fixedStep ? m.options.step : real)) {
             result.end = WindowRunResult::End::StepperDone;
             break;
         }
         ++result.frames;
+        sim.push_back(millisSince(simStart));
+        const WallClock::time_point drawStart = WallClock::now();
         m.render();
+        draw.push_back(millisSince(drawStart));
         while (nextShot < shots.size() && shots[nextShot].frame <= result.frames) {
             if (shots[nextShot].frame == result.frames) {
                 std::string error;
@@ -397,6 +402,10 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         std::printf("frame-stats: frame interval: median %.2f ms, 99th percentile %.2f ms, max "
                     "%.2f ms (%s)\n",
                     iv.median, iv.p99, iv.max, glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : "?");
+        const FrameTimeStats si = frameTimeStats(sim), dr = frameTimeStats(draw);
+        std::printf("frame-stats: of which game frame: median %.2f ms, 99th percentile %.2f ms; "
+                    "drawing (before the swap): median %.2f ms, 99th percentile %.2f ms\n",
+                    si.median, si.p99, dr.median, dr.p99);
         std::fflush(stdout);
     }
     return result;
