@@ -15,6 +15,29 @@
 // Components created during a frame get created/enabled at once and start before their first
 // frame step. Components on inactive objects get "created" when their object first becomes
 // active in the hierarchy.
+//
+// The details the game can rely on:
+// - While a scene's or a template's builder runs, nothing is delivered; when it returns, each
+//   component on an active object gets created then enabled, objects depth-first, components in
+//   the order they were added. Starts run in creation order; components made by a start start in
+//   the same pass, after it. Fixed, frame and after-frame steps go only to started, enabled
+//   components on active objects, in creation order.
+// - Trigger contacts go to every created component of both objects, disabled ones included (a
+//   disabled behaviour may switch itself on in response), while the object is active. The side
+//   that carries a body hears first; a collider on a child of a body's object also reports to the
+//   body's object. One contact per collider pair per overlap start.
+// - A timed sequence belongs to its component, not to its object's activity: it keeps running
+//   while the component is disabled or its object inactive, and ends when the component is
+//   destroyed (or stopAllSequences). Waits end in the waiting-sequence phase of the first frame
+//   whose scaled time has reached them; a sequence started during that phase, or whose wait has
+//   already ended, waits at least for the next frame's phase.
+// - Destruction is deferred: inside a frame to that frame's deferred-destroy phase, outside a
+//   frame to the next frame's. The destroyed get disabled (if enabled), then destroyed, then
+//   their sequences are freed, object by object down the subtree.
+// - A scene load asked for outside a frame (and outside runGuarded, a load or a sequence step)
+//   happens at once; otherwise it waits until that code has returned.
+// - A world is run from one thread. Only the dispatcher, the time scale, the device and the log
+//   may be used from others.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +85,8 @@ public:
     // Enabled and on an object active in the hierarchy.
     bool isActiveAndEnabled() const;
 
-    // Start a timed sequence owned by this component; it runs up to its first wait now.
+    // Start a timed sequence owned by this component; it runs up to its first wait now. Waits
+    // read the scaled time of the world this component lives in.
     void startSequence(TimedSequence sequence);
     void stopAllSequences();
     std::size_t runningSequences() const;

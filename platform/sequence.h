@@ -62,7 +62,9 @@ private:
     Handle handle_;
 };
 
-// The current scaled game time, read by waits; provided by the world that runs the sequence.
+// The current scaled game time, read by waits: the time of the world that is running a frame or
+// starting a sequence on this thread (a thread-local set by World::frame and startSequence);
+// 0 when none is.
 double sequenceClockNow();
 
 struct WaitSeconds {
