@@ -9,9 +9,10 @@ struct AppOptions {
     bool headless = false;
     std::optional<std::string> dataDir;  // where the save store lives; default: the player's folder
     bool fresh = false;                  // start from an empty store (never by deleting one)
-    std::optional<std::uint64_t> seed;   // fixed random seed; without it the seed comes from the clock
-    bool log = false;                    // the game's debug lines to standard output
-    std::string configPath;              // --config FILE; empty: the shipped file
+    std::optional<std::uint64_t>
+        seed;                // fixed random seed; without it the seed comes from the clock
+    bool log = false;        // the game's debug lines to standard output
+    std::string configPath;  // --config FILE; empty: the shipped file
     bool autoplay = false;
     int levels = 15;
     std::string scriptPath;  // --script FILE

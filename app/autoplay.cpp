@@ -96,8 +96,10 @@ float slideX(float x, float dir, float speed, float seconds) {
     const float dt = 1.0f / 60.0f;
     for (float t = 0; t < seconds; t += dt) {
         x += dir * speed * dt;
-        if (x >= 15) dir = -1;
-        else if (x <= 0) dir = 1;
+        if (x >= 15)
+            dir = -1;
+        else if (x <= 0)
+            dir = 1;
     }
     return x;
 }
@@ -156,8 +158,10 @@ LanePlan planLane(engine::World& world) {
         } else if (o.tag() == "opera") {
             door = o.getComponent<OperationType>();
             if (!door || !door->active) return;
-            if (door->type == type_operation::increase) effect = door->number;
-            else if (door->type == type_operation::decrease) effect = -std::int64_t{door->number};
+            if (door->type == type_operation::increase)
+                effect = door->number;
+            else if (door->type == type_operation::decrease)
+                effect = -std::int64_t{door->number};
         } else {
             return;
         }
@@ -223,7 +227,8 @@ void Steering::step(engine::World& world) {
     const float y = world.screenSize().y / 2;
     if (!held_) {
         // Finger down; the runner moves from the next frame's drag on.
-        if (pointer_.x < kScreenMargin || pointer_.x > width - kScreenMargin) pointer_.x = width / 2;
+        if (pointer_.x < kScreenMargin || pointer_.x > width - kScreenMargin)
+            pointer_.x = width / 2;
         pointer_.y = y;
         held_ = true;
         world.input().setPointer(true, pointer_);
@@ -293,38 +298,38 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
     if (!runner) return true;  // the boot menu: an EachFrame hook taps play
 
     switch (phase_) {
-    case Phase::WaitStart:
-        if (!bot.canTap("start")) return true;
-        if (AutoplayHooks::run(AutoplayHooks::Moment::BeforeStart, bot)) return true;
-        if (screen && screen->level_nbr_txt) levelLabel_ = screen->level_nbr_txt->text;
-        bot.tap("start");
-        phase_ = Phase::Running;
-        return true;
-    case Phase::Running:
-        if (runner->gamerun) {
-            steering_.step(world);
+        case Phase::WaitStart:
+            if (!bot.canTap("start")) return true;
+            if (AutoplayHooks::run(AutoplayHooks::Moment::BeforeStart, bot)) return true;
+            if (screen && screen->level_nbr_txt) levelLabel_ = screen->level_nbr_txt->text;
+            bot.tap("start");
+            phase_ = Phase::Running;
+            return true;
+        case Phase::Running:
+            if (runner->gamerun) {
+                steering_.step(world);
+                return true;
+            }
+            steering_.release(world);
+            if (screen && screen->winpanel && screen->winpanel->activeInHierarchy()) {
+                report(world, true);
+                phase_ = Phase::WaitResult;
+            } else if (screen && screen->losepanel && screen->losepanel->activeInHierarchy()) {
+                report(world, false);
+                phase_ = Phase::WaitResult;
+            }
+            if (phase_ == Phase::WaitResult && levelsDone_ >= options_.levels) {
+                done_ = true;
+                return false;
+            }
+            return true;
+        case Phase::WaitResult: {
+            const bool won = screen && screen->winpanel && screen->winpanel->activeInHierarchy();
+            if (bot.tap(won ? "next" : "retry")) phase_ = Phase::Leaving;
             return true;
         }
-        steering_.release(world);
-        if (screen && screen->winpanel && screen->winpanel->activeInHierarchy()) {
-            report(world, true);
-            phase_ = Phase::WaitResult;
-        } else if (screen && screen->losepanel && screen->losepanel->activeInHierarchy()) {
-            report(world, false);
-            phase_ = Phase::WaitResult;
-        }
-        if (phase_ == Phase::WaitResult && levelsDone_ >= options_.levels) {
-            done_ = true;
-            return false;
-        }
-        return true;
-    case Phase::WaitResult: {
-        const bool won = screen && screen->winpanel && screen->winpanel->activeInHierarchy();
-        if (bot.tap(won ? "next" : "retry")) phase_ = Phase::Leaving;
-        return true;
-    }
-    case Phase::Leaving:
-        return true;
+        case Phase::Leaving:
+            return true;
     }
     return true;
 }

@@ -17,32 +17,35 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     CommandLineResult result;
     AppOptions& o = result.options;
 
-    CLI::App app{"shoe-runner: a hyper-casual 3D runner. Tap start, drag through the doors that "
-                 "raise your value, reach the finish and fill the shoe closet.",
-                 "shoe-runner"};
+    CLI::App app{
+        "shoe-runner: a hyper-casual 3D runner. Tap start, drag through the doors that "
+        "raise your value, reach the finish and fill the shoe closet.",
+        "shoe-runner"};
     app.add_flag("--headless", o.headless, "Run without a window");
     std::string dataDir;
     auto* dataDirOpt = app.add_option("--data-dir", dataDir,
                                       "Folder of the save store (default: "
                                       "$XDG_DATA_HOME/shoe-runner or ~/.local/share/shoe-runner)")
-                         ->type_name("DIR");
+                           ->type_name("DIR");
     app.add_flag("--fresh", o.fresh,
                  "Start from an empty save store: in memory, or in --data-dir if that store is "
                  "empty (saved progress is never deleted)");
     std::uint64_t seed = 0;
-    auto* seedOpt = app.add_option("--seed", seed, "Seed of every random draw (same seed, same run)")
-                       ->type_name("N");
+    auto* seedOpt =
+        app.add_option("--seed", seed, "Seed of every random draw (same seed, same run)")
+            ->type_name("N");
     app.add_flag("--log", o.log, "Write the game's debug lines to standard output");
     app.add_option("--config", o.configPath, "Config file (default: the shipped shoe-runner.toml)")
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
-    auto* autoplay = app.add_flag("--autoplay", o.autoplay,
-                                  "Let a bot play: one line per finished level");
+    auto* autoplay =
+        app.add_flag("--autoplay", o.autoplay, "Let a bot play: one line per finished level");
     app.add_option("--levels", o.levels, "Levels the bot plays before it stops (default 15)")
         ->check(CLI::PositiveNumber)
         ->type_name("N")
         ->needs(autoplay);
-    app.add_option("--script", o.scriptPath, "Run a scenario file (exit 0 ok, 1 failed, 2 malformed)")
+    app.add_option("--script", o.scriptPath,
+                   "Run a scenario file (exit 0 ok, 1 failed, 2 malformed)")
         ->check(CLI::ExistingFile)
         ->type_name("FILE")
         ->excludes(autoplay);
@@ -66,7 +69,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     }
     if (*dataDirOpt) {
         if (dataDir.empty()) {
-            std::fprintf(stderr, "shoe-runner: --data-dir: the folder name is empty (see --help)\n");
+            std::fprintf(stderr,
+                         "shoe-runner: --data-dir: the folder name is empty (see --help)\n");
             result.exitNow = true;
             result.exitCode = 2;
             return result;

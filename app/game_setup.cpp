@@ -42,8 +42,8 @@ StoreChoice openStore(const AppOptions& o) {
             choice.store = std::make_shared<engine::MemorySettingsStore>();
             return choice;
         }
-        choice.error = "shoe-runner: --data-dir: cannot open the save store " + path + ": " +
-                       opened.error;
+        choice.error =
+            "shoe-runner: --data-dir: cannot open the save store " + path + ": " + opened.error;
         return choice;
     }
     if (o.fresh && !opened.store->all().empty()) {
@@ -136,11 +136,12 @@ SetupResult attachDriver(std::unique_ptr<GameSetup> game) {
 bool GameSetup::start(std::string& error) {
     if (started) return true;
     driver->prepare(*this);
-    const bool loaded = options.scene.empty() ? world->loadScene(0) : world->loadScene(options.scene);
+    const bool loaded =
+        options.scene.empty() ? world->loadScene(0) : world->loadScene(options.scene);
     if (!loaded) {
-        error = options.scene.empty() ? "shoe-runner: no boot scene is registered"
-                                      : "shoe-runner: --scene: no scene named \"" + options.scene +
-                                            "\"";
+        error = options.scene.empty()
+                    ? "shoe-runner: no boot scene is registered"
+                    : "shoe-runner: --scene: no scene named \"" + options.scene + "\"";
         return false;
     }
     started = true;

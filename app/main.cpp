@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     }
     if (options.headless && options.scriptPath.empty() && !options.autoplay) {
         // Without a window nobody can play: let the bot play instead of idling forever.
-        std::fprintf(stderr, "shoe-runner: headless without --script: the autoplay bot plays "
-                             "(%d levels)\n",
+        std::fprintf(stderr,
+                     "shoe-runner: headless without --script: the autoplay bot plays "
+                     "(%d levels)\n",
                      options.levels);
         options.autoplay = true;
     }

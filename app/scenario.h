@@ -76,10 +76,10 @@ struct ScenarioCommand {
     std::string name;   // leading words, blank-separated: "store set"
     std::string usage;  // the whole line's form, shown when the words do not fit
     int minArgs = 0;
-    int maxArgs = 0;           // -1: any number
-    bool runsFrames = false;   // the start scene is created before the first such line runs
+    int maxArgs = 0;              // -1: any number
+    bool runsFrames = false;      // the start scene is created before the first such line runs
     bool firstFrameOnly = false;  // only valid before the first line that runs frames
-    bool expectation = false;  // counts in "N expectations"
+    bool expectation = false;     // counts in "N expectations"
     std::function<ScenarioAction(const ScenarioArgs&)> compile;
 };
 
@@ -129,7 +129,9 @@ public:
     // Ends the queued frames being run after the current one (from an `after` hook).
     void endQueuedFrames() { endQueued_ = true; }
     // Runs before every later frame, until the script ends.
-    void onEveryFrame(std::function<void(ScenarioRun&)> hook) { everyFrame_.push_back(std::move(hook)); }
+    void onEveryFrame(std::function<void(ScenarioRun&)> hook) {
+        everyFrame_.push_back(std::move(hook));
+    }
     // Frame step of the scenario clock, in seconds.
     static constexpr double frameStep = 1.0 / 60.0;
     // Frames that `seconds` take: ceil(seconds / step).

@@ -20,19 +20,29 @@ std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (const unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     return out + "\"";
@@ -64,11 +74,13 @@ ObjectPath compilePath(const std::string& text) {
     path.text = text;
     std::size_t slash = text.find('/');
     path.name = text.substr(0, slash);
-    if (path.name.empty()) throw ScenarioSyntaxError("path " + inQuotes(text) + " has no object name");
+    if (path.name.empty())
+        throw ScenarioSyntaxError("path " + inQuotes(text) + " has no object name");
     while (slash != std::string::npos) {
         const std::size_t from = slash + 1;
         slash = text.find('/', from);
-        const std::string step = text.substr(from, slash == std::string::npos ? slash : slash - from);
+        const std::string step =
+            text.substr(from, slash == std::string::npos ? slash : slash - from);
         std::size_t k = 0;
         auto [end, ec] = std::from_chars(step.data(), step.data() + step.size(), k);
         if (step.empty() || ec != std::errc() || end != step.data() + step.size())
@@ -153,7 +165,8 @@ ScenarioAction waitForLog(const ScenarioArgs& a) {
             return;
         }
         run.queueFrames(frames, {}, [=](ScenarioRun& r, std::int64_t i) {
-            if (findLog(r, text, contains)) r.endQueuedFrames();
+            if (findLog(r, text, contains))
+                r.endQueuedFrames();
             else if (i + 1 == frames)
                 r.fail(std::string("no log line ") + (contains ? "containing " : "") +
                        inQuotes(text) + " within " + a[2] + " s");
@@ -177,17 +190,19 @@ ScenarioAction press(const ScenarioArgs& a) {
                     if (*cancelled) return;
                     *delivered = true;
                     switch (pressButton(runPtr->world(), name)) {
-                    case PressOutcome::Pressed: return;
-                    case PressOutcome::NoObject:
-                        runPtr->fail("press " + name + ": no object named " + inQuotes(name));
-                        return;
-                    case PressOutcome::NoButton:
-                        runPtr->fail("press " + name + ": the object has no button");
-                        return;
-                    case PressOutcome::NotPressable:
-                        runPtr->fail("press " + name +
-                                     ": the button is not on an active object (or is disabled)");
-                        return;
+                        case PressOutcome::Pressed:
+                            return;
+                        case PressOutcome::NoObject:
+                            runPtr->fail("press " + name + ": no object named " + inQuotes(name));
+                            return;
+                        case PressOutcome::NoButton:
+                            runPtr->fail("press " + name + ": the object has no button");
+                            return;
+                        case PressOutcome::NotPressable:
+                            runPtr->fail(
+                                "press " + name +
+                                ": the button is not on an active object (or is disabled)");
+                            return;
                     }
                 });
             },
@@ -259,7 +274,8 @@ ScenarioAction expectStore(const ScenarioArgs& a) {
             }
             const double v = std::visit([](auto x) { return static_cast<double>(x); }, it->second);
             if (!(v >= lo && v <= hi))
-                run.fail("expected " + keyName + " in " + range + ", found " + valueText(it->second));
+                run.fail("expected " + keyName + " in " + range + ", found " +
+                         valueText(it->second));
         };
     }
     if (a.size() != 3 || a[1] != "=")
@@ -282,7 +298,8 @@ ScenarioAction expectStore(const ScenarioArgs& a) {
         }
         bool same;
         if (const auto* i = std::get_if<std::int32_t>(&it->second))
-            same = exactInt ? *i == *exactInt : static_cast<double>(*i) == static_cast<double>(expected);
+            same = exactInt ? *i == *exactInt
+                            : static_cast<double>(*i) == static_cast<double>(expected);
         else
             same = std::fabs(std::get<float>(it->second) - expected) <= 1e-4f;
         if (!same)
@@ -304,8 +321,8 @@ ScenarioAction expectActive(const ScenarioArgs& a, bool wantActive) {
             std::string found = o->activeInHierarchy() ? "active"
                                 : o->activeSelf()      ? "inactive (a parent is inactive)"
                                                        : "inactive";
-            run.fail("expected " + path.text + (wantActive ? " active" : " inactive") +
-                     ", found " + found);
+            run.fail("expected " + path.text + (wantActive ? " active" : " inactive") + ", found " +
+                     found);
         }
     };
 }
@@ -321,8 +338,10 @@ ScenarioAction expectText(const ScenarioArgs& a) {
             return;
         }
         const std::string* text = nullptr;
-        if (auto* ui = o->getComponent<engine::UiText>()) text = &ui->text;
-        else if (auto* t3 = o->getComponent<engine::Text3D>()) text = &t3->text;
+        if (auto* ui = o->getComponent<engine::UiText>())
+            text = &ui->text;
+        else if (auto* t3 = o->getComponent<engine::Text3D>())
+            text = &t3->text;
         if (!text) {
             run.fail("expected text " + inQuotes(expected) + " on " + path.text +
                      ": the object has no text label");

@@ -38,8 +38,10 @@ const ScenarioCommands::Registration playCommands{{
              run.onEveryFrame([](ScenarioRun& r) {
                  auto& s = r.local<AutoSteer>();
                  PlayerShoes* runner = PlayerShoes::Instance.get();
-                 if (s.on && runner && runner->gamerun) s.steering.step(r.world());
-                 else if (s.on) s.steering.release(r.world());
+                 if (s.on && runner && runner->gamerun)
+                     s.steering.step(r.world());
+                 else if (s.on)
+                     s.steering.release(r.world());
              });
          };
      }},

@@ -70,10 +70,12 @@ TEST(ScenarioCompile, MalformedLinesNameFileAndLine) {
         {"store set int coin 2147483648\n", "1: VALUE: \"2147483648\""},
         {"store set bool coin 1\n", "1: \"bool\" is not one of int|float"},
         {"store\n", "1: unknown command \"store\""},
-        {"# c\nframes 1\ndevice memory 1024\n", "3: device memory must come before the first frame"},
+        {"# c\nframes 1\ndevice memory 1024\n",
+         "3: device memory must come before the first frame"},
         {"expect store coin == 5\n", "1: usage: expect store KEY = VALUE"},
         {"expect store coin = five\n", "1: VALUE: \"five\" is not a number"},
-        {"expect active closetShoes[1]/x\n", "1: path \"closetShoes[1]/x\": \"x\" is not a child number"},
+        {"expect active closetShoes[1]/x\n",
+         "1: path \"closetShoes[1]/x\": \"x\" is not a child number"},
         {"expect active /3\n", "1: path \"/3\" has no object name"},
         {"network wifi\n", "1: \"wifi\" is not one of carrier|lan|off"},
         {"key F1\n", "1: key: \"F1\" is not a letter or digit"},
@@ -141,7 +143,9 @@ void tinyScene(engine::World& world) {
     SceneObject& go = *world.createObject("go", &panel);
     go.addComponent<engine::Button>().onClick = [&world] { world.log().info("pressed go"); };
     SceneObject& hidden = *world.createObject("hidden", &panel);
-    hidden.addComponent<engine::Button>().onClick = [&world] { world.log().info("pressed hidden"); };
+    hidden.addComponent<engine::Button>().onClick = [&world] {
+        world.log().info("pressed hidden");
+    };
     hidden.setActive(false);
     SceneObject& label = *world.createObject("label", &go);
     label.addComponent<engine::Text3D>().text = "+30$";
@@ -217,8 +221,9 @@ TEST(ScenarioRun, PressNeedsAnActiveButton) {
 
     o = runScript("frames 1\npress hidden\nexpect log \"never reached\"\n");
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.err, "FAIL t.scn:2: press hidden: the button is not on an active object (or is "
-                     "disabled)\n");
+    EXPECT_EQ(o.err,
+              "FAIL t.scn:2: press hidden: the button is not on an active object (or is "
+              "disabled)\n");
 
     o = runScript("press probe\n");
     EXPECT_EQ(o.err, "FAIL t.scn:1: press probe: the object has no button\n");
@@ -242,7 +247,8 @@ TEST(ScenarioRun, LogCursorMovesPastEachMatch) {
 
     o = runScript("press go\nexpect log \"pressed go\"\nexpect log \"pressed go\"\n");
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.err, "FAIL t.scn:3: expected a log line \"pressed go\"; no lines since the cursor\n");
+    EXPECT_EQ(o.err,
+              "FAIL t.scn:3: expected a log line \"pressed go\"; no lines since the cursor\n");
 
     o = runScript("press go\npress go\nexpect log-contains \"go\"\nexpect no-log \"pressed go\"\n");
     EXPECT_EQ(o.exitCode, 1);

@@ -25,8 +25,8 @@ struct Result {
 };
 
 fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() /
-                   ("shoe-runner-app-test-" + std::to_string(::getpid())) / name;
+    fs::path dir =
+        fs::temp_directory_path() / ("shoe-runner-app-test-" + std::to_string(::getpid())) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -41,8 +41,8 @@ std::string readFile(const fs::path& p) {
 
 Result run(const std::string& args) {
     static const fs::path errFile = scratch("stderr") / "err.txt";
-    const std::string cmd = std::string("'") + SHOE_RUNNER_EXE + "' " + args + " 2>'" +
-                            errFile.string() + "'";
+    const std::string cmd =
+        std::string("'") + SHOE_RUNNER_EXE + "' " + args + " 2>'" + errFile.string() + "'";
     Result r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -77,15 +77,28 @@ TEST(CommandLine, HelpListsEveryOption) {
 }
 
 TEST(CommandLine, BadArgumentsGetOneLineAndStatus2) {
-    for (const char* args : {"--bogus", "--seed x", "--levels 3", "--autoplay --levels 0",
-                             "--script /nonexistent/file.scn", "--autoplay --script /dev/null",
-                             "--config /nonexistent.toml",
-                             "--headless --autoplay --scene NoSuchScene"}) {
+    for (const char* args :
+         {"--bogus", "--seed x", "--levels 3", "--autoplay --levels 0",
+          "--script /nonexistent/file.scn", "--autoplay --script /dev/null",
+          "--config /nonexistent.toml", "--headless --autoplay --scene NoSuchScene"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(lines(r.err).size(), 1u) << args << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << args;
     }
+}
+
+TEST(CommandLine, BadConfigFileNamesFileAndLine) {
+    const fs::path dir = scratch("config");
+    const fs::path config = dir / "bad.toml";
+    std::ofstream(config) << "[runner]\n\nspeed_player = \"fast\"\n";
+    const Result r =
+        run("--headless --autoplay --levels 1 --fresh --config '" + config.string() + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(config.string() + ":3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("speed_player"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
 }
 
 TEST(ScenarioExe, ExitCodesAndMessages) {
@@ -112,13 +125,15 @@ TEST(SaveStore, CoinsAndClosetOutliveTheProcess) {
     const fs::path dir = scratch("persist");
     const fs::path data = dir / "data";
     std::string thresholds = "store set int shoe1 11\n";
-    for (int n = 2; n <= 14; ++n) thresholds += "store set int shoe" + std::to_string(n) + " 1000000\n";
+    for (int n = 2; n <= 14; ++n)
+        thresholds += "store set int shoe" + std::to_string(n) + " 1000000\n";
     const fs::path first = writeScript(dir, "first.scn",
                                        "seed 5\nstore set int RemoveAds 1\n" + thresholds +
                                            "press play\nwait 5\nautosteer on\npress start\n"
                                            "wait-for log-contains \"finish counter is \" 90\n"
                                            "wait 5\nexpect active winpanel\ndump store\n");
-    Result r = run("--headless --data-dir '" + data.string() + "' --script '" + first.string() + "'");
+    Result r =
+        run("--headless --data-dir '" + data.string() + "' --script '" + first.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::regex coinLine(R"(\{"key":"coin","type":"int","value":(\d+)\})");
     std::smatch m;
@@ -128,11 +143,13 @@ TEST(SaveStore, CoinsAndClosetOutliveTheProcess) {
     EXPECT_NE(r.out.find(R"({"key":"closetshoe1_1","type":"int","value":1})"), std::string::npos);
     EXPECT_TRUE(fs::exists(data / "settings.db"));
 
-    const fs::path second = writeScript(
-        dir, "second.scn",
-        "expect store coin = " + coins + "\npress play\nwait 5\nexpect scene GamePlay\n"
-        "expect text txt_mmoney \"" + coins + "\"\nexpect active closetShoes[0]/1\n"
-        "expect store closetshoe1_1 = 1\n");
+    const fs::path second = writeScript(dir, "second.scn",
+                                        "expect store coin = " + coins +
+                                            "\npress play\nwait 5\nexpect scene GamePlay\n"
+                                            "expect text txt_mmoney \"" +
+                                            coins +
+                                            "\"\nexpect active closetShoes[0]/1\n"
+                                            "expect store closetshoe1_1 = 1\n");
     r = run("--headless --data-dir '" + data.string() + "' --script '" + second.string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ok " + second.string() + ": 5 expectations\n");
@@ -143,7 +160,8 @@ TEST(SaveStore, CoinsAndClosetOutliveTheProcess) {
     EXPECT_EQ(r.status, 0) << r.err;
 
     // --fresh never deletes saved progress: it refuses, and the store keeps its coins.
-    r = run("--headless --fresh --data-dir '" + data.string() + "' --script '" + second.string() + "'");
+    r = run("--headless --fresh --data-dir '" + data.string() + "' --script '" + second.string() +
+            "'");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--fresh"), std::string::npos) << r.err;
     EXPECT_EQ(lines(r.err).size(), 1u);
@@ -153,7 +171,8 @@ TEST(SaveStore, CoinsAndClosetOutliveTheProcess) {
     // --fresh on an empty folder starts there.
     const fs::path empty = dir / "empty";
     const fs::path fresh = writeScript(dir, "fresh.scn", "store set int coin 9\nframes 1\n");
-    r = run("--headless --fresh --data-dir '" + empty.string() + "' --script '" + fresh.string() + "'");
+    r = run("--headless --fresh --data-dir '" + empty.string() + "' --script '" + fresh.string() +
+            "'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(empty / "settings.db"));
 }
@@ -167,7 +186,8 @@ struct LevelLine {
 };
 
 std::vector<LevelLine> parseBot(const std::string& out) {
-    const std::regex re(R"(level=(-?\d+) result=(win|lose) value=(-?\d+) tier=(\d+|-) coins=(-?\d+))");
+    const std::regex re(
+        R"(level=(-?\d+) result=(win|lose) value=(-?\d+) tier=(\d+|-) coins=(-?\d+))");
     std::vector<LevelLine> parsed;
     for (const std::string& l : lines(out)) {
         std::smatch m;
