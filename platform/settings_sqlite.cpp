@@ -17,6 +17,7 @@
 // Reads are served from a copy in memory, loaded at open and changed with every write under the
 // same lock. A write the disk refuses (full disk, I/O error) therefore still holds for the rest of
 // the run, and the keys it touched are written again with the next write that gets through.
+// Rows another program puts in the file while the store is open are seen at the next open.
 //
 // A file that is damaged or not ours is moved aside, never rewritten: its bytes are left to
 // whoever wants to look at them. A folder or file we cannot open for another reason (no
