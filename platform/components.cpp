@@ -102,7 +102,8 @@ void PathFollower::update() {
     const Vec3 right = normalizedOr(cross(up, Vec3{dir.x, 0, dir.z}), {1, 0, 0});
     object().setPosition(pointAt(distanceTravelled) + right * offset.x + up * offset.y);
     const float yaw = std::atan2(dir.x, dir.z) * 180.0f / 3.14159265358979323846f;
-    const float pitch = -std::asin(std::clamp(dir.y, -1.0f, 1.0f)) * 180.0f / 3.14159265358979323846f;
+    const float pitch =
+        -std::asin(std::clamp(dir.y, -1.0f, 1.0f)) * 180.0f / 3.14159265358979323846f;
     object().setRotation(Quat::fromEuler(pitch, yaw, 0));
 }
 

@@ -88,7 +88,8 @@ void Component::startSequence(TimedSequence sequence) {
         w.resumeSequence(h);
     }
     // A first step that stopped its own component's sequences stopped itself too.
-    if (!h.done() && stops_ == stopsBefore && !destroyed_) sequences_.push_back(std::move(sequence));
+    if (!h.done() && stops_ == stopsBefore && !destroyed_)
+        sequences_.push_back(std::move(sequence));
     w.flushSceneLoads();
 }
 
@@ -325,8 +326,8 @@ Handle<SceneObject> World::createObject(std::string name, SceneObject* parent) {
     return Handle<SceneObject>(obj);
 }
 
-Handle<SceneObject> World::instantiate(const Template& t, Vec3 position, std::optional<Quat> rotation,
-                                       SceneObject* parent) {
+Handle<SceneObject> World::instantiate(const Template& t, Vec3 position,
+                                       std::optional<Quat> rotation, SceneObject* parent) {
     Handle<SceneObject> h = createObject(t.name, parent);
     SceneObject& root = *h;
     root.setLocalPosition(t.position);
@@ -604,7 +605,8 @@ void World::frame(double unscaledDelta) {
         time_.setFixedStepActive(false, fixedStep);
     }
     // Beyond the cap the world falls behind instead of spiralling: the excess is dropped.
-    if (fixedAccumulator_ + slack >= fixedStep) fixedAccumulator_ = std::fmod(fixedAccumulator_, fixedStep);
+    if (fixedAccumulator_ + slack >= fixedStep)
+        fixedAccumulator_ = std::fmod(fixedAccumulator_, fixedStep);
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
     runPendingStarts();

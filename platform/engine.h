@@ -105,9 +105,9 @@ private:
     bool enabledDelivered_ = false;  // onEnable has been delivered without a matching onDisable
     bool started_ = false;
     bool destroyed_ = false;
-    bool startQueued_ = false;       // waiting in the world's pending-start list
-    std::uint32_t stops_ = 0;        // stopAllSequences calls so far
-    std::uint64_t serial_ = 0;       // creation order, for pending starts
+    bool startQueued_ = false;  // waiting in the world's pending-start list
+    std::uint32_t stops_ = 0;   // stopAllSequences calls so far
+    std::uint64_t serial_ = 0;  // creation order, for pending starts
     std::vector<TimedSequence> sequences_;
 };
 
@@ -267,15 +267,17 @@ public:
     // Objects.
     Handle<SceneObject> createObject(std::string name, SceneObject* parent = nullptr);
     // Copy a template at a world position (and the template's rotation unless one is given).
-    Handle<SceneObject> instantiate(const Template& t, Vec3 position, std::optional<Quat> rotation = {},
+    Handle<SceneObject> instantiate(const Template& t, Vec3 position,
+                                    std::optional<Quat> rotation = {},
                                     SceneObject* parent = nullptr);
-    // Destroy at the end of the current frame's steps, or once `delaySeconds` of scaled time passed.
+    // Destroy at the end of the current frame's steps, or once `delaySeconds` of scaled time
+    // passed.
     void destroy(SceneObject& object, float delaySeconds = 0);
     void destroy(const Handle<SceneObject>& object, float delaySeconds = 0);
 
     // Look-ups among loaded objects.
-    SceneObject* findWithTag(const std::string& tag) const;           // first active object
-    SceneObject* findByName(const std::string& name) const;           // first, inactive included
+    SceneObject* findWithTag(const std::string& tag) const;  // first active object
+    SceneObject* findByName(const std::string& name) const;  // first, inactive included
     std::vector<SceneObject*> findAllByName(const std::string& name) const;
     template <class T>
     T* findObjectOfType() const {  // first live component of the type on an active object
@@ -358,7 +360,7 @@ private:
     int busy_ = 0;  // inside a frame, a scene load or a sequence run: scene loads wait
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     std::uint64_t nextSerial_ = 1;
-    std::uint64_t sequencePass_ = 0;  // counts the waiting-sequence phases run so far
+    std::uint64_t sequencePass_ = 0;       // counts the waiting-sequence phases run so far
     std::vector<void*> runningSequences_;  // coroutine frames being resumed, innermost last
     void resumeSequence(TimedSequence::Handle h);
     std::vector<TimedSequence> stoppedWhileRunning_;  // freed once the running one suspends

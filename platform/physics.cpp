@@ -91,9 +91,8 @@ void World::PhysicsState::compact() {
         auto c = w.lock();
         return !c || gone(*c);
     });
-    std::erase_if(contacts, [](const auto& kv) {
-        return kv.second.a.expired() || kv.second.b.expired();
-    });
+    std::erase_if(contacts,
+                  [](const auto& kv) { return kv.second.a.expired() || kv.second.b.expired(); });
 }
 
 void World::PhysicsState::integrate(double dt) {
@@ -137,9 +136,10 @@ void World::PhysicsState::detectContacts(World& world) {
             now[key] = Contact{m.collider, o.collider};
             auto prev = contacts.find(key);
             // A stale entry left by a freed collider at a reused address is no contact.
-            const bool known = prev != contacts.end() &&
-                               ((prev->second.a.lock() == m.collider && prev->second.b.lock() == o.collider) ||
-                                (prev->second.a.lock() == o.collider && prev->second.b.lock() == m.collider));
+            const bool known =
+                prev != contacts.end() &&
+                ((prev->second.a.lock() == m.collider && prev->second.b.lock() == o.collider) ||
+                 (prev->second.a.lock() == o.collider && prev->second.b.lock() == m.collider));
             if (!known) began.emplace_back(moving[mi], j);
         }
     }
@@ -153,8 +153,10 @@ void World::PhysicsState::detectContacts(World& world) {
         world.deliverContact(a, b);
         world.deliverContact(b, a);
         // The body's object hears its colliders' contacts too.
-        if (all[mi].body && &all[mi].body->object() != &a) world.deliverContact(all[mi].body->object(), b);
-        if (all[oi].body && &all[oi].body->object() != &b) world.deliverContact(all[oi].body->object(), a);
+        if (all[mi].body && &all[mi].body->object() != &a)
+            world.deliverContact(all[mi].body->object(), b);
+        if (all[oi].body && &all[oi].body->object() != &b)
+            world.deliverContact(all[oi].body->object(), a);
     }
 }
 

@@ -139,11 +139,18 @@ void DebugLog::write(Level level, const std::string& text) {
         std::lock_guard lock(mutex_);
         std::FILE* out = nullptr;
         switch (sink_) {
-            case Sink::Stderr: out = stderr; break;
-            case Sink::Stdout: out = stdout; break;
-            case Sink::File: out = file_; break;
+            case Sink::Stderr:
+                out = stderr;
+                break;
+            case Sink::Stdout:
+                out = stdout;
+                break;
+            case Sink::File:
+                out = file_;
+                break;
             case Sink::Capture:
-            case Sink::None: break;
+            case Sink::None:
+                break;
         }
         if (out) {
             std::fwrite(text.data(), 1, text.size(), out);
@@ -193,7 +200,8 @@ float Random::rangeFloat(float lo, float hi) {
     if (hi < lo) std::swap(lo, hi);
     if (hi == lo) return lo;
     // The upper end is included: draw over [lo, next double above hi) and clamp.
-    const double top = std::nextafter(static_cast<double>(hi), std::numeric_limits<double>::infinity());
+    const double top =
+        std::nextafter(static_cast<double>(hi), std::numeric_limits<double>::infinity());
     std::uniform_real_distribution<double> dist(lo, top);
     return std::clamp(static_cast<float>(dist(rng_)), lo, hi);
 }

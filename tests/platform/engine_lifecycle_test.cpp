@@ -29,7 +29,8 @@ struct LifecycleScene {
 
     LifecycleScene() {
         world.log().toNowhere();
-        world.addFrameBoundaryHook([this](double) { log.push_back("frame " + std::to_string(++frameNo)); });
+        world.addFrameBoundaryHook(
+            [this](double) { log.push_back("frame " + std::to_string(++frameNo)); });
         world.registerScene({"Level", 0, [this](World& w) { build(w); }});
     }
 
@@ -57,7 +58,9 @@ struct LifecycleScene {
         log.push_back("built");
     }
 
-    Recorder& rec(const std::string& name) { return *world.findByName(name)->getComponent<Recorder>(); }
+    Recorder& rec(const std::string& name) {
+        return *world.findByName(name)->getComponent<Recorder>();
+    }
     Log take() { return std::exchange(log, {}); }
 };
 
@@ -173,8 +176,8 @@ TEST(EngineLifecycle, TemplateCopiesAreIndependentAndPlaced) {
     before = log.size();
     SceneObject& b = *w.instantiate(tpl, {3, 0, 20}, Quat{});
     EXPECT_EQ(builds, 2);
-    EXPECT_EQ(log, (Log{"Gate.created", "Gate.enable", "Door.created", "Door.enable", "Gate.created",
-                        "Gate.enable", "Door.created", "Door.enable"}));
+    EXPECT_EQ(log, (Log{"Gate.created", "Gate.enable", "Door.created", "Door.enable",
+                        "Gate.created", "Gate.enable", "Door.created", "Door.enable"}));
 
     EXPECT_EQ(a.parent(), &parent);
     EXPECT_NEAR(a.position().z, 10, 1e-4);
@@ -200,7 +203,7 @@ TEST(EngineLifecycle, LookUps) {
     auto& cam = hidden.addComponent<Camera>();
     auto& cam2 = shown.addComponent<Camera>();
 
-    EXPECT_EQ(w.findWithTag("Player"), &shown);  // the inactive one is skipped
+    EXPECT_EQ(w.findWithTag("Player"), &shown);   // the inactive one is skipped
     EXPECT_EQ(w.findWithTag("player"), nullptr);  // tags are case-sensitive
     EXPECT_EQ(w.findByName("B"), &hidden);        // by name, inactive included
     EXPECT_EQ(w.findAllByName("B").size(), 2u);

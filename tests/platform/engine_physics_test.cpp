@@ -82,7 +82,8 @@ TEST(EnginePhysics, WhichPairsTouch) {
         World w;
         SceneObject& root = *w.createObject("Root");
         SceneObject& runner = c.bodyOnParent ? *w.createObject("Runner", &root) : root;
-        if (c.runnerBody) (c.bodyOnParent ? root : runner).addComponent<Rigidbody>().isKinematic = true;
+        if (c.runnerBody)
+            (c.bodyOnParent ? root : runner).addComponent<Rigidbody>().isKinematic = true;
         runner.addComponent<SphereCollider>().isTrigger = c.runnerTrigger;
         auto& heard = runner.addComponent<Counter>();
         SceneObject& gate = *w.createObject("Gate");

@@ -122,9 +122,15 @@ TEST(EngineServices, SaturatingTruncation) {
         double in;
         std::int32_t out;
     };
-    const Case cases[] = {{2.9, 2},          {-2.9, -2},        {0.0, 0},
-                          {NAN, 0},          {1e20, INT32_MAX}, {-1e20, INT32_MIN},
-                          {INFINITY, INT32_MAX}, {2147483647.9, INT32_MAX}, {-2147483648.5, INT32_MIN}};
+    const Case cases[] = {{2.9, 2},
+                          {-2.9, -2},
+                          {0.0, 0},
+                          {NAN, 0},
+                          {1e20, INT32_MAX},
+                          {-1e20, INT32_MIN},
+                          {INFINITY, INT32_MAX},
+                          {2147483647.9, INT32_MAX},
+                          {-2147483648.5, INT32_MIN}};
     for (const Case& c : cases) {
         EXPECT_EQ(saturatingTrunc(c.in), c.out) << c.in;
         EXPECT_EQ(saturatingTrunc(static_cast<float>(c.in)), c.out) << c.in;
@@ -183,7 +189,8 @@ TEST(EngineServices, RotationsFollowTheGameEngineConventions) {
     EXPECT_TRUE(near(Quat::fromEuler(0, 0, 90).rotate({1, 0, 0}), {0, 1, 0}));
     // z first, then x, then y.
     const Quat q = Quat::fromEuler(30, 60, 45);
-    const Quat composed = Quat::fromEuler(0, 60, 0) * Quat::fromEuler(30, 0, 0) * Quat::fromEuler(0, 0, 45);
+    const Quat composed =
+        Quat::fromEuler(0, 60, 0) * Quat::fromEuler(30, 0, 0) * Quat::fromEuler(0, 0, 45);
     EXPECT_NEAR(angleDegrees(q, composed), 0, 0.01);
     EXPECT_GT(angleDegrees(q, Quat::fromEuler(30, 60, 44)), 0.5);
 
