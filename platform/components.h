@@ -56,7 +56,10 @@ public:
 class Animator : public Component {
 public:
     void setTrigger(const std::string& name) { triggers.push_back(name); }
-    void play(const std::string& stateName) { state = stateName; ++playCount; }
+    void play(const std::string& stateName) {
+        state = stateName;
+        ++playCount;
+    }
     void setBool(const std::string& name, bool value) { bools[name] = value; }
 
     std::vector<std::string> triggers;  // fired so far, in order

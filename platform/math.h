@@ -56,7 +56,8 @@ struct Color {
     friend bool operator==(Color, Color) = default;
 };
 
-// Float to 32-bit integer, truncating toward zero and saturating at the type's bounds (NaN gives 0).
+// Float to 32-bit integer, truncating toward zero and saturating at the type's bounds (NaN gives
+// 0).
 std::int32_t saturatingTrunc(float v);
 std::int32_t saturatingTrunc(double v);
 

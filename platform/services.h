@@ -49,10 +49,10 @@ private:
 // Game time as the components read it. Written by the world once per frame.
 class Time {
 public:
-    float deltaTime() const { return static_cast<float>(delta_); }            // scaled
-    float smoothDeltaTime() const { return static_cast<float>(smooth_); }    // scaled, averaged
+    float deltaTime() const { return static_cast<float>(delta_); }         // scaled
+    float smoothDeltaTime() const { return static_cast<float>(smooth_); }  // scaled, averaged
     float unscaledDeltaTime() const { return static_cast<float>(unscaledDelta_); }
-    double time() const { return time_; }                                    // scaled, since start
+    double time() const { return time_; }  // scaled, since start
     double unscaledTime() const { return unscaledTime_; }
     std::uint64_t frameCount() const { return frames_; }
     // Scale of game time; 0 stops scaled time, physics and waiting sequences. Any thread.
