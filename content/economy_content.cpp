@@ -27,6 +27,9 @@ engine::UiText& label(SceneObject& o, const std::string& text, float size, Color
     return t;
 }
 
+// An upper bound that reads plainly in the error line.
+constexpr std::int32_t kMaxPrice = 1000000000;
+
 constexpr const char* kAffordable = "button_upgrade";
 constexpr const char* kUnaffordable = "button_upgrade_get";
 
@@ -60,12 +63,12 @@ EconomyConfig readEconomyConfig(const ConfigReader& r) {
     r.rejectUnknownKeys("shop", {"skin_prices"});
     if (const toml::table* shop = r.section("shop")) {
         if (const toml::node* prices = shop->get("skin_prices")) {
-            constexpr std::string_view expected = "a list of 5 whole numbers from 0";
+            constexpr std::string_view expected = "a list of 5 whole numbers from 0 to 1000000000";
             const toml::array* a = prices->as_array();
             if (!a || a->size() != 5) r.fail(prices, "shop.skin_prices", expected);
             for (std::size_t i = 0; i < a->size(); ++i)
                 c.skin_prices[i] = r.intAt(a->get(i), "shop.skin_prices[" + std::to_string(i) + "]",
-                                           c.skin_prices[i], 0, INT32_MAX);
+                                           c.skin_prices[i], 0, kMaxPrice);
         }
     }
 
