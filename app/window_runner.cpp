@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/scenario.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -20,8 +21,10 @@ struct WindowFlags {
     std::vector<std::string> screenshots;
     std::vector<std::uint64_t> atFrames;
     bool frameStats = false;
+    bool fast = false;
 };
 WindowFlags flags;
+engine::Window* openWindow = nullptr;  // while runWindow runs
 
 bool parseSize(const std::string& text, int& w, int& h) {
     const auto x = text.find_first_of("xX");
@@ -56,10 +59,28 @@ const CommandLineOptions::Registration registration([](CLI::App& app) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::PositiveNumber)
         ->excludes(headless);
+    app.add_flag("--fast", flags.fast,
+                 "Window: run the frames as fast as they draw instead of at real time (scripts, "
+                 "the bot)")
+        ->excludes(headless);
     app.add_flag("--frame-stats", flags.frameStats,
                  "Window: print the frame-time median, 99th percentile and maximum at exit")
         ->excludes(headless);
 });
+
+// `screenshot FILE`: the frame that follows is saved as FILE (PNG, with FILE.txt beside it). A
+// headless run has nothing to capture and goes on without it, so one script serves both.
+const ScenarioCommands::Registration screenshotCommand{{
+    {.name = "screenshot",
+     .usage = "screenshot FILE",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         return [path = a[0]](ScenarioRun&) {
+             if (openWindow) openWindow->requestScreenshot(path);
+         };
+     }},
+}};
 
 }  // namespace
 
@@ -79,9 +100,9 @@ int runWindow(GameSetup& game, const AppOptions& /*options*/) {
         wo.screenshots.push_back({flags.atFrames[i], flags.screenshots[i]});
     // Scripts and the bot repeat exactly on the fixed step, paced to real time so that they can be
     // watched; screenshots do not wait for the wall clock at all.
-    wo.personInput = game.driver->interactive();
+    wo.personInput = game.driver->interactive() && wo.screenshots.empty();
     wo.fixedStep = !wo.screenshots.empty() || game.driver->wantsFixedStep();
-    wo.unpaced = !wo.screenshots.empty();
+    wo.unpaced = !wo.screenshots.empty() || flags.fast;
 
     std::string error;
     auto window = engine::Window::open(*game.world, wo, error);
@@ -89,12 +110,17 @@ int runWindow(GameSetup& game, const AppOptions& /*options*/) {
         std::fprintf(stderr, "shoe-runner: %s\n", error.c_str());
         return 1;
     }
+    openWindow = window.get();
+    struct Forget {
+        ~Forget() { openWindow = nullptr; }
+    } forget;
     if (!game.start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     const engine::WindowRunResult result =
         window->run([&game](double delta) { return stepFrame(game, delta); });
+    openWindow = nullptr;
     window.reset();
     std::fflush(stdout);
     switch (result.end) {

@@ -191,6 +191,8 @@ void ScreenUi::drawLabels(World& world, const View& view) {
         if (!t || t->text.empty() || !t->enabled() || !o.activeInHierarchy()) return;
         float x, y, depth;
         if (!view.project(o.position(), x, y, depth) || depth > view.farPlane) return;
+        const auto w = static_cast<float>(view.width), h = static_cast<float>(view.height);
+        if (x < -w * 0.5f || x > w * 1.5f || y < -h * 0.5f || y > h * 1.5f) return;
         float px = std::max(t->fontSize, 0.01f) * view.pixelsPerUnit(depth);
         // Auto-sized text fills its box on a phone; here it keeps to a readable range.
         if (t->autoSize) px = std::clamp(px, 14.0f, static_cast<float>(view.height) * 0.06f);

@@ -1,12 +1,14 @@
 // check_screenshot: tells whether a screenshot of the window holds a picture and what it must.
 //
-//   check_screenshot FILE.png [--expect-scene NAME] [--expect-text TEXT]... [--expect-labels N]
+//   check_screenshot FILE.png [--expect-scene NAME] [--expect-text TEXT]...
+//                    [--expect-object NAME TEXT]... [--expect-labels N]
 //
 // The picture must not be blank or one colour: many distinct colours and no colour covering
 // nearly all of it. FILE.png.txt, written beside it by the window, lists the texts the frame drew
 // with their rectangles; every expected text must be listed there, and its rectangle in the
 // picture must hold drawn detail (glyphs on their background), so a text that was listed but
-// not drawn fails too. --expect-labels N asks for at least N 3D labels drawn likewise.
+// not drawn fails too. --expect-object NAME TEXT asks the same of the label of the object NAME.
+// --expect-labels N asks for at least N 3D labels drawn likewise.
 #include <stb_image.h>
 
 #include <algorithm>
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string file = argv[1];
-    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::string>> texts;  // object (empty: any), text
     std::string scene;
     int labels = 0;
     for (int i = 2; i < argc; ++i) {
@@ -76,7 +78,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "check_screenshot: %s needs a value\n", a.c_str());
             return 2;
         }
-        if (a == "--expect-text") texts.push_back(argv[++i]);
+        if (a == "--expect-text") texts.push_back({"", argv[++i]});
+        else if (a == "--expect-object" && i + 2 < argc) {
+            texts.push_back({argv[i + 1], argv[i + 2]});
+            i += 2;
+        }
         else if (a == "--expect-scene") scene = argv[++i];
         else if (a == "--expect-labels") labels = std::atoi(argv[++i]);
         else {
@@ -121,15 +127,17 @@ int main(int argc, char** argv) {
     if (!scene.empty() && shownScene != scene)
         return fail(file, "scene is \"" + shownScene + "\", expected \"" + scene + "\"");
 
-    for (const std::string& want : texts) {
+    for (const auto& [object, want] : texts) {
         bool found = false, drawn = false;
         for (const Listed& l : listed) {
             if (l.kind != "text" || l.text.find(want) == std::string::npos) continue;
+            if (!object.empty() && l.object != object) continue;
             found = true;
             if (detail(p, l) >= 0.02) drawn = true;
         }
-        if (!found) return fail(file, "no text \"" + want + "\" on screen");
-        if (!drawn) return fail(file, "text \"" + want + "\" is listed but not visible in the picture");
+        const std::string where = object.empty() ? "" : " in " + object;
+        if (!found) return fail(file, "no text \"" + want + "\"" + where + " on screen");
+        if (!drawn) return fail(file, "text \"" + want + "\"" + where + " is listed but not visible in the picture");
     }
     int drawnLabels = 0;
     for (const Listed& l : listed)

@@ -113,6 +113,7 @@ struct Window::Impl {
     window::AdsOverlay ads;
     std::shared_ptr<window::SdlAudio> audio;
     bool mouseHeld = false;
+    std::vector<std::string> requested;  // screenshots of the next frame drawn
     bool minimized = false, focused = true;
 
     ~Impl();
@@ -193,6 +194,8 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
     impl->ads.attach(world, options.personInput);
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
+
+void Window::requestScreenshot(std::string path) { impl_->requested.push_back(std::move(path)); }
 
 void Window::Impl::updatePause() {
     const bool paused = minimized || !focused;
@@ -368,6 +371,16 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         const WallClock::time_point drawStart = WallClock::now();
         m.render();
         draw.push_back(millisSince(drawStart));
+        for (const std::string& path : m.requested) {
+            std::string error;
+            if (!m.saveScreenshot({result.frames, path}, result.frames, error)) {
+                result.end = WindowRunResult::End::Error;
+                result.error = error;
+                return result;
+            }
+            result.saved.push_back(path);
+        }
+        m.requested.clear();
         while (nextShot < shots.size() && shots[nextShot].frame <= result.frames) {
             if (shots[nextShot].frame == result.frames) {
                 std::string error;

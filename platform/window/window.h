@@ -69,6 +69,8 @@ public:
     // Runs frames until the window is closed, `step` returns false or the last screenshot is
     // saved. `step(delta)` runs one world frame of `delta` seconds (with whatever drives it).
     WindowRunResult run(const std::function<bool(double delta)>& step);
+    // Saves the next frame drawn (during run) as this PNG, with its notes beside it.
+    void requestScreenshot(std::string path);
 
     struct Impl;
 

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The window under a virtual display: a scripted level saves the start panel, a run between the
+# doors and the win panel, and each picture is checked against what the frame must show. Then
+# --screenshot/--at-frame on its own.
+#   screenshot_test.sh SHOE_RUNNER CHECK_SCREENSHOT SCRIPT OUT_DIR
+set -euo pipefail
+exe=$1 check=$2 script=$3 out=$4
+mkdir -p "$out"
+cd "$out"
+rm -f start.png* run.png* win.png* frame.png*
+
+# No sound card in CI; Mesa's software rasteriser where there is no GPU.
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+
+"${display[@]}" "$exe" --script "$script" --fast
+"$check" start.png --expect-scene GamePlay --expect-object level_nbr_txt "LEVEL 1" \
+    --expect-object taptostart "TAP TO START"
+"$check" run.png --expect-scene GamePlay --expect-object counter '$' --expect-labels 4
+"$check" win.png --expect-scene GamePlay --expect-object level_nbr_win_panel "LEVEL 1" \
+    --expect-object next "NEXT"
+
+"${display[@]}" "$exe" --fresh --seed 5 --scene GamePlay --mute --window 360x640 \
+    --screenshot frame.png --at-frame 20
+"$check" frame.png --expect-scene GamePlay --expect-object taptostart "TAP TO START"
+grep -q "^frame 20$" frame.png.txt
+grep -q "^size 360 640$" frame.png.txt
+echo "window screenshots ok in $out"
