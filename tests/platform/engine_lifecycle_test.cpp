@@ -84,15 +84,18 @@ TEST(EngineLifecycle, OrderOverAScenesLife) {
         {"a fixed step moves the body into the trigger: one contact, both sides",
          [&] { w.frame(dt); },
          {"frame 2", "A.fixed", "A.trigger:T", "T.trigger:A", "A.update", "A.late"}},
-        {"an object made during update is created/enabled at once, starts next frame",
+        {"a copy made during update is created/enabled at once, starts next frame",
          [&] {
              s.rec("A").atUpdate = [&](Recorder&) {
-                 SceneObject& n = *w.createObject("N");
-                 n.addComponent<Recorder>(s.log, "N");
+                 Template spark{"N", {}, {}, [&](SceneObject& root) {
+                                    root.addComponent<Recorder>(s.log, "N");
+                                    s.log.push_back("N built");
+                                }};
+                 w.instantiate(spark, {0, 0, 50});
              };
              w.frame(dt);
          },
-         {"frame 3", "A.fixed", "A.update", "N.created", "N.enable", "A.late"}},
+         {"frame 3", "A.fixed", "A.update", "N built", "N.created", "N.enable", "A.late"}},
         {"its start comes before its first fixed step and update",
          [&] { w.frame(dt); },
          {"frame 4", "N.start", "A.fixed", "N.fixed", "A.update", "N.update", "A.late", "N.late"}},
