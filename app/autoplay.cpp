@@ -131,7 +131,7 @@ struct Item {
 
 }  // namespace
 
-LanePlan planLane(engine::World& world) {
+LanePlan planLane(engine::World& world, bool worst) {
     LanePlan plan;
     PlayerShoes* runner = PlayerShoes::Instance.get();
     if (!runner) return plan;
@@ -181,20 +181,26 @@ LanePlan planLane(engine::World& world) {
         if (it.zNear <= rowNear + 3) row.push_back(&it);
     plan.rowAhead = true;
 
-    // Score every lane; touching several doors at once counts the worst of them.
+    // Score every lane.
     float bestX = x;
-    std::int64_t bestScore = std::numeric_limits<std::int64_t>::min();
+    std::int64_t bestScore = worst ? std::numeric_limits<std::int64_t>::max()
+                                   : std::numeric_limits<std::int64_t>::min();
     float bestDistance = std::numeric_limits<float>::max();
     for (float lane = -kTrackHalf; lane <= kTrackHalf + 1e-3f; lane += 0.25f) {
         std::int64_t score = 0;
         bool touched = false;
         for (const Item* it : row) {
             if (lane + rHalf < it->xMin || lane - rHalf > it->xMax) continue;
-            score = touched ? std::min(score, it->effect) : it->effect;
+            // Which of several doors is touched first is not known: count the one that serves
+            // the aim least.
+            score = !touched ? it->effect
+                    : worst  ? std::max(score, it->effect)
+                             : std::min(score, it->effect);
             touched = true;
         }
         const float distance = std::fabs(lane - x);
-        if (score > bestScore || (score == bestScore && distance < bestDistance)) {
+        const bool better = worst ? score < bestScore : score > bestScore;
+        if (better || (score == bestScore && distance < bestDistance)) {
             bestScore = score;
             bestX = lane;
             bestDistance = distance;
@@ -234,7 +240,7 @@ void Steering::step(engine::World& world) {
         world.input().setPointer(true, pointer_);
         return;
     }
-    const LanePlan plan = planLane(world);
+    const LanePlan plan = planLane(world, worst);
     const float dx = plan.targetX - runner->object().position().x;
     float frame = world.time().smoothDeltaTime();
     if (!(frame > 0)) frame = 1.0f / 60.0f;

@@ -69,12 +69,15 @@ struct LanePlan {
     bool rowAhead = false;
     std::int64_t expectedGain = 0;
 };
-LanePlan planLane(engine::World& world);
+// With `worst`, the lane that lowers the value most instead: a careless player, for tests of
+// the losing paths.
+LanePlan planLane(engine::World& world, bool worst = false);
 
 // Steering as a finger on the screen does it: down mid-screen, then dragged toward the lane
 // planLane picks, lifted and put down again when it would leave the screen.
 class Steering {
 public:
+    bool worst = false;  // steer into the worst lane instead (see planLane)
     // Sets the pointer for the coming frame (the runner must be running).
     void step(engine::World& world);
     void release(engine::World& world);

@@ -157,7 +157,17 @@ std::vector<ScenarioStep> compileScenario(const std::string& file, const std::st
             if (words.empty()) continue;
             std::size_t nameWords = 0;
             const ScenarioCommand* command = ScenarioCommands::match(words, nameWords);
-            if (!command) throw ScenarioSyntaxError("unknown command " + inQuotes(words[0]));
+            if (!command) {
+                // "expect bogus": name the two words, since "expect" alone is no command.
+                std::string name = words[0];
+                if (words.size() > 1)
+                    for (const std::string& known : ScenarioCommands::names())
+                        if (known.rfind(words[0] + " ", 0) == 0) {
+                            name += " " + words[1];
+                            break;
+                        }
+                throw ScenarioSyntaxError("unknown command " + inQuotes(name));
+            }
             ScenarioStep step;
             step.command = command;
             step.args.file = file;

@@ -12,7 +12,8 @@
 // Beyond the core language: `seed N` (before the first frame) fixes the random draws,
 // `wait-for log|log-contains "TEXT" MAXSECONDS` runs frames until such a line is logged (then
 // moves the log cursor past it, as expect log does) and fails when MAXSECONDS pass first,
-// `autosteer on|off` lets the autoplay bot's steering drive the pointer while the runner runs,
+// `autosteer on|worst|off` lets the autoplay bot's steering drive the pointer while the runner
+// runs (`worst`: into the lane that lowers the value most),
 // and `expect store KEY between LO HI` checks a value drawn at random.
 //
 // Adding commands: one table holds every command, keyed by its leading words ("store set",

@@ -22,16 +22,20 @@ const ScenarioCommands::Registration playCommands{{
          const auto n = static_cast<std::uint64_t>(a.nonNegative(0, "N"));
          return [n](ScenarioRun& run) { run.world().random().seed(n); };
      }},
-    // While on, the bot steers the running runner through pointer input, as in --autoplay.
+    // While on, the bot steers the running runner through pointer input, as in --autoplay;
+    // `worst` steers into the lane that lowers the value most (a sure loss at the first
+    // subtract door or obstacle).
     {.name = "autosteer",
-     .usage = "autosteer on|off",
+     .usage = "autosteer on|worst|off",
      .minArgs = 1,
      .maxArgs = 1,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const bool on = a.choice(0, {"on", "off"}) == 0;
-         return [on](ScenarioRun& run) {
+         const std::size_t mode = a.choice(0, {"on", "worst", "off"});
+         const bool on = mode != 2;
+         return [on, mode](ScenarioRun& run) {
              auto& steer = run.local<AutoSteer>();
              steer.on = on;
+             steer.steering.worst = mode == 1;
              if (!on) steer.steering.release(run.world());
              if (steer.hooked) return;
              steer.hooked = true;

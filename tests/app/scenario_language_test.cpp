@@ -70,6 +70,7 @@ TEST(ScenarioCompile, MalformedLinesNameFileAndLine) {
         {"store set int coin 2147483648\n", "1: VALUE: \"2147483648\""},
         {"store set bool coin 1\n", "1: \"bool\" is not one of int|float"},
         {"store\n", "1: unknown command \"store\""},
+        {"expect bogus 1\n", "1: unknown command \"expect bogus\""},
         {"# c\nframes 1\ndevice memory 1024\n",
          "3: device memory must come before the first frame"},
         {"expect store coin == 5\n", "1: usage: expect store KEY = VALUE"},
