@@ -7,9 +7,9 @@
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
-// A wait ends on the first frame at or after its end; the frame clock's rounding may cost each
-// of the two waits one frame.
-constexpr double kSlack = 2 * kStep + 1e-9;
+// 1.5 and 4.5 s are whole frames of the 1/60 s step: the request and the load come on exactly
+// those frames.
+constexpr double kSlack = 1e-6;
 
 void expectAfter(double got, double want, double slack) {
     EXPECT_GE(got, want - 1e-9);
@@ -64,7 +64,7 @@ TEST_F(BootSequenceFixture, PlayShowsLoadingAsksForAnAdAtOneAndAHalfAndLoadsAtFo
 
     ASSERT_EQ(ads->calls.size(), 1u);
     EXPECT_EQ(ads->calls[0].what, "interstitial");
-    expectAfter(ads->calls[0].time - pressedAt, 1.5, kStep + 1e-9);
+    expectAfter(ads->calls[0].time - pressedAt, 1.5, kSlack);
     expectAfter(arrived - pressedAt, 4.5, kSlack);
 }
 
