@@ -46,15 +46,20 @@ SdlAudio::~SdlAudio() { close(); }
 void SdlAudio::play(const AudioClip& clip, float volume, float pitch) {
     if (device_ == 0 || clip.samples.empty() || clip.sampleRate <= 0) return;
     if (!(volume > 0) || !(pitch > 0) || !std::isfinite(pitch)) return;
-    Voice v;
-    // The clip may go away with its scene while it still sounds: the voice keeps its own copy.
-    v.samples = std::make_shared<const std::vector<float>>(clip.samples);
-    v.increment = static_cast<double>(pitch) * clip.sampleRate / rate_;
-    v.volume = std::min(volume, 1.0f);
+    Voice v = voiceFor(clip, volume, pitch, rate_);
     SDL_LockAudioDevice(device_);
     if (voices_.size() >= maxVoices) voices_.erase(voices_.begin());
     voices_.push_back(std::move(v));
     SDL_UnlockAudioDevice(device_);
+}
+
+SdlAudio::Voice SdlAudio::voiceFor(const AudioClip& clip, float volume, float pitch, int deviceRate) {
+    Voice v;
+    // The clip may go away with its scene while it still sounds: the voice keeps its own copy.
+    v.samples = std::make_shared<const std::vector<float>>(clip.samples);
+    v.increment = static_cast<double>(pitch) * clip.sampleRate / std::max(deviceRate, 1);
+    v.volume = std::clamp(volume, 0.0f, 1.0f);
+    return v;
 }
 
 void SdlAudio::mix(std::vector<Voice>& voices, float* out, int frames) {

@@ -26,6 +26,9 @@ public:
         double increment = 1;  // source samples per output sample
         float volume = 1;
     };
+    // A voice for a clip played at `volume` and `pitch` on a device of `deviceRate` samples a
+    // second: the pitch resamples (2 plays an octave up, in half the time).
+    static Voice voiceFor(const AudioClip& clip, float volume, float pitch, int deviceRate);
     // Mixes the voices into `out` (mono) and drops the finished ones; the audio thread's work,
     // public for tests.
     static void mix(std::vector<Voice>& voices, float* out, int frames);

@@ -1,0 +1,226 @@
+// The window's parts that do not need a display: the sound mixer, frame statistics, label markup,
+// the camera projection and the pressing of buttons on the screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "imgui.h"
+#include "platform/components.h"
+#include "platform/window/audio.h"
+#include "platform/window/renderer.h"
+#include "platform/window/screen_ui.h"
+#include "platform/window/window.h"
+
+using engine::AudioClip;
+using engine::window::SdlAudio;
+
+namespace {
+
+std::vector<float> mixAll(std::vector<SdlAudio::Voice> voices, int frames) {
+    std::vector<float> out(static_cast<std::size_t>(frames));
+    SdlAudio::mix(voices, out.data(), frames);
+    return out;
+}
+
+AudioClip ramp(int n, int rate) {
+    AudioClip c{"ramp", rate, {}};
+    for (int i = 0; i < n; ++i) c.samples.push_back(0.01f * static_cast<float>(i));
+    return c;
+}
+
+}  // namespace
+
+TEST(WindowAudio, PitchResamplesAndVolumeScales) {
+    const AudioClip clip = ramp(100, 24000);
+    struct Case {
+        float volume, pitch;
+        int deviceRate;
+        double sourceStep;  // source samples per output sample
+    };
+    for (const Case& c : {Case{1, 1, 24000, 1}, Case{0.5f, 1, 24000, 1}, Case{1, 2, 24000, 2},
+                          Case{1, 1, 48000, 0.5}, Case{0.25f, 1.5f, 48000, 0.75}}) {
+        const auto out = mixAll({SdlAudio::voiceFor(clip, c.volume, c.pitch, c.deviceRate)}, 20);
+        for (int i = 0; i < 20; ++i) {
+            const double src = c.sourceStep * i;  // interpolated ramp value 0.01 * src
+            EXPECT_NEAR(out[static_cast<std::size_t>(i)], std::tanh(0.01 * src * c.volume), 1e-5)
+                << "volume " << c.volume << " pitch " << c.pitch << " rate " << c.deviceRate
+                << " sample " << i;
+        }
+    }
+}
+
+TEST(WindowAudio, VoicesSumAndFinishedOnesAreDropped) {
+    AudioClip a{"a", 48000, std::vector<float>(10, 0.2f)};
+    AudioClip b{"b", 48000, std::vector<float>(100, 0.1f)};
+    std::vector<SdlAudio::Voice> voices{SdlAudio::voiceFor(a, 1, 1, 48000), SdlAudio::voiceFor(b, 1, 1, 48000)};
+    std::vector<float> out(20);
+    SdlAudio::mix(voices, out.data(), 20);
+    EXPECT_NEAR(out[5], std::tanh(0.3f), 1e-5);
+    EXPECT_NEAR(out[15], std::tanh(0.1f), 1e-5);  // the short clip has ended
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0].samples->size(), 100u);
+    // Volume never goes above full, and a clip outlives the source it was copied from.
+    auto loud = SdlAudio::voiceFor(b, 7, 1, 48000);
+    EXPECT_FLOAT_EQ(loud.volume, 1.0f);
+    b.samples.clear();
+    EXPECT_EQ(loud.samples->size(), 100u);
+}
+
+TEST(WindowFrameStats, MedianPercentileAndMaximum) {
+    std::vector<double> hundred;
+    for (int i = 100; i >= 1; --i) hundred.push_back(i);
+    struct Case {
+        std::vector<double> millis;
+        double median, p99, max;
+    };
+    for (const Case& c : {Case{{}, 0, 0, 0}, Case{{5}, 5, 5, 5}, Case{{1, 9, 3}, 3, 9, 9},
+                          Case{hundred, 50, 99, 100}}) {
+        const auto s = engine::frameTimeStats(c.millis);
+        EXPECT_EQ(s.frames, c.millis.size());
+        EXPECT_DOUBLE_EQ(s.median, c.median);
+        EXPECT_DOUBLE_EQ(s.p99, c.p99);
+        EXPECT_DOUBLE_EQ(s.max, c.max);
+    }
+}
+
+TEST(WindowMarkup, TagsBecomeColourRunsAndLines) {
+    using engine::Color;
+    const Color white{1, 1, 1, 1};
+    auto flat = [](const std::vector<std::vector<engine::window::TextRun>>& lines) {
+        std::string s;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i) s += "|";
+            for (const auto& r : lines[i]) s += "[" + r.text + "]";
+        }
+        return s;
+    };
+    struct Case {
+        const char* text;
+        const char* runs;
+    };
+    for (const Case& c : {Case{"10$", "[10$]"}, Case{"<b>LEVEL</b> 2", "[LEVEL 2]"},
+                          Case{"a<color=#FF0000>red</color>b", "[a][red][b]"},
+                          Case{"x\ny", "[x]|[y]"}, Case{"1 < 2 > 0", "[1 < 2 > 0]"},
+                          Case{"<color=red>r<color=#00FF00>g</color>r</color>", "[r][g][r]"},
+                          Case{"</color></color>ok", "[ok]"}}) {
+        EXPECT_EQ(flat(engine::window::parseMarkup(c.text, white)), c.runs) << c.text;
+    }
+    const auto lines = engine::window::parseMarkup("a<color=#00FF0080>g</color><color=blue>b", white);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 3u);
+    EXPECT_EQ(lines[0][0].color, white);
+    EXPECT_EQ(lines[0][1].color, (Color{0, 1, 0, 128.0f / 255.0f}));
+    EXPECT_EQ(lines[0][2].color, (Color{0, 0, 1, 1}));
+}
+
+TEST(WindowView, ProjectsThroughTheSceneCamera) {
+    engine::World world;
+    auto cam = world.createObject("camera");
+    cam->setPosition({0, 2, -10});
+    cam->addComponent<engine::Camera>().fieldOfViewDegrees = 60;
+    const auto view = engine::window::sceneView(world, 540, 960);
+    float x, y, depth;
+    // Straight ahead: the middle of the screen, at its distance.
+    ASSERT_TRUE(view.project({0, 2, 10}, x, y, depth));
+    EXPECT_NEAR(x, 270, 0.5);
+    EXPECT_NEAR(y, 480, 0.5);
+    EXPECT_NEAR(depth, 20, 1e-3);
+    // The game's right is the screen's right, its up the screen's up (not mirrored).
+    ASSERT_TRUE(view.project({3, 2, 10}, x, y, depth));
+    EXPECT_GT(x, 300);
+    ASSERT_TRUE(view.project({0, 5, 10}, x, y, depth));
+    EXPECT_LT(y, 450);
+    EXPECT_FALSE(view.project({0, 2, -20}, x, y, depth));  // behind the camera
+    // One world unit at depth 20 with a 60 degree view over 960 pixels.
+    EXPECT_NEAR(view.pixelsPerUnit(20), 480 / (std::tan(30 * 3.14159265 / 180) * 20), 1e-2);
+
+    // Turned a quarter to the right, the camera looks along +x.
+    cam->setRotation(engine::Quat::fromEuler(0, 90, 0));
+    const auto turned = engine::window::sceneView(world, 540, 960);
+    ASSERT_TRUE(turned.project({20, 2, -10}, x, y, depth));
+    EXPECT_NEAR(x, 270, 0.5);
+    EXPECT_NEAR(depth, 20, 1e-3);
+}
+
+// Buttons are pressed as on a phone: down and up on the same button, the one on top winning.
+class WindowButtons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(540, 960);
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->AddFontDefault();
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    engine::Button& button(const std::string& name, engine::UiRect rect, int& presses) {
+        auto o = world.createObject(name);
+        o->uiRect = rect;
+        auto& b = o->addComponent<engine::Button>();
+        b.label = name;
+        b.onClick = [&presses] { ++presses; };
+        return b;
+    }
+    void draw() {
+        ImGui::NewFrame();
+        ui.beginFrame();
+        ui.drawScreen(world, 540, 960);
+        ImGui::EndFrame();
+    }
+    void tap(float x, float y, float upX, float upY) {
+        ui.pointerDown(x, y);
+        ui.pointerUp(upX, upY);
+    }
+
+    engine::World world;
+    engine::window::ScreenUi ui;
+};
+
+TEST_F(WindowButtons, TapPressesTheTopButtonOnce) {
+    int under = 0, over = 0, elsewhere = 0;
+    button("under", {0.1f, 0.1f, 0.5f, 0.5f}, under);
+    button("over", {0.3f, 0.3f, 0.5f, 0.5f}, over);
+    button("elsewhere", {0.0f, 0.9f, 0.2f, 0.1f}, elsewhere);
+    draw();
+    tap(270, 400, 272, 402);  // where both overlap: the later one is on top
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(under, 0);
+    tap(80, 150, 80, 150);
+    EXPECT_EQ(under, 1);
+    tap(80, 150, 50, 920);  // slid off onto another button: nothing
+    EXPECT_EQ(under, 1);
+    EXPECT_EQ(elsewhere, 0);
+    tap(530, 20, 530, 20);  // on no button
+    EXPECT_EQ(under + over + elsewhere, 2);
+    // Every drawn button label is listed for the screenshot notes.
+    int labels = 0;
+    for (const auto& t : ui.drawnTexts()) labels += t.label3d ? 0 : 1;
+    EXPECT_EQ(labels, 3);
+}
+
+TEST_F(WindowButtons, HiddenOrDisabledButtonsAreNotPressed) {
+    int hidden = 0, off = 0, below = 0;
+    button("below", {0.0f, 0.0f, 1.0f, 1.0f}, below);
+    auto& h = button("hidden", {0.0f, 0.0f, 0.5f, 0.5f}, hidden);
+    auto& o = button("off", {0.5f, 0.5f, 0.5f, 0.5f}, off);
+    h.object().setActive(false);
+    o.interactable = false;
+    draw();
+    tap(100, 100, 100, 100);  // the hidden one is not drawn: the one below takes it
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(below, 1);
+    tap(400, 800, 400, 800);  // the disabled one is on top and swallows the tap
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(below, 1);
+    // A button that went away between the frame drawn and the release is not touched.
+    draw();
+    ui.pointerDown(100, 100);
+    world.destroy(world.findByName("below")->handle());
+    world.frame(1.0 / 60);
+    ui.pointerUp(100, 100);
+    EXPECT_EQ(below, 1);
+}
