@@ -220,6 +220,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
             tasks.erase(it);
             busyLanes.insert(t.lane);
             ++running;
+            cv.notify_all();  // a boundary may be waiting for this task to be taken
             lock.unlock();
             runTask(t);
             lock.lock();
@@ -304,6 +305,16 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
             std::lock_guard lock(mutex);
             --running;
             ++counters.callbacks;
+        }
+        {
+            // Threads: whatever is due at this boundary is in a worker's hands before the frame
+            // goes on (it then runs alongside the frame), so answers lag by no more than the
+            // latency asked for, however busy the machine.
+            std::unique_lock lock(mutex);
+            cv.wait(lock, [&] {
+                return stopping || delivery != Delivery::Thread || workers.empty() ||
+                       findRunnable(seqLimit) == tasks.end();
+            });
         }
         if (changePause && w) w->setApplicationPaused(pauseTo);
     }

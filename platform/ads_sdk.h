@@ -6,7 +6,9 @@
 // Delivery. Completions and events never run inside the call that caused them:
 //   Inline  they run on the main thread at a later frame boundary (deterministic, for tests);
 //   Thread  they run on the network's own worker threads once their latency has passed, as on a
-//           phone. Events of one ad keep their order; different ads run concurrently.
+//           phone. Events of one ad keep their order; different ads run concurrently. A frame
+//           boundary hands everything then due to a worker before the frame goes on, so the
+//           game sees the latency asked for and no more, however busy the machine.
 // Latencies count the network's own frames (one per World::frame, paused or not), so the network
 // clock runs on while a full-screen ad holds the game paused.
 //
