@@ -143,9 +143,9 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         SceneObject& menu = node(&canvas, world, "menu", {0, 0, 1, 1});
         image(menu, {0.16f, 0.22f, 0.40f, 1}, "menu_background");
         text(node(&menu, world, "title", {0.1f, 0.18f, 0.8f, 0.1f}), "SHOE RUNNER", 120, kGold);
-        SceneObject& coinIcon = node(&menu, world, "coin_icon", {0.36f, 0.32f, 0.05f, 0.03f});
+        SceneObject& coinIcon = node(&menu, world, "coin_icon", {0.44f, 0.32f, 0.04f, 0.03f});
         image(coinIcon, kGold, "coin");
-        SceneObject& coins = node(&menu, world, "coins", {0.43f, 0.315f, 0.3f, 0.04f});
+        SceneObject& coins = node(&menu, world, "coins", {0.49f, 0.315f, 0.12f, 0.04f});
         auto& menuCoins = menu.addComponent<MenuCoins>();
         menuCoins.label = text(coins, "0", 64, kGold).handle<engine::UiText>();
 

@@ -33,6 +33,23 @@ constexpr std::int32_t kMaxPrice = 1000000000;
 constexpr const char* kAffordable = "button_upgrade";
 constexpr const char* kUnaffordable = "button_upgrade_get";
 
+// The window draws an image in its tint, not by its sprite name: give each background sprite of
+// the upgrade buttons its own tint, so that "affordable" and "GET" look different.
+class SpriteTints : public engine::Component {
+public:
+    std::vector<std::pair<std::string, Color>> tints;
+    void start() override { apply(); }
+    void lateUpdate() override { apply(); }
+
+private:
+    void apply() {
+        auto* image = object().getComponent<engine::Image>();
+        if (!image) return;
+        for (const auto& [sprite, tint] : tints)
+            if (image->sprite == sprite) image->color = tint;
+    }
+};
+
 // One upgrade button: background image, title, level label and price label.
 struct UpgradeButton {
     engine::Image* background;
@@ -46,6 +63,8 @@ UpgradeButton upgradeButton(SceneObject& panel, const std::string& name, const s
     auto& image = b.addComponent<engine::Image>();
     image.sprite = kAffordable;
     image.color = {0.20f, 0.62f, 0.30f, 1};
+    b.addComponent<SpriteTints>().tints = {{kAffordable, {0.20f, 0.62f, 0.30f, 1}},
+                                           {kUnaffordable, {0.45f, 0.45f, 0.50f, 1}}};
     auto& button = b.addComponent<engine::Button>();
     button.label = title;
     button.onClick = std::move(onClick);
