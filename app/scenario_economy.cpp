@@ -6,6 +6,9 @@
 //                                        level carries a number from LO to HI, and its label
 //                                        shows that number (at least one such door must exist)
 //   expect colour PATH R G B             the colour an object is drawn in (within 0.001)
+//   sound play NAME                      play a named sound, as a game component would
+//   expect sound NAME [PITCH ...]        the pitches of every play of that sound so far, in
+//                                        order (within 0.0001); no pitches: it never played
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +17,7 @@
 #include "app/scenario.h"
 #include "platform/components.h"
 #include "run/operation_type.h"
+#include "screens/sound_manager.h"
 #include "track/operation_gates.h"
 
 namespace {
@@ -149,7 +153,49 @@ ScenarioAction expectColour(const ScenarioArgs& a) {
     };
 }
 
+ScenarioAction expectSound(const ScenarioArgs& a) {
+    const std::string name = a[0];
+    std::vector<float> want;
+    for (std::size_t i = 1; i < a.size(); ++i) want.push_back(a.number(i, "PITCH"));
+    return [=](ScenarioRun& run) {
+        SoundManager* sounds = SoundManager::instance.get();
+        if (!sounds) return run.fail("expected sound " + quoted(name) + ": no sound manager");
+        const engine::AudioSource* source = nullptr;
+        for (const Sounds& s : sounds->sounds)
+            if (s.name == name) {
+                source = s.audio.get();
+                break;
+            }
+        if (!source) return run.fail("expected sound " + quoted(name) + ": no such sound");
+        std::string got;
+        bool same = source->plays.size() == want.size();
+        for (std::size_t i = 0; i < source->plays.size(); ++i) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%s%g", i ? " " : "", source->plays[i].pitch);
+            got += buf;
+            if (same && std::fabs(source->plays[i].pitch - want[i]) > 1e-4f) same = false;
+        }
+        if (!same)
+            run.fail("expected " + quoted(name) + " to have played at " +
+                     std::to_string(want.size()) + " pitches, found " +
+                     std::to_string(source->plays.size()) + (got.empty() ? "" : ": " + got));
+    };
+}
+
 const ScenarioCommands::Registration economyCommands{{
+    {.name = "sound play",
+     .usage = "sound play NAME",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         return [name = a[0]](ScenarioRun&) { SoundManager::PlayShared(name); };
+     }},
+    {.name = "expect sound",
+     .usage = "expect sound NAME [PITCH ...]",
+     .minArgs = 1,
+     .maxArgs = -1,
+     .expectation = true,
+     .compile = expectSound},
     {.name = "expect sprite",
      .usage = "expect sprite PATH \"NAME\"",
      .minArgs = 2,
