@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,10 +134,11 @@ TEST(SaveStore, CoinsAndClosetOutliveTheProcess) {
     Result r =
         run("--headless --data-dir '" + data.string() + "' --script '" + first.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    const std::regex coinLine(R"(\{"key":"coin","type":"int","value":(\d+)\})");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, coinLine)) << r.out;
-    const std::string coins = m[1];
+    const std::string coinKey = R"({"key":"coin","type":"int","value":)";
+    const std::size_t at = r.out.find(coinKey);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string coins =
+        r.out.substr(at + coinKey.size(), r.out.find('}', at) - at - coinKey.size());
     EXPECT_GE(std::stoi(coins), 60);
     EXPECT_NE(r.out.find(R"({"key":"closetshoe1_1","type":"int","value":1})"), std::string::npos);
     EXPECT_TRUE(fs::exists(data / "settings.db"));
@@ -186,16 +186,24 @@ struct LevelLine {
 };
 
 std::vector<LevelLine> parseBot(const std::string& out) {
-    const std::regex re(
-        R"(level=(-?\d+) result=(win|lose) value=(-?\d+) tier=(\d+|-) coins=(-?\d+))");
     std::vector<LevelLine> parsed;
     for (const std::string& l : lines(out)) {
-        std::smatch m;
-        if (!std::regex_match(l, m, re)) {
+        LevelLine v{};
+        char result[16] = {}, tier[16] = {};
+        int end = 0;
+        const int n = std::sscanf(l.c_str(), "level=%d result=%15s value=%d tier=%15s coins=%d%n",
+                                  &v.level, result, &v.value, tier, &v.coins, &end);
+        v.result = result;
+        v.tier = tier;
+        const bool tierOk =
+            v.tier == "-" ||
+            (!v.tier.empty() && v.tier.find_first_not_of("0123456789") == std::string::npos);
+        if (n != 5 || static_cast<std::size_t>(end) != l.size() ||
+            (v.result != "win" && v.result != "lose") || !tierOk) {
             ADD_FAILURE() << "unexpected line: " << l;
             continue;
         }
-        parsed.push_back({std::stoi(m[1]), m[2], std::stoi(m[3]), m[4], std::stoi(m[5])});
+        parsed.push_back(v);
     }
     return parsed;
 }
