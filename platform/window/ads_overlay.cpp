@@ -42,12 +42,15 @@ constexpr ImGuiWindowFlags kPlain = ImGuiWindowFlags_NoDecoration | ImGuiWindowF
                                     ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoFocusOnAppearing;
 
-void centredText(const char* text, float scale = 1) {
-    ImGui::SetWindowFontScale(scale);
+void centredText(const ScreenUi& ui, const char* text, float px) {
+    ImFont* font = ui.fontFor(px);
+    ImGui::PushFont(font);
+    ImGui::SetWindowFontScale(px / font->FontSize);
     const float w = ImGui::CalcTextSize(text).x;
     ImGui::SetCursorPosX(std::max((ImGui::GetWindowWidth() - w) * 0.5f, 0.0f));
     ImGui::TextUnformatted(text);
     ImGui::SetWindowFontScale(1);
+    ImGui::PopFont();
 }
 
 bool centredButton(const char* label, float width, float height) {
@@ -57,7 +60,8 @@ bool centredButton(const char* label, float width, float height) {
 
 }  // namespace
 
-std::string AdsOverlay::tierOf(const std::string& unitId) {
+std::string AdsOverlay::tierOf(const std::string& unitId) const {
+    if (auto it = unitTiers_.find(unitId); it != unitTiers_.end()) return it->second;
     std::string s = unitId;
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const char* t : {"high", "medium", "low"})
@@ -70,8 +74,9 @@ AdNetwork* AdsOverlay::network(World& world) const {
     return world.services().find<AdNetwork>();
 }
 
-void AdsOverlay::attach(World& world, bool person) {
+void AdsOverlay::attach(World& world, bool person, std::map<std::string, std::string> unitTiers) {
     person_ = person;
+    unitTiers_ = std::move(unitTiers);
     if (AdNetwork* n = network(world); n && person_) n->setAutoClose(false);
 }
 
@@ -91,6 +96,7 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
     if (!n) return;
     const float dp = width / kPhoneWidthDp;
     const float scale = std::min(width / 540.0f, height / 960.0f);
+    const float px = 18 * scale;  // body text
 
     int index = 0;
     for (const BannerInfo& b : n->banners()) {
@@ -160,10 +166,17 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
         ImGui::SetNextWindowSize(ImVec2(w, h));
         ImGui::SetNextWindowFocus();
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16 * scale, 16 * scale));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.13f, 0.15f, 0.21f, 1));
         ImGui::Begin(name, nullptr, kPlain);
+        // A coloured band across the top of the card, as ad creatives have.
+        const ImVec2 p = ImGui::GetWindowPos();
+        ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + w, p.y + 8 * scale),
+                                                  IM_COL32(250, 190, 40, 255), 12,
+                                                  ImDrawFlags_RoundCornersTop);
     };
     auto endCard = [] {
         ImGui::End();
+        ImGui::PopStyleColor();
         ImGui::PopStyleVar();
     };
 
@@ -173,21 +186,21 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
         const int seconds = static_cast<int>(std::ceil(left - 1e-9));
         const std::string tier = tierOf(ad->unitId);
         dim();
-        card("##adcard", width * 0.86f, height * 0.62f);
+        card("##adcard", width * 0.86f, height * 0.46f);
         ImGui::Dummy(ImVec2(1, 10 * scale));
-        centredText("ADVERTISEMENT", 1.1f);
+        centredText(ui, "ADVERTISEMENT", 1.1f * px);
         ImGui::Dummy(ImVec2(1, 10 * scale));
-        centredText(formatTitle(ad->format), 1.6f);
+        centredText(ui, formatTitle(ad->format), 1.6f * px);
         ImGui::Dummy(ImVec2(1, 6 * scale));
         const std::string tierLine = tier.empty() ? "unit " + ad->unitId : tier + " eCPM tier";
-        centredText(tierLine.c_str(), 1.1f);
+        centredText(ui, tierLine.c_str(), 1.1f * px);
         ImGui::Dummy(ImVec2(1, 24 * scale));
         char count[48];
         if (rewards(ad->format))
             std::snprintf(count, sizeof count, seconds > 0 ? "Reward in %d" : "Reward earned", seconds);
         else
             std::snprintf(count, sizeof count, seconds > 0 ? "%d" : "You can close the ad", seconds);
-        centredText(count, seconds > 0 ? 3.0f : 1.4f);
+        centredText(ui, count, (seconds > 0 ? 3.0f : 1.4f) * px);
         ImGui::Dummy(ImVec2(1, 24 * scale));
         // A rewarded ad may be skipped at any time, without the reward; the others can be closed
         // once their countdown has run.
@@ -204,16 +217,20 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
         capturing_ = true;
     } else if (n->consentFormOnScreen()) {
         dim();
-        card("##consent", width * 0.86f, height * 0.5f);
+        card("##consent", width * 0.86f, height * 0.4f);
         ImGui::Dummy(ImVec2(1, 8 * scale));
-        centredText("Your privacy", 1.5f);
+        centredText(ui, "Your privacy", 1.5f * px);
         ImGui::Dummy(ImVec2(1, 10 * scale));
+        ImGui::PushFont(ui.fontFor(px));
+        ImGui::SetWindowFontScale(px / ui.fontFor(px)->FontSize);
         ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - 16 * scale);
         ImGui::TextUnformatted(
             "This game and its advertising partners would like to use data from this device to "
             "show ads that suit you and to measure them. You can change your choice later in the "
             "settings.");
         ImGui::PopTextWrapPos();
+        ImGui::SetWindowFontScale(1);
+        ImGui::PopFont();
         ImGui::Dummy(ImVec2(1, 24 * scale));
         if (!person_) ImGui::BeginDisabled();
         if (centredButton("Consent", 200 * scale, 44 * scale) && person_) n->closeAdOnScreen();

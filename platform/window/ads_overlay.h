@@ -3,6 +3,7 @@
 // form as a dialog.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class AdsOverlay {
 public:
     // `person`: someone at the window closes ads and answers the consent form; otherwise (a
     // script, the bot) the network closes them by itself, as in headless runs.
-    void attach(World& world, bool person);
+    void attach(World& world, bool person, std::map<std::string, std::string> unitTiers = {});
     // Before a frame: a rewarded ad whose countdown has ended is closed with its reward.
     void beforeFrame(World& world);
     void draw(World& world, ScreenUi& ui, float width, float height);
@@ -30,12 +31,14 @@ public:
     // What is on screen, one line each, for screenshot notes.
     std::vector<std::string> describe() const { return lines_; }
 
-    // "high", "medium" or "low" when the unit id tells; else empty.
-    static std::string tierOf(const std::string& unitId);
+    // The tier the application named for the unit, else "high", "medium" or "low" when the unit
+    // id holds the word; else empty.
+    std::string tierOf(const std::string& unitId) const;
 
 private:
     AdNetwork* network(World& world) const;
     bool person_ = false;
+    std::map<std::string, std::string> unitTiers_;
     bool capturing_ = false;
     std::vector<std::string> lines_;
 };

@@ -45,13 +45,15 @@ public:
     void drawText(ImDrawList* list, const std::string& text, Color color, float px, float x0,
                   float y0, float x1, float y1, bool outline);
 
+    // The loaded font that draws `px` pixels best.
+    ImFont* fontFor(float px) const;
+
 private:
     struct ButtonRect {
         Handle<Button> button;
         float x0, y0, x1, y1;
     };
     Handle<Button> topButtonAt(float x, float y) const;
-    ImFont* fontFor(float px) const;
 
     std::vector<ImFont*> fonts_;  // ascending sizes
     std::vector<float> fontSizes_;

@@ -1,14 +1,15 @@
 // check_screenshot: tells whether a screenshot of the window holds a picture and what it must.
 //
 //   check_screenshot FILE.png [--expect-scene NAME] [--expect-text TEXT]...
-//                    [--expect-object NAME TEXT]... [--expect-labels N]
+//                    [--expect-object NAME TEXT]... [--expect-labels N] [--expect-ad TEXT]...
 //
 // The picture must not be blank or one colour: many distinct colours and no colour covering
 // nearly all of it. FILE.png.txt, written beside it by the window, lists the texts the frame drew
 // with their rectangles; every expected text must be listed there, and its rectangle in the
 // picture must hold drawn detail (glyphs on their background), so a text that was listed but
 // not drawn fails too. --expect-object NAME TEXT asks the same of the label of the object NAME.
-// --expect-labels N asks for at least N 3D labels drawn likewise.
+// --expect-labels N asks for at least N 3D labels drawn likewise; --expect-ad TEXT for an ad
+// screen (card, banner or consent dialog) whose note holds TEXT.
 #include <stb_image.h>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     const std::string file = argv[1];
     std::vector<std::pair<std::string, std::string>> texts;  // object (empty: any), text
     std::string scene;
+    std::vector<std::string> ads;
     int labels = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
             i += 2;
         }
         else if (a == "--expect-scene") scene = argv[++i];
+        else if (a == "--expect-ad") ads.push_back(argv[++i]);
         else if (a == "--expect-labels") labels = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "check_screenshot: unknown argument %s\n", a.c_str());
@@ -112,9 +115,11 @@ int main(int argc, char** argv) {
     std::ifstream notes(file + ".txt");
     if (!notes) return fail(file, "no notes file " + file + ".txt");
     std::vector<Listed> listed;
+    std::vector<std::string> adNotes;
     std::string line, shownScene;
     while (std::getline(notes, line)) {
         if (line.rfind("scene ", 0) == 0) shownScene = line.substr(6);
+        if (line.rfind("ad\t", 0) == 0) adNotes.push_back(line.substr(3));
         std::vector<std::string> cols;
         std::stringstream ss(line);
         for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
@@ -138,6 +143,11 @@ int main(int argc, char** argv) {
         const std::string where = object.empty() ? "" : " in " + object;
         if (!found) return fail(file, "no text \"" + want + "\"" + where + " on screen");
         if (!drawn) return fail(file, "text \"" + want + "\"" + where + " is listed but not visible in the picture");
+    }
+    for (const std::string& want : ads) {
+        bool found = false;
+        for (const std::string& n : adNotes) found = found || n.find(want) != std::string::npos;
+        if (!found) return fail(file, "no ad screen \"" + want + "\" shown");
     }
     int drawnLabels = 0;
     for (const Listed& l : listed)

@@ -191,7 +191,7 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
             std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
         }
     }
-    impl->ads.attach(world, options.personInput);
+    impl->ads.attach(world, options.personInput, options.adUnitTiers);
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct WindowOptions {
     bool personInput = true;
     std::vector<Screenshot> screenshots;  // the run ends after the last one
     bool frameStats = false;              // print frame-time statistics when the run ends
+    // What the ad cards call the tier of an ad unit ("high", "medium", "low"), by unit id.
+    std::map<std::string, std::string> adUnitTiers;
 };
 
 struct WindowRunResult {

@@ -2,12 +2,12 @@
 # The window under a virtual display: a scripted level saves the start panel, a run between the
 # doors and the win panel, and each picture is checked against what the frame must show. Then
 # --screenshot/--at-frame on its own.
-#   screenshot_test.sh SHOE_RUNNER CHECK_SCREENSHOT SCRIPT OUT_DIR
+#   screenshot_test.sh SHOE_RUNNER CHECK_SCREENSHOT LEVEL_SCRIPT ADS_SCRIPT OUT_DIR
 set -euo pipefail
-exe=$1 check=$2 script=$3 out=$4
+exe=$1 check=$2 script=$3 ads=$4 out=$5
 mkdir -p "$out"
 cd "$out"
-rm -f start.png* run.png* win.png* frame.png*
+rm -f start.png* run.png* win.png* frame.png* consent.png* interstitial.png* rewarded.png*
 
 # No sound card in CI; Mesa's software rasteriser where there is no GPU.
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
@@ -25,4 +25,9 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 "$check" frame.png --expect-scene GamePlay --expect-object taptostart "TAP TO START"
 grep -q "^frame 20$" frame.png.txt
 grep -q "^size 360 640$" frame.png.txt
+# The network's screens: the consent dialog, then the cards with their format, tier and countdown.
+"${display[@]}" "$exe" --script "$ads" --fast
+"$check" consent.png --expect-scene Boot --expect-ad "consent form"
+"$check" interstitial.png --expect-ad "fullscreen interstitial tier=high left=2"
+"$check" rewarded.png --expect-scene GamePlay --expect-ad "fullscreen rewarded tier=high left=4"
 echo "window screenshots ok in $out"
