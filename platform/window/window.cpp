@@ -113,6 +113,8 @@ struct Window::Impl {
     window::AdsOverlay ads;
     std::shared_ptr<window::SdlAudio> audio;
     bool mouseHeld = false;
+    Vec2 lastPointer{};
+    std::vector<int> heldKeys;
     std::vector<std::string> requested;  // screenshots of the next frame drawn
     bool minimized = false, focused = true;
 
@@ -121,6 +123,7 @@ struct Window::Impl {
     void render();
     bool saveScreenshot(const Screenshot& shot, std::uint64_t frame, std::string& error);
     void updatePause();
+    void letGo();
 };
 
 Window::Impl::~Impl() {
@@ -197,8 +200,19 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
 
 void Window::requestScreenshot(std::string path) { impl_->requested.push_back(std::move(path)); }
 
+void Window::Impl::letGo() {
+    if (mouseHeld) world->input().setPointer(false, lastPointer);
+    mouseHeld = false;
+    ui.pointerCancel();
+    for (int k : heldKeys) world->input().setKey(k, false);
+    heldKeys.clear();
+}
+
 void Window::Impl::updatePause() {
     const bool paused = minimized || !focused;
+    // What is held when the window goes away is released elsewhere, where the window does not
+    // hear it: let go now rather than leave the runner steering or a key down forever.
+    if (paused) letGo();
     if (paused != world->applicationPaused()) world->setApplicationPaused(paused);
 }
 
@@ -248,6 +262,7 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
                 // A press on an ad's card is the card's; the game does not see it.
                 if (ads.capturesPointer()) break;
                 mouseHeld = true;
+                lastPointer = ref;
                 ui.pointerDown(fx, fy);
                 world->input().setPointer(true, ref);
             } else if (e.type == SDL_MOUSEBUTTONUP) {
@@ -256,6 +271,7 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
                 ui.pointerUp(fx, fy);
                 world->input().setPointer(false, ref);
             } else if (mouseHeld) {
+                lastPointer = ref;
                 world->input().setPointer(true, ref);
             }
             break;
@@ -268,7 +284,12 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
                 result.end = WindowRunResult::End::Closed;
                 break;
             }
-            if (const int k = gameKey(e.key.keysym.sym)) world->input().setKey(k, e.type == SDL_KEYDOWN);
+            if (const int k = gameKey(e.key.keysym.sym)) {
+                const bool down = e.type == SDL_KEYDOWN;
+                world->input().setKey(k, down);
+                std::erase(heldKeys, k);
+                if (down) heldKeys.push_back(k);
+            }
             break;
         default:
             break;

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "imgui.h"
+#include "platform/ads_sdk.h"
 #include "platform/components.h"
+#include "platform/window/ads_overlay.h"
 #include "platform/window/audio.h"
 #include "platform/window/renderer.h"
 #include "platform/window/screen_ui.h"
@@ -223,4 +225,58 @@ TEST_F(WindowButtons, HiddenOrDisabledButtonsAreNotPressed) {
     world.frame(1.0 / 60);
     ui.pointerUp(100, 100);
     EXPECT_EQ(below, 1);
+}
+
+// With a person at the window the ads wait for them; a rewarded ad watched to the end of its
+// countdown closes with its reward, and one skipped earlier earns nothing.
+TEST(WindowAds, PersonClosesAdsAndRewardedOnesPayAtTheEndOfTheirCountdown) {
+    engine::World world;
+    auto network = engine::AdNetwork::sharedOf(world);
+    engine::window::AdsOverlay overlay;
+    overlay.attach(world, true, {{"test-app/20", "medium"}});
+    EXPECT_EQ(overlay.tierOf("test-app/20"), "medium");
+    EXPECT_EQ(overlay.tierOf("x/Low_ECPM"), "low");
+    EXPECT_EQ(overlay.tierOf("x/1234"), "");
+
+    auto frames = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            overlay.beforeFrame(world);
+            world.frame(1.0 / 60);
+        }
+    };
+    auto load = [&](engine::AdFormat format, const std::string& unit) {
+        std::shared_ptr<engine::FullScreenAd> ad;
+        network->load(format, unit, {}, [&ad](std::shared_ptr<engine::FullScreenAd> a, const engine::AdError*) { ad = a; });
+        frames(0.2);
+        return ad;
+    };
+
+    auto interstitial = load(engine::AdFormat::Interstitial, "test-app/10");
+    ASSERT_TRUE(interstitial);
+    interstitial->show();
+    frames(engine::AdNetwork::interstitialSeconds + 1);
+    EXPECT_TRUE(network->adOnScreen()) << "an interstitial waits for its close button";
+    EXPECT_TRUE(world.applicationPaused());
+    network->closeAdOnScreen();
+    frames(0.1);
+    EXPECT_FALSE(world.applicationPaused());
+
+    int rewards = 0;
+    auto rewarded = load(engine::AdFormat::Rewarded, "test-app/20");
+    ASSERT_TRUE(rewarded);
+    rewarded->show([&rewards](const engine::Reward&) { ++rewards; });
+    frames(engine::AdNetwork::rewardedSeconds - 0.5);
+    EXPECT_TRUE(network->adOnScreen());
+    EXPECT_EQ(rewards, 0);
+    frames(0.7);
+    EXPECT_FALSE(network->adOnScreen());
+    EXPECT_EQ(rewards, 1);
+
+    auto skipped = load(engine::AdFormat::Rewarded, "test-app/20");
+    ASSERT_TRUE(skipped);
+    skipped->show([&rewards](const engine::Reward&) { ++rewards; });
+    frames(2);
+    network->closeAdOnScreen();  // the skip button
+    frames(engine::AdNetwork::rewardedSeconds);
+    EXPECT_EQ(rewards, 1);
 }

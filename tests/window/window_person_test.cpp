@@ -1,0 +1,118 @@
+// A person at the window: mouse, keys and focus reach the world as the game reads them. Needs a
+// display (CTest runs it under a virtual one); skipped without.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/components.h"
+#include "platform/window/window.h"
+
+namespace {
+
+void push(SDL_Event e) { SDL_PushEvent(&e); }
+
+void mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.clicks = 1;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    push(e);
+}
+
+void key(Uint32 type, SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    push(e);
+}
+
+void windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    push(e);
+}
+
+// Remembers the application pause moments it gets.
+struct PauseProbe : engine::Component {
+    std::vector<bool> moments;
+    void onApplicationPause(bool paused) override { moments.push_back(paused); }
+};
+
+}  // namespace
+
+TEST(WindowPerson, MouseKeysAndFocusReachTheWorld) {
+    if (!engine::windowAvailable()) GTEST_SKIP() << "no display";
+    engine::World world;
+    auto cam = world.createObject("camera");
+    cam->addComponent<engine::Camera>();
+    auto& probe = cam->addComponent<PauseProbe>();
+    int presses = 0;
+    auto ui = world.createObject("button");
+    ui->uiRect = engine::UiRect{0, 0, 0.5f, 0.5f};
+    ui->addComponent<engine::Button>().onClick = [&presses] { ++presses; };
+
+    engine::WindowOptions options;
+    options.mute = true;
+    options.unpaced = true;
+    std::string error;
+    auto window = engine::Window::open(world, options, error);
+    ASSERT_TRUE(window) << error;
+
+    int frame = 0;
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const char* what) {
+        if (!ok) failures.push_back(std::to_string(frame) + ": " + what);
+    };
+    const auto result = window->run([&](double delta) {
+        ++frame;
+        // Events pushed now are handled before the next frame; the world reads them in it.
+        switch (frame) {
+            case 3:  // a tap on the button (the first frame drew it)
+                mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+                mouse(SDL_MOUSEBUTTONUP, 102, 101);
+                break;
+            case 5:
+                check(presses == 1, "the tap pressed the button once");
+                // A drag below it: the pointer in 1080 x 1920 pixels from the bottom left.
+                mouse(SDL_MOUSEBUTTONDOWN, 270, 800);
+                mouse(SDL_MOUSEMOTION, 405, 720);
+                key(SDL_KEYDOWN, SDLK_u);
+                break;
+            case 7: {
+                const auto p = world.input().pointerPosition();
+                check(world.input().pointerHeld(), "the pointer is held while dragging");
+                check(std::abs(p.x - 810) < 1 && std::abs(p.y - 480) < 1, "pointer in reference pixels");
+                check(world.input().keyHeld('U'), "U held");
+                check(presses == 1, "a drag off the button presses nothing");
+                // The window loses the focus with the mouse button and the key still down: their
+                // release happens elsewhere and never arrives.
+                windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+                break;
+            }
+            case 9:
+                check(world.applicationPaused(), "leaving the window pauses the game");
+                windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                break;
+            case 11:
+                check(!world.applicationPaused(), "coming back resumes it");
+                check(!world.input().pointerHeld(), "the pointer was let go with the focus");
+                check(!world.input().keyHeld('U'), "U was let go with the focus");
+                return false;
+        }
+        world.frame(delta);
+        return true;
+    });
+    EXPECT_EQ(result.end, engine::WindowRunResult::End::StepperDone);
+    for (const auto& f : failures) ADD_FAILURE() << "frame " << f;
+    EXPECT_EQ(probe.moments, (std::vector<bool>{true, false}));
+}
