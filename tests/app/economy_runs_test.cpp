@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -94,15 +93,20 @@ expect colour playerAnim 0.65 0.30 0.85
 TEST(EconomyRuns, TheBuyingBotPaysRisingPrices) {
     const Result r = run("--headless --autoplay --levels 8 --fresh --seed 3 --buy");
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::regex buy(R"(^buy upgrade=(value|resell) price=(\d+) coins=(\d+)$)");
     int lastValue = 0, lastResell = 0, purchases = 0;
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, buy)) continue;
+        // buy upgrade=NAME price=P coins=C
+        char name[16] = {};
+        int price = 0, coins = 0;
+        if (std::sscanf(line.c_str(), "buy upgrade=%15[a-z] price=%d coins=%d", name, &price,
+                        &coins) != 3)
+            continue;
         ++purchases;
-        int& last = m[1] == "value" ? lastValue : lastResell;
-        const int price = std::stoi(m[2]);
+        const std::string upgrade = name;
+        ASSERT_TRUE(upgrade == "value" || upgrade == "resell") << line;
+        EXPECT_GE(coins, 0) << line;
+        int& last = upgrade == "value" ? lastValue : lastResell;
         // Each upgrade's own prices double: 25, 50, 100 ...
         EXPECT_EQ(price, last == 0 ? 25 : 2 * last) << line;
         last = price;
