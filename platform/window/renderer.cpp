@@ -36,8 +36,8 @@ void main() {
     // Thin planes and sprites are seen from both sides: light the side that faces the camera.
     if (dot(n, uCameraPos - world) < 0.0) n = -n;
     float sun = max(dot(n, -uLightDir), 0.0);
-    vec3 ambient = mix(vec3(0.35, 0.33, 0.30), uSkyTop * 0.6 + vec3(0.25), n.y * 0.5 + 0.5);
-    vec3 lit = iColor.rgb * (ambient * 0.6 + vec3(0.62) * sun);
+    vec3 ambient = mix(vec3(0.42, 0.40, 0.37), uSkyTop * 0.15 + vec3(0.55), n.y * 0.5 + 0.5);
+    vec3 lit = iColor.rgb * (ambient * 0.75 + vec3(0.6) * sun);
     float dist = length(world - uCameraPos);
     float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
     vColor = vec4(mix(lit, uSkyHorizon, fog * fog), iColor.a);
