@@ -242,14 +242,18 @@ World::~World() {
     ClockScope clock(&time_);
     for (int round = 0; round < 16 && !roots_.empty(); ++round) {
         auto roots = roots_;
-        for (auto& r : roots) destroyNow(*r);
+        for (auto& r : roots) {
+            destroyNow(*r);
+            r.reset();
+            compactComponents();
+        }
     }
     roots_.clear();
 }
 
 void World::registerComponent(const std::shared_ptr<Component>& c) {
     c->serial_ = nextSerial_++;
-    components_.push_back(c);
+    components_.push_back({c.get(), c});
     physics_->track(c);
 }
 
@@ -308,12 +312,13 @@ void World::runPendingStarts() {
 
 template <class Fn>
 void World::forEachLiveComponent(Fn&& fn) {
-    // Components added during the pass wait for the next one; the list is only compacted in
-    // the deferred-destroy phase, so indices hold.
+    // Components added during the pass wait for the next one. Nothing is freed during a pass
+    // (destruction is deferred) and the list is only compacted after destroys, so indices and
+    // pointers hold without taking a reference per call.
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-        std::shared_ptr<Component> c = components_[i].lock();
-        if (!c || c->destroyed_ || !c->created_) continue;
+        Component* c = components_[i].component;
+        if (c->destroyed_ || !c->created_) continue;
         fn(*c);
     }
 }
@@ -416,10 +421,8 @@ void World::processDestroys() {
 }
 
 void World::compactComponents() {
-    std::erase_if(components_, [](const std::weak_ptr<Component>& w) {
-        auto c = w.lock();
-        return !c || c->destroyed_;
-    });
+    std::erase_if(components_,
+                  [](const Registered& r) { return r.alive.expired() || r.component->destroyed_; });
     physics_->compact();
 }
 
@@ -542,6 +545,7 @@ void World::runSequences() {
     const std::uint64_t pass = ++sequencePass_;
     const double now = time_.time() + waitSlack;
     forEachLiveComponent([&](Component& c) {
+        if (c.sequences_.empty()) return;
         for (std::size_t i = 0; i < c.sequences_.size(); ++i) {
             auto h = c.sequences_[i].handle();
             if (!h || h.done()) continue;

@@ -348,7 +348,14 @@ private:
     Sky sky_;
     Vec2 screenSize_{1080, 1920};
     std::vector<std::shared_ptr<SceneObject>> roots_;
-    std::vector<std::weak_ptr<Component>> components_;  // creation order
+    // Every component in creation order. The raw pointer is only read while the weak one has
+    // not expired: components are freed only with their object, in destroyNow, and the list is
+    // compacted right after every batch of those, before any further pass reads it.
+    struct Registered {
+        Component* component;
+        std::weak_ptr<Component> alive;
+    };
+    std::vector<Registered> components_;
     std::vector<std::pair<std::weak_ptr<SceneObject>, double>> delayedDestroys_;
     std::vector<std::weak_ptr<SceneObject>> pendingDestroys_;
     std::map<int, SceneInfo> scenes_;
