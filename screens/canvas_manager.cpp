@@ -182,6 +182,13 @@ void CanvasManager::loadUpgrades() {
     setText(resellText, "x" + resellLabel(resell));
 }
 
+void CanvasManager::loadBeforeStart() {
+    // Pressed on the scene's first frame, before the starts: neither this screen nor the runner
+    // has read the store yet. Both read it now; the store holds all of their upgrade state.
+    loadUpgrades();
+    if (PlayerShoes* runner = PlayerShoes::Instance.get()) runner->AllPlayerPref();
+}
+
 void CanvasManager::refreshUpgrades() {
     GameManager* gm = progress();
     if (!gm) return;
@@ -201,7 +208,7 @@ void CanvasManager::refreshUpgrades() {
 void CanvasManager::BtnValue() {
     GameManager* gm = progress();
     if (!gm) return;
-    if (!upgradesLoaded_) loadUpgrades();
+    if (!upgradesLoaded_) loadBeforeStart();
     if (gm->Getcoin() < valuePrice) {
         RewardedAdCoins();
         return;
@@ -230,7 +237,7 @@ void CanvasManager::BtnValue() {
 void CanvasManager::BtnResell() {
     GameManager* gm = progress();
     if (!gm) return;
-    if (!upgradesLoaded_) loadUpgrades();
+    if (!upgradesLoaded_) loadBeforeStart();
     if (gm->Getcoin() < resellPrice) {
         RewardedAdCoins();
         return;

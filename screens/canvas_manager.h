@@ -87,6 +87,7 @@ private:
     void loadUpgrades();
     void refreshUpgrades();
     // A button pressed on the scene's first frame can come before start(): load first then.
+    void loadBeforeStart();
     bool upgradesLoaded_ = false;
     void showCoins(std::int32_t balance);
     void reloadScene();

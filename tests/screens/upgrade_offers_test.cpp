@@ -107,6 +107,28 @@ TEST_F(UpgradeFixture, ValueWithExactlyTheFirstPriceRaisesAllThresholdsButTheLas
     EXPECT_EQ(sprite("valueImage"), "button_grey");
 }
 
+TEST_F(UpgradeFixture, APressBeforeTheStartsBuildsOnTheStoredState) {
+    store->setInt("coin", 1000);
+    store->setInt("valuePrice", 100);
+    store->setInt("value", 3);
+    store->setInt("shoe1", 600);
+    store->setFloat("increase1", 36);
+    // The scene is built; its starts are still pending when the press arrives.
+    world->loadScene(0);
+    screen().BtnValue();
+    screen().BtnResell();
+    world->frame(kStep);
+    EXPECT_EQ(coins(), 1000 - 100 - 25);
+    EXPECT_EQ(store->getInt("valuePrice", 0), 200);
+    EXPECT_EQ(store->getInt("value", 0), 4);
+    EXPECT_EQ(store->getInt("shoe1", 0), 800);
+    EXPECT_EQ(store->getInt("shoe2", 0), 600);
+    EXPECT_EQ(store->getInt("shoe14", 0), 3500);
+    EXPECT_FLOAT_EQ(store->getFloat("increase1", 0), 36 * 1.2f);
+    EXPECT_EQ(runner().shoesPrice[0], 800);
+    EXPECT_EQ(text("valueText"), "+4");
+}
+
 TEST_F(UpgradeFixture, PricesDoubleForEachUpgradeOnItsOwn) {
     store->setInt("coin", 100000);
     start();
