@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/scenario.h"
+#include "content/ads_content.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -43,7 +44,8 @@ const CommandLineOptions::Registration registration([](CLI::App& app) {
         ->check(CLI::Validator(
             [](std::string& v) {
                 int w = 0, h = 0;
-                return parseSize(v, w, h) ? std::string() : "expected WxH, each 64 to 16384, e.g. 540x960";
+                return parseSize(v, w, h) ? std::string()
+                                          : "expected WxH, each 64 to 16384, e.g. 540x960";
             },
             "WxH"))
         ->excludes(headless);
@@ -88,7 +90,8 @@ bool windowUsable() { return engine::windowAvailable(); }
 
 int runWindow(GameSetup& game, const AppOptions& /*options*/) {
     if (flags.screenshots.size() != flags.atFrames.size()) {
-        std::fprintf(stderr, "shoe-runner: every --screenshot needs one --at-frame (%zu and %zu given)\n",
+        std::fprintf(stderr,
+                     "shoe-runner: every --screenshot needs one --at-frame (%zu and %zu given)\n",
                      flags.screenshots.size(), flags.atFrames.size());
         return 2;
     }
@@ -103,6 +106,18 @@ int runWindow(GameSetup& game, const AppOptions& /*options*/) {
     wo.personInput = game.driver->interactive() && wo.screenshots.empty();
     wo.fixedStep = !wo.screenshots.empty() || game.driver->wantsFixedStep();
     wo.unpaced = !wo.screenshots.empty() || flags.fast;
+
+    // The ad cards name the tier of the unit on screen, from the identifier record in use.
+    if (game.config) {
+        const auto settings = content::adsConfig(*game.config).manager;
+        const std::pair<const char*, const char*> tiers[] = {
+            {"H", "high"}, {"M", "medium"}, {"L", "low"}};
+        for (const char* format : {"interstitial", "rewarded", "rewardedinterstitial", "banner",
+                                   "mediumbanner", "appopen"})
+            for (const auto& [tier, name] : tiers)
+                if (auto unit = content::adUnitFor(settings, format, tier); unit && !unit->empty())
+                    wo.adUnitTiers.emplace(*unit, name);
+    }
 
     std::string error;
     auto window = engine::Window::open(*game.world, wo, error);
@@ -135,9 +150,12 @@ int runWindow(GameSetup& game, const AppOptions& /*options*/) {
             return game.driver->exitCode();
         case engine::WindowRunResult::End::StepperDone:
             if (result.saved.size() < wo.screenshots.size()) {
-                std::fprintf(stderr, "shoe-runner: the run ended at frame %llu, before the screenshot of frame %llu\n",
-                             static_cast<unsigned long long>(result.frames),
-                             static_cast<unsigned long long>(wo.screenshots[result.saved.size()].frame));
+                std::fprintf(
+                    stderr,
+                    "shoe-runner: the run ended at frame %llu, before the screenshot of frame "
+                    "%llu\n",
+                    static_cast<unsigned long long>(result.frames),
+                    static_cast<unsigned long long>(wo.screenshots[result.saved.size()].frame));
                 return game.driver->exitCode() != 0 ? game.driver->exitCode() : 1;
             }
             return game.driver->exitCode();

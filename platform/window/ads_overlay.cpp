@@ -63,10 +63,42 @@ bool centredButton(const char* label, float width, float height) {
 std::string AdsOverlay::tierOf(const std::string& unitId) const {
     if (auto it = unitTiers_.find(unitId); it != unitTiers_.end()) return it->second;
     std::string s = unitId;
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const char* t : {"high", "medium", "low"})
         if (s.find(t) != std::string::npos) return t;
     return {};
+}
+
+AdsOverlay::Rect AdsOverlay::bannerRect(const BannerInfo& b, float width, float height) {
+    const float dp = width / kPhoneWidthDp;
+    const float w =
+        b.size.width > 0 ? std::min(static_cast<float>(b.size.width) * dp, width) : width;
+    const float h = std::min(static_cast<float>(std::max(b.size.height, 1)) * dp, height);
+    float x = (width - w) * 0.5f, y = 0;
+    switch (b.position) {
+        case AdPosition::Top:
+            break;
+        case AdPosition::Bottom:
+            y = height - h;
+            break;
+        case AdPosition::TopLeft:
+            x = 0;
+            break;
+        case AdPosition::TopRight:
+            x = width - w;
+            break;
+        case AdPosition::BottomLeft:
+            x = 0, y = height - h;
+            break;
+        case AdPosition::BottomRight:
+            x = width - w, y = height - h;
+            break;
+        case AdPosition::Center:
+            y = (height - h) * 0.5f;
+            break;
+    }
+    return {x, y, x + w, y + h};
 }
 
 AdNetwork* AdsOverlay::network(World& world) const {
@@ -85,7 +117,8 @@ void AdsOverlay::beforeFrame(World& world) {
     if (!n || !person_) return;
     // The network may have come up during the last frame (the ads manager starts it).
     n->setAutoClose(false);
-    if (auto ad = n->adOnScreen(); ad && rewards(ad->format) && ad->secondsOnScreen >= durationOf(ad->format) - 1e-9)
+    if (auto ad = n->adOnScreen();
+        ad && rewards(ad->format) && ad->secondsOnScreen >= durationOf(ad->format) - 1e-9)
         n->closeAdOnScreen();  // watched to the end: the reward is earned
 }
 
@@ -94,38 +127,14 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
     capturing_ = ImGui::GetIO().WantCaptureMouse;
     AdNetwork* n = network(world);
     if (!n) return;
-    const float dp = width / kPhoneWidthDp;
     const float scale = std::min(width / 540.0f, height / 960.0f);
     const float px = 18 * scale;  // body text
 
     int index = 0;
     for (const BannerInfo& b : n->banners()) {
         if (!b.visible || !b.loaded) continue;
-        const float w = b.size.width > 0 ? std::min(b.size.width * dp, width) : width;
-        const float h = std::max(b.size.height, 1) * dp;
-        float x = (width - w) * 0.5f, y = 0;
-        switch (b.position) {
-            case AdPosition::Top:
-                break;
-            case AdPosition::Bottom:
-                y = height - h;
-                break;
-            case AdPosition::TopLeft:
-                x = 0;
-                break;
-            case AdPosition::TopRight:
-                x = width - w;
-                break;
-            case AdPosition::BottomLeft:
-                x = 0, y = height - h;
-                break;
-            case AdPosition::BottomRight:
-                x = width - w, y = height - h;
-                break;
-            case AdPosition::Center:
-                y = (height - h) * 0.5f;
-                break;
-        }
+        const Rect r = bannerRect(b, width, height);
+        const float x = r.x0, y = r.y0, w = r.x1 - r.x0, h = r.y1 - r.y0;
         char name[32];
         std::snprintf(name, sizeof name, "##banner%d", index++);
         ImGui::SetNextWindowPos(ImVec2(x, y));
@@ -141,8 +150,8 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
         char text[96];
         std::snprintf(text, sizeof text, "Ad %dx%d %s", b.size.width, b.size.height,
                       tierOf(b.unitId).c_str());
-        ui.drawText(list, text, {0.2f, 0.2f, 0.22f, 1}, std::min(h * 0.45f, 22 * scale), x, y, x + w, y + h,
-                    false);
+        ui.drawText(list, text, {0.2f, 0.2f, 0.22f, 1}, std::min(h * 0.45f, 22 * scale), x, y,
+                    x + w, y + h, false);
         ImGui::SetCursorPos(ImVec2(0, 0));
         if (ImGui::InvisibleButton("##click", ImVec2(w, h)) && person_) n->clickBanner(b.unitId);
         ImGui::End();
@@ -197,9 +206,11 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
         ImGui::Dummy(ImVec2(1, 24 * scale));
         char count[48];
         if (rewards(ad->format))
-            std::snprintf(count, sizeof count, seconds > 0 ? "Reward in %d" : "Reward earned", seconds);
+            std::snprintf(count, sizeof count, seconds > 0 ? "Reward in %d" : "Reward earned",
+                          seconds);
         else
-            std::snprintf(count, sizeof count, seconds > 0 ? "%d" : "You can close the ad", seconds);
+            std::snprintf(count, sizeof count, seconds > 0 ? "%d" : "You can close the ad",
+                          seconds);
         centredText(ui, count, (seconds > 0 ? 3.0f : 1.4f) * px);
         ImGui::Dummy(ImVec2(1, 24 * scale));
         // A rewarded ad may be skipped at any time, without the reward; the others can be closed
@@ -211,8 +222,9 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
         if (!closable) ImGui::EndDisabled();
         endCard();
         char line[160];
-        std::snprintf(line, sizeof line, "fullscreen %s tier=%s left=%d unit=%s", adFormatName(ad->format),
-                      tier.empty() ? "-" : tier.c_str(), seconds, ad->unitId.c_str());
+        std::snprintf(line, sizeof line, "fullscreen %s tier=%s left=%d unit=%s",
+                      adFormatName(ad->format), tier.empty() ? "-" : tier.c_str(), seconds,
+                      ad->unitId.c_str());
         lines_.push_back(line);
         capturing_ = true;
     } else if (n->consentFormOnScreen()) {

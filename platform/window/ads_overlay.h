@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads_sdk.h"
 #include "platform/engine.h"
-
-namespace engine {
-class AdNetwork;
-}
 
 namespace engine::window {
 
@@ -34,6 +31,13 @@ public:
     // The tier the application named for the unit, else "high", "medium" or "low" when the unit
     // id holds the word; else empty.
     std::string tierOf(const std::string& unitId) const;
+
+    // Where a banner of its size and position sits on a screen of width x height pixels: sizes
+    // are density-independent units of a phone about 411 of them wide.
+    struct Rect {
+        float x0, y0, x1, y1;
+    };
+    static Rect bannerRect(const BannerInfo& banner, float width, float height);
 
 private:
     AdNetwork* network(World& world) const;

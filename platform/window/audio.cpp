@@ -20,8 +20,9 @@ bool SdlAudio::open(std::string& error) {
     want.callback = &SdlAudio::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device_ == 0) {
         error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -53,7 +54,8 @@ void SdlAudio::play(const AudioClip& clip, float volume, float pitch) {
     SDL_UnlockAudioDevice(device_);
 }
 
-SdlAudio::Voice SdlAudio::voiceFor(const AudioClip& clip, float volume, float pitch, int deviceRate) {
+SdlAudio::Voice SdlAudio::voiceFor(const AudioClip& clip, float volume, float pitch,
+                                   int deviceRate) {
     Voice v;
     // The clip may go away with its scene while it still sounds: the voice keeps its own copy.
     v.samples = std::make_shared<const std::vector<float>>(clip.samples);
@@ -92,7 +94,8 @@ void SdlAudio::callback(void* self, std::uint8_t* stream, int bytes) {
     mix(a->voices_, a->scratch_.data(), frames);
     auto* out = reinterpret_cast<float*>(stream);
     for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < a->channels_; ++c) out[i * a->channels_ + c] = a->scratch_[static_cast<std::size_t>(i)];
+        for (int c = 0; c < a->channels_; ++c)
+            out[i * a->channels_ + c] = a->scratch_[static_cast<std::size_t>(i)];
 }
 
 }  // namespace engine::window

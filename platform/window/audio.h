@@ -22,7 +22,7 @@ public:
 
     struct Voice {
         std::shared_ptr<const std::vector<float>> samples;
-        double position = 0;  // in source samples
+        double position = 0;   // in source samples
         double increment = 1;  // source samples per output sample
         float volume = 1;
     };
@@ -40,7 +40,7 @@ private:
     std::uint32_t device_ = 0;
     int rate_ = 48000;
     int channels_ = 1;
-    std::vector<Voice> voices_;  // guarded by the device lock
+    std::vector<Voice> voices_;   // guarded by the device lock
     std::vector<float> scratch_;  // audio thread only
 };
 

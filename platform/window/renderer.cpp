@@ -255,15 +255,16 @@ View sceneView(const World& world, int width, int height) {
     // The game's axes: x right, y up, z forward; GL's view looks down -z, so forward flips.
     Mat4 view;
     const Vec3 r = v.right, u = v.up, f = v.forward, p = v.position;
-    const float cols[16] = {r.x, u.x, -f.x, 0, r.y, u.y, -f.y, 0, r.z, u.z, -f.z, 0,
-                            -dot(r, p), -dot(u, p), dot(f, p), 1};
+    const float cols[16] = {r.x, u.x, -f.x, 0, r.y,        u.y,        -f.y,      0,
+                            r.z, u.z, -f.z, 0, -dot(r, p), -dot(u, p), dot(f, p), 1};
     std::copy(cols, cols + 16, view.m);
     float aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
     float t = std::tan(v.fovYDegrees * kPi / 360.0f);
     float n = v.nearPlane, fa = v.farPlane;
     Mat4 proj;
-    const float pc[16] = {1 / (aspect * t), 0, 0, 0, 0, 1 / t, 0, 0, 0, 0, -(fa + n) / (fa - n), -1,
-                          0, 0, -2 * fa * n / (fa - n), 0};
+    const float pc[16] = {
+        1 / (aspect * t),       0, 0, 0, 0, 1 / t, 0, 0, 0, 0, -(fa + n) / (fa - n), -1, 0, 0,
+        -2 * fa * n / (fa - n), 0};
     std::copy(pc, pc + 16, proj.m);
     v.viewProjection = proj * view;
     return v;
@@ -329,8 +330,9 @@ Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
                  vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &m.ebo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), indices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
@@ -345,9 +347,11 @@ Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
     return m;
 }
 
-void Renderer::add(const Mesh* mesh, Vec3 pos, Quat rot, Vec3 scale, Color color, const View& view) {
+void Renderer::add(const Mesh* mesh, Vec3 pos, Quat rot, Vec3 scale, Color color,
+                   const View& view) {
     if (color.a <= 0.004f) return;
-    const float radius = 0.5f * Vec3{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}.length();
+    const float radius =
+        0.5f * Vec3{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}.length();
     const float depth = dot(pos - view.position, view.forward);
     if (depth + radius < view.nearPlane || depth - radius > view.farPlane) return;
     for (const auto& p : frustum_)
@@ -446,7 +450,8 @@ void Renderer::drawRuns(const std::vector<Item>& items) {
         const Mesh* mesh = items[start].mesh;
         glBindVertexArray(mesh->vao);
         auto offset = [&](int floats) {
-            return reinterpret_cast<void*>((start * kFloats + static_cast<std::size_t>(floats)) * sizeof(float));
+            return reinterpret_cast<void*>((start * kFloats + static_cast<std::size_t>(floats)) *
+                                           sizeof(float));
         };
         glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, offset(0));
         glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(3));

@@ -13,7 +13,9 @@ namespace engine::window {
 namespace {
 
 ImU32 toImColor(Color c) {
-    auto ch = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    auto ch = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
     return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a));
 }
 
@@ -23,18 +25,23 @@ bool parseHexColor(const std::string& s, Color& out) {
     if (h.size() != 6 && h.size() != 8) return false;
     for (char ch : h)
         if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
-    auto byte = [&](std::size_t i) { return static_cast<float>(std::stoi(h.substr(i, 2), nullptr, 16)) / 255.0f; };
+    auto byte = [&](std::size_t i) {
+        return static_cast<float>(std::stoi(h.substr(i, 2), nullptr, 16)) / 255.0f;
+    };
     out = {byte(0), byte(2), byte(4), h.size() == 8 ? byte(6) : 1.0f};
     return true;
 }
 
 bool namedColor(std::string name, Color& out) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     static const std::pair<const char*, Color> names[] = {
-        {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},     {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.8f, 0, 1}},   {"blue", {0, 0, 1, 1}},      {"yellow", {1, 0.92f, 0.016f, 1}},
-        {"orange", {1, 0.65f, 0, 1}}, {"purple", {0.5f, 0, 0.5f, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}},
-        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"cyan", {0, 1, 1, 1}},  {"magenta", {1, 0, 1, 1}},
+        {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.8f, 0, 1}},
+        {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"orange", {1, 0.65f, 0, 1}},    {"purple", {0.5f, 0, 0.5f, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+        {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},
     };
     for (const auto& [n, c] : names)
         if (name == n) {
@@ -137,8 +144,8 @@ ImFont* ScreenUi::fontFor(float px) const {
     return fonts_.back();
 }
 
-void ScreenUi::drawText(ImDrawList* list, const std::string& text, Color color, float px,
-                        float x0, float y0, float x1, float y1, bool outline) {
+void ScreenUi::drawText(ImDrawList* list, const std::string& text, Color color, float px, float x0,
+                        float y0, float x1, float y1, bool outline) {
     if (text.empty() || px < 1) return;
     auto lines = parseMarkup(text, color);
     ImFont* font = fontFor(px);
@@ -167,7 +174,8 @@ void ScreenUi::drawText(ImDrawList* list, const std::string& text, Color color, 
                 Color shade{0, 0, 0, outlineAlpha(r.color)};
                 float o = std::max(1.0f, size / 18.0f);
                 for (auto [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}})
-                    list->AddText(font, size, ImVec2(x + dx, y + dy), toImColor(shade), r.text.c_str());
+                    list->AddText(font, size, ImVec2(x + dx, y + dy), toImColor(shade),
+                                  r.text.c_str());
             } else {
                 Color shade{0, 0, 0, outlineAlpha(r.color) * 0.6f};
                 float o = std::max(1.0f, size / 24.0f);
@@ -200,12 +208,13 @@ void ScreenUi::drawLabels(World& world, const View& view) {
         if (px < 5) return;
         labels.push_back({t, x, y, depth, px});
     });
-    std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.depth > b.depth; });
+    std::sort(labels.begin(), labels.end(),
+              [](const Label& a, const Label& b) { return a.depth > b.depth; });
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     for (const Label& l : labels) {
         float half = l.px * 4;
-        drawText(list, l.text->text, l.text->color, l.px, l.x - half, l.y - l.px, l.x + half, l.y + l.px,
-                 true);
+        drawText(list, l.text->text, l.text->color, l.px, l.x - half, l.y - l.px, l.x + half,
+                 l.y + l.px, true);
         texts_.push_back({l.text->object().name(), l.text->text, l.x - half, l.y - l.px * 0.5f,
                           l.x + half, l.y + l.px * 0.5f, true});
     }
@@ -229,9 +238,11 @@ void ScreenUi::drawScreen(World& world, float width, float height) {
             Color c = image->color;
             if (pressed) c = {c.r * 0.75f, c.g * 0.75f, c.b * 0.75f, c.a};
             if (button && !button->interactable) c.a *= 0.5f;
-            if (c.a > 0.004f) list->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), toImColor(c), rounding);
+            if (c.a > 0.004f)
+                list->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), toImColor(c), rounding);
         } else if (button && button->enabled()) {
-            Color c = pressed ? Color{0.12f, 0.35f, 0.7f, 0.95f} : Color{0.16f, 0.47f, 0.92f, 0.95f};
+            Color c =
+                pressed ? Color{0.12f, 0.35f, 0.7f, 0.95f} : Color{0.16f, 0.47f, 0.92f, 0.95f};
             if (!button->interactable) c = {0.4f, 0.4f, 0.45f, 0.8f};
             list->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), toImColor(c), rounding);
         }

@@ -27,7 +27,9 @@ struct Picture {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
     unsigned pixel(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(x)) *
+                              3;
         return (unsigned{rgb[i]} << 16) | (unsigned{rgb[i + 1]} << 8) | rgb[i + 2];
     }
 };
@@ -37,7 +39,9 @@ struct Listed {
     int x0, y0, x1, y1;
 };
 
-int luminance(unsigned c) { return static_cast<int>(((c >> 16) & 255) * 3 + ((c >> 8) & 255) * 6 + (c & 255)) / 10; }
+int luminance(unsigned c) {
+    return static_cast<int>(((c >> 16) & 255) * 3 + ((c >> 8) & 255) * 6 + (c & 255)) / 10;
+}
 
 // Share of the rectangle's pixels that stand out from its most common brightness: glyphs.
 double detail(const Picture& p, const Listed& l) {
@@ -53,7 +57,8 @@ double detail(const Picture& p, const Listed& l) {
     long standOut = 0, all = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x, ++all)
-            if (std::abs(luminance(p.pixel(x, y)) / 8 - commonBin) >= 6) ++standOut;  // >= ~48 levels
+            if (std::abs(luminance(p.pixel(x, y)) / 8 - commonBin) >= 6)
+                ++standOut;  // >= ~48 levels
     return all ? static_cast<double>(standOut) / static_cast<double>(all) : 0;
 }
 
@@ -66,7 +71,9 @@ int fail(const std::string& file, const std::string& why) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: check_screenshot FILE.png [--expect-scene NAME] [--expect-text TEXT]... [--expect-labels N]\n");
+        std::fprintf(stderr,
+                     "usage: check_screenshot FILE.png [--expect-scene NAME] [--expect-text "
+                     "TEXT]... [--expect-labels N]\n");
         return 2;
     }
     const std::string file = argv[1];
@@ -80,14 +87,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "check_screenshot: %s needs a value\n", a.c_str());
             return 2;
         }
-        if (a == "--expect-text") texts.push_back({"", argv[++i]});
+        if (a == "--expect-text")
+            texts.push_back({"", argv[++i]});
         else if (a == "--expect-object" && i + 2 < argc) {
             texts.push_back({argv[i + 1], argv[i + 2]});
             i += 2;
-        }
-        else if (a == "--expect-scene") scene = argv[++i];
-        else if (a == "--expect-ad") ads.push_back(argv[++i]);
-        else if (a == "--expect-labels") labels = std::atoi(argv[++i]);
+        } else if (a == "--expect-scene")
+            scene = argv[++i];
+        else if (a == "--expect-ad")
+            ads.push_back(argv[++i]);
+        else if (a == "--expect-labels")
+            labels = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "check_screenshot: unknown argument %s\n", a.c_str());
             return 2;
@@ -110,7 +120,8 @@ int main(int argc, char** argv) {
     if (colours.size() < 64)
         return fail(file, "only " + std::to_string(colours.size()) + " colours: blank or flat");
     if (static_cast<double>(most) / total > 0.85)
-        return fail(file, "one colour covers " + std::to_string(static_cast<int>(100.0 * most / total)) + "% of it");
+        return fail(file, "one colour covers " +
+                              std::to_string(static_cast<int>(100.0 * most / total)) + "% of it");
 
     std::ifstream notes(file + ".txt");
     if (!notes) return fail(file, "no notes file " + file + ".txt");
@@ -142,7 +153,9 @@ int main(int argc, char** argv) {
         }
         const std::string where = object.empty() ? "" : " in " + object;
         if (!found) return fail(file, "no text \"" + want + "\"" + where + " on screen");
-        if (!drawn) return fail(file, "text \"" + want + "\"" + where + " is listed but not visible in the picture");
+        if (!drawn)
+            return fail(file, "text \"" + want + "\"" + where +
+                                  " is listed but not visible in the picture");
     }
     for (const std::string& want : ads) {
         bool found = false;
@@ -153,7 +166,8 @@ int main(int argc, char** argv) {
     for (const Listed& l : listed)
         if (l.kind == "label3d" && detail(p, l) >= 0.02) ++drawnLabels;
     if (drawnLabels < labels)
-        return fail(file, std::to_string(drawnLabels) + " visible 3D labels, expected at least " + std::to_string(labels));
+        return fail(file, std::to_string(drawnLabels) + " visible 3D labels, expected at least " +
+                              std::to_string(labels));
 
     std::printf("ok %s: %dx%d, %zu colours, %zu texts, %d 3D labels\n", file.c_str(), p.w, p.h,
                 colours.size(), texts.size(), drawnLabels);

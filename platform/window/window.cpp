@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -146,7 +146,8 @@ Window::Impl::~Impl() {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options, std::string& error) {
+std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
+                                     std::string& error) {
     auto impl = std::make_unique<Impl>();
     impl->world = &world;
     impl->options = options;
@@ -318,16 +319,19 @@ void Window::Impl::render() {
 bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, std::string& error) {
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 3);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) *
+                                      3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, dw, dh, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     // GL's rows start at the bottom; the file's at the top.
     const std::size_t row = static_cast<std::size_t>(dw) * 3;
     for (int y = 0; y < dh / 2; ++y)
-        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row),
-                         pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y + 1) * row),
-                         pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(dh - 1 - y) * row));
+        std::swap_ranges(
+            pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row),
+            pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y + 1) * row),
+            pixels.begin() +
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(dh - 1 - y) * row));
     if (!stbi_write_png(shot.path.c_str(), dw, dh, 3, pixels.data(), static_cast<int>(row))) {
         error = "cannot write the screenshot " + shot.path;
         return false;
@@ -364,7 +368,8 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
     Impl& m = *impl_;
     WindowRunResult result;
     std::vector<Screenshot> shots = m.options.screenshots;
-    std::sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
+    std::sort(shots.begin(), shots.end(),
+              [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
     std::size_t nextShot = 0;
     std::vector<double> work, intervals, sim, draw;
     RealClock clock;
@@ -374,7 +379,9 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
     bool quit = false;
     while (!quit) {
         const WallClock::time_point start = WallClock::now();
-        if (result.frames > 0) intervals.push_back(std::chrono::duration<double, std::milli>(start - lastStart).count());
+        if (result.frames > 0)
+            intervals.push_back(
+                std::chrono::duration<double, std::milli>(start - lastStart).count());
         lastStart = start;
         SDL_Event e;
         while (SDL_PollEvent(&e)) m.handleEvent(e, result, quit);
@@ -422,7 +429,8 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         }
         if (!m.options.unpaced && frameBudget > 0) {
             const double left = frameBudget - millisSince(start);
-            if (left > 0.2) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+            if (left > 0.2)
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
         }
     }
     if (m.options.frameStats) {
@@ -430,16 +438,21 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         const FrameTimeStats iv = frameTimeStats(intervals);
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(m.window, &dw, &dh);
-        std::printf("frame-stats: %zu frames at %dx%d, work per frame: median %.2f ms, 99th "
-                    "percentile %.2f ms, max %.2f ms\n",
-                    w.frames, dw, dh, w.median, w.p99, w.max);
-        std::printf("frame-stats: frame interval: median %.2f ms, 99th percentile %.2f ms, max "
-                    "%.2f ms (%s)\n",
-                    iv.median, iv.p99, iv.max, glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : "?");
+        std::printf(
+            "frame-stats: %zu frames at %dx%d, work per frame: median %.2f ms, 99th "
+            "percentile %.2f ms, max %.2f ms\n",
+            w.frames, dw, dh, w.median, w.p99, w.max);
+        std::printf(
+            "frame-stats: frame interval: median %.2f ms, 99th percentile %.2f ms, max "
+            "%.2f ms (%s)\n",
+            iv.median, iv.p99, iv.max,
+            glGetString(GL_RENDERER) ? reinterpret_cast<const char*>(glGetString(GL_RENDERER))
+                                     : "?");
         const FrameTimeStats si = frameTimeStats(sim), dr = frameTimeStats(draw);
-        std::printf("frame-stats: of which game frame: median %.2f ms, 99th percentile %.2f ms; "
-                    "drawing (before the swap): median %.2f ms, 99th percentile %.2f ms\n",
-                    si.median, si.p99, dr.median, dr.p99);
+        std::printf(
+            "frame-stats: of which game frame: median %.2f ms, 99th percentile %.2f ms; "
+            "drawing (before the swap): median %.2f ms, 99th percentile %.2f ms\n",
+            si.median, si.p99, dr.median, dr.p99);
         std::fflush(stdout);
     }
     return result;

@@ -91,7 +91,8 @@ TEST(WindowPerson, MouseKeysAndFocusReachTheWorld) {
             case 7: {
                 const auto p = world.input().pointerPosition();
                 check(world.input().pointerHeld(), "the pointer is held while dragging");
-                check(std::abs(p.x - 810) < 1 && std::abs(p.y - 480) < 1, "pointer in reference pixels");
+                check(std::abs(p.x - 810) < 1 && std::abs(p.y - 480) < 1,
+                      "pointer in reference pixels");
                 check(world.input().keyHeld('U'), "U held");
                 check(presses == 1, "a drag off the button presses nothing");
                 // The window loses the focus with the mouse button and the key still down: their

@@ -54,7 +54,8 @@ TEST(WindowAudio, PitchResamplesAndVolumeScales) {
 TEST(WindowAudio, VoicesSumAndFinishedOnesAreDropped) {
     AudioClip a{"a", 48000, std::vector<float>(10, 0.2f)};
     AudioClip b{"b", 48000, std::vector<float>(100, 0.1f)};
-    std::vector<SdlAudio::Voice> voices{SdlAudio::voiceFor(a, 1, 1, 48000), SdlAudio::voiceFor(b, 1, 1, 48000)};
+    std::vector<SdlAudio::Voice> voices{SdlAudio::voiceFor(a, 1, 1, 48000),
+                                        SdlAudio::voiceFor(b, 1, 1, 48000)};
     std::vector<float> out(20);
     SdlAudio::mix(voices, out.data(), 20);
     EXPECT_NEAR(out[5], std::tanh(0.3f), 1e-5);
@@ -107,7 +108,8 @@ TEST(WindowMarkup, TagsBecomeColourRunsAndLines) {
                           Case{"</color></color>ok", "[ok]"}}) {
         EXPECT_EQ(flat(engine::window::parseMarkup(c.text, white)), c.runs) << c.text;
     }
-    const auto lines = engine::window::parseMarkup("a<color=#00FF0080>g</color><color=blue>b", white);
+    const auto lines =
+        engine::window::parseMarkup("a<color=#00FF0080>g</color><color=blue>b", white);
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].size(), 3u);
     EXPECT_EQ(lines[0][0].color, white);
@@ -246,7 +248,9 @@ TEST(WindowAds, PersonClosesAdsAndRewardedOnesPayAtTheEndOfTheirCountdown) {
     };
     auto load = [&](engine::AdFormat format, const std::string& unit) {
         std::shared_ptr<engine::FullScreenAd> ad;
-        network->load(format, unit, {}, [&ad](std::shared_ptr<engine::FullScreenAd> a, const engine::AdError*) { ad = a; });
+        network->load(
+            format, unit, {},
+            [&ad](std::shared_ptr<engine::FullScreenAd> a, const engine::AdError*) { ad = a; });
         frames(0.2);
         return ad;
     };
@@ -279,4 +283,60 @@ TEST(WindowAds, PersonClosesAdsAndRewardedOnesPayAtTheEndOfTheirCountdown) {
     network->closeAdOnScreen();  // the skip button
     frames(engine::AdNetwork::rewardedSeconds);
     EXPECT_EQ(rewards, 1);
+}
+
+TEST(WindowAds, BannersAreStripsOfTheirSizeAtTheirPosition) {
+    using engine::AdPosition;
+    using engine::AdSize;
+    using R = engine::window::AdsOverlay::Rect;
+    // 411 units across 822 pixels: two pixels a unit.
+    struct Case {
+        AdSize size;
+        AdPosition position;
+        R rect;
+    };
+    for (const Case& c :
+         {Case{AdSize::banner(), AdPosition::Bottom, {91, 1900, 731, 2000}},
+          Case{AdSize::banner(), AdPosition::Top, {91, 0, 731, 100}},
+          Case{AdSize::banner(), AdPosition::TopLeft, {0, 0, 640, 100}},
+          Case{AdSize::banner(), AdPosition::BottomRight, {182, 1900, 822, 2000}},
+          Case{AdSize::mediumRectangle(), AdPosition::Center, {111, 750, 711, 1250}},
+          Case{AdSize::smartBanner(), AdPosition::Bottom, {0, 1900, 822, 2000}},
+          Case{AdSize{AdSize::Kind::Fixed, 900, 50}, AdPosition::Top, {0, 0, 822, 100}}}) {
+        const auto r = engine::window::AdsOverlay::bannerRect(
+            {"u/1", c.size, c.position, true, true}, 822, 2000);
+        EXPECT_NEAR(r.x0, c.rect.x0, 0.01) << c.size.width << "x" << c.size.height;
+        EXPECT_NEAR(r.y0, c.rect.y0, 0.01) << c.size.width << "x" << c.size.height;
+        EXPECT_NEAR(r.x1, c.rect.x1, 0.01) << c.size.width << "x" << c.size.height;
+        EXPECT_NEAR(r.y1, c.rect.y1, 0.01) << c.size.width << "x" << c.size.height;
+    }
+
+    // Only a loaded banner that is on screen is drawn.
+    engine::World world;
+    auto network = engine::AdNetwork::sharedOf(world);
+    auto shown = network->createBanner("app/31", AdSize::banner(), AdPosition::Bottom);
+    auto hidden = network->createBanner("app/32", AdSize::banner(), AdPosition::Top);
+    auto unloaded = network->createBanner("app/33", AdSize::banner(), AdPosition::Top);
+    shown->load({});
+    hidden->load({});
+    hidden->hide();
+    for (int i = 0; i < 10; ++i) world.frame(1.0 / 60);
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().DisplaySize = ImVec2(540, 960);
+    unsigned char* pixels;
+    int w, h;
+    ImGui::GetIO().Fonts->AddFontDefault();
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    engine::window::AdsOverlay overlay;
+    engine::window::ScreenUi ui;
+    overlay.attach(world, false, {{"app/31", "high"}});
+    ImGui::NewFrame();
+    overlay.draw(world, ui, 540, 960);
+    ImGui::EndFrame();
+    ImGui::DestroyContext();
+    EXPECT_EQ(overlay.describe(),
+              (std::vector<std::string>{"banner " +
+                                        std::string(engine::adPositionName(AdPosition::Bottom)) +
+                                        " 320x50 app/31"}));
 }
