@@ -242,3 +242,28 @@ TEST(EngineLifecycle, ReparentingKeepsTheWorldPose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineLifecycle, ModulesMadeByAStartStartInTheSamePass) {
+    Log log;
+    World w;
+    w.registerScene({"GamePlay", 0, [&](World& world) {
+                         auto& builder =
+                             world.createObject("Builder")->addComponent<Recorder>(log, "A");
+                         builder.atStart = [&](Recorder&) {
+                             Template module{"Module", {}, {}, [&](SceneObject& root) {
+                                                 root.addComponent<Recorder>(log, "M");
+                                             }};
+                             world.instantiate(module, {0, 0, 20});
+                         };
+                         world.createObject("Screen")->addComponent<Recorder>(log, "B");
+                     }});
+    w.loadScene("GamePlay");
+    log.clear();
+    w.frame(1.0 / 60);
+    EXPECT_EQ(log, (Log{"A.start", "M.created", "M.enable", "B.start", "M.start", "A.update",
+                        "B.update", "M.update", "A.late", "B.late", "M.late"}));
+}
+
+}  // namespace
