@@ -194,12 +194,13 @@ void AdmobGA_Helper::GA_Log(AdmobGAEvents log) {
 void AdmobGA_Helper::LogGAEvent(const std::string& log) { Constant::LogDesignEvent(log); }
 
 DesignEventLog& DesignEventLog::instance() {
-    static DesignEventLog* log = [] {
-        auto* l = new DesignEventLog();  // lives to the end of the process, like the recorder
-        Constant::setDesignEventRecorder([l](const std::string& name) { l->record(name); });
-        return l;
-    }();
+    static DesignEventLog* log = new DesignEventLog();  // lives to the end of the process
     return *log;
+}
+
+void DesignEventLog::install() {
+    DesignEventLog* log = &instance();
+    Constant::setDesignEventRecorder([log](const std::string& name) { log->record(name); });
 }
 
 bool DesignEventLog::writeTo(const std::string& path) {

@@ -223,8 +223,10 @@ public:
         double time;
     };
 
-    // The process-wide log, installed as the design-event recorder on first use.
+    // The process-wide log.
     static DesignEventLog& instance();
+    // Make it the recorder of Constant::LogDesignEvent (not from inside a recorder).
+    static void install();
 
     // Also write every event to `path` (truncated); false when it cannot be opened.
     bool writeTo(const std::string& path);

@@ -462,6 +462,7 @@ const CommandLineOptions::Registration analyticsOption([](CLI::App& app) {
     app.add_option_function<std::string>(
            "--analytics",
            [](const std::string& path) {
+               DesignEventLog::install();
                if (!DesignEventLog::instance().writeTo(path))
                    throw CLI::ValidationError("--analytics", "cannot write " + path);
            },

@@ -151,6 +151,7 @@ engine::AdNetwork& adNetwork(engine::World& world, const GameConfig& config) {
     if (!world.services().find<NetworkConfigured>()) {
         world.services().provide(std::make_shared<NetworkConfigured>());
         // Design events from now on are kept (and stamped with this world's frames).
+        DesignEventLog::install();
         DesignEventLog::instance().follow(world);
         const AdsConfig c = adsConfig(config);
         network.setLatency(c.latencyFrames);
