@@ -49,7 +49,7 @@ const CommandLineOptions::Registration registration([](CLI::App& app) {
             },
             "WxH"))
         ->excludes(headless);
-    app.add_flag("--mute", flags.mute, "Window: no sound")->excludes(headless);
+    app.add_flag("--mute", flags.mute, "Window: no sound");
     app.add_option("--screenshot", flags.screenshots,
                    "Window: save frame --at-frame N as this PNG (with FILE.txt listing what it "
                    "shows) and exit after the last one; repeat both for several")
@@ -63,11 +63,9 @@ const CommandLineOptions::Registration registration([](CLI::App& app) {
         ->excludes(headless);
     app.add_flag("--fast", flags.fast,
                  "Window: run the frames as fast as they draw instead of at real time (scripts, "
-                 "the bot)")
-        ->excludes(headless);
+                 "the bot)");
     app.add_flag("--frame-stats", flags.frameStats,
-                 "Window: print the frame-time median, 99th percentile and maximum at exit")
-        ->excludes(headless);
+                 "Window: print the frame-time median, 99th percentile and maximum at exit");
 });
 
 // `screenshot FILE`: the frame that follows is saved as FILE (PNG, with FILE.txt beside it). A

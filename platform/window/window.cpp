@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "imgui.h"
@@ -90,6 +91,14 @@ FrameTimeStats frameTimeStats(std::vector<double> millis) {
 
 bool windowAvailable() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // Without a display SDL falls back to drawing off screen, which nobody can see or play; that
+    // counts only when asked for by name (SDL_VIDEODRIVER).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (!std::getenv("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy")) {
+        SDL_Quit();
+        return false;
+    }
     SDL_Window* w = nullptr;
     SDL_GLContext c = nullptr;
     std::string error;
