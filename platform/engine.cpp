@@ -591,8 +591,10 @@ void World::frame(double unscaledDelta) {
 
     time_.advance(unscaledDelta);
     input_.beginFrame();
-    dispatcher().runPending();
+    // Starts first: work posted from outside (a tap, an SDK event) never reaches a component
+    // before its start, as input never does on a phone.
     runPendingStarts();
+    dispatcher().runPending();
 
     fixedAccumulator_ += static_cast<double>(time_.deltaTime());
     int steps = 0;

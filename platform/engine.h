@@ -4,7 +4,7 @@
 // reaches everything else (time, input, store, log ...) through the world its object lives in.
 //
 // One frame (World::frame), in this order:
-//   1. posted main-thread work, pending starts
+//   1. pending starts, then posted main-thread work (taps, SDK events)
 //   2. fixed physics steps of 0.02 s of scaled time from an accumulator (at most maxFixedSteps),
 //      each followed by its trigger-enter contacts
 //   3. pending starts (objects created during physics), every frame step (update)
