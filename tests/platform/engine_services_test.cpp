@@ -66,6 +66,15 @@ TEST(EngineServices, DispatcherRunsWorkFromThreadsOnTheNextFrame) {
     EXPECT_EQ(w.dispatcher().pendingCount(), 0u);
 }
 
+TEST(EngineServices, PostedWorkReachesNewComponentsOnlyAfterTheirStart) {
+    Log log;
+    World w;
+    w.createObject("New")->addComponent<Recorder>(log, "New", false);
+    w.dispatcher().post([&] { log.push_back("tap"); });
+    w.frame(0.01);
+    EXPECT_EQ(log, (Log{"New.created", "New.enable", "New.start", "tap"}));
+}
+
 TEST(EngineServices, RandomDraws) {
     Random r(42);
     struct IntCase {
