@@ -34,12 +34,12 @@ std::atomic<bool> M::isSmallBannerLoaded{false}, M::isMediumBannerLoaded{false};
 void M::resetSharedState() {
     NotifyReward = nullptr;
     ForeGroundedAD = false;
-    for (auto* l : {&mediumECPM, &lowEcpm, &videomediumEcpm, &videoLowEcpm, &SmallBannerLowEcpm,
-                    &SmallBannerMediumECPM, &SmallAdaptivebannerMediumEcpm,
-                    &SmallAdaptivebannerLowEcpm, &SmallsmartBannermediumEcpm,
-                    &SmallsmartBannerLowEcpm, &MediumbannerLowEcpm, &MediumbannerMediumEcpm,
-                    &RewardVideoMediumECPM, &RewardVideoLowECPM, &RewardInterstitialMediumECPM,
-                    &RewardInterstitialLowECPM})
+    for (auto* l :
+         {&mediumECPM, &lowEcpm, &videomediumEcpm, &videoLowEcpm, &SmallBannerLowEcpm,
+          &SmallBannerMediumECPM, &SmallAdaptivebannerMediumEcpm, &SmallAdaptivebannerLowEcpm,
+          &SmallsmartBannermediumEcpm, &SmallsmartBannerLowEcpm, &MediumbannerLowEcpm,
+          &MediumbannerMediumEcpm, &RewardVideoMediumECPM, &RewardVideoLowECPM,
+          &RewardInterstitialMediumECPM, &RewardInterstitialLowECPM})
         l->clear();
     auto ladder = [](std::atomic<bool>& h, std::atomic<bool>& m, std::atomic<bool>& l) {
         h = true;
@@ -150,7 +150,8 @@ void M::DesignEvent(const std::string& str) {
 
 void M::MissionOrLevelStartedEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
     if (Constant::firebaseInitialized)
-        core_->debug("event Is:: LevelStarted_" + GameMode + "_Level_" + std::to_string(LevelNumber));
+        core_->debug("event Is:: LevelStarted_" + GameMode + "_Level_" +
+                     std::to_string(LevelNumber));
 }
 
 void M::MissionOrLevelFailEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
@@ -234,8 +235,12 @@ FallbackList::Entry AdsManagerCore::entry(Op op) {
                 auto core = weak.lock();
                 if (!core) return;
                 switch (op) {
-                    case Op::LoadInterstitial: core->LoadInterstitial(); break;
-                    case Op::LoadRewardedVideo: core->LoadRewardedVideo(); break;
+                    case Op::LoadInterstitial:
+                        core->LoadInterstitial();
+                        break;
+                    case Op::LoadRewardedVideo:
+                        core->LoadRewardedVideo();
+                        break;
                 }
             }};
 }

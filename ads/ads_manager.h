@@ -163,8 +163,8 @@ public:
     // Ad objects of the tiers; written on SDK threads.
     engine::AtomicShared<engine::FullScreenAd> interstitial, interstitial2, interstitial3;
     engine::AtomicShared<engine::FullScreenAd> videoAd, videoAd2, videoAd3;
-    engine::AtomicShared<engine::FullScreenAd> rewardBasedVideoHighEcpm,
-        rewardBasedVideoMediumEcpm, rewardBasedVideoLowEcpm;
+    engine::AtomicShared<engine::FullScreenAd> rewardBasedVideoHighEcpm, rewardBasedVideoMediumEcpm,
+        rewardBasedVideoLowEcpm;
 
     std::atomic<bool> rewardedInterstitialLoaded{false};
     std::atomic<bool> isAdmobInitialized{false};

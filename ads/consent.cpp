@@ -165,10 +165,10 @@ struct GDPRScript::Env : std::enable_shared_from_this<Env> {
         auto n = network.lock();
         if (!n) return;
         auto self = shared_from_this();
-        n->loadConsentForm([self](std::shared_ptr<engine::ConsentForm> form,
-                                  std::optional<AdError> error) {
-            self->OnLoadConsentForm(std::move(form), std::move(error));
-        });
+        n->loadConsentForm(
+            [self](std::shared_ptr<engine::ConsentForm> form, std::optional<AdError> error) {
+                self->OnLoadConsentForm(std::move(form), std::move(error));
+            });
     }
     void OnLoadConsentForm(std::shared_ptr<engine::ConsentForm> consentForm,
                            std::optional<AdError> error) {

@@ -16,7 +16,8 @@ engine::ConsentRequestParameters consentRequestParameters(const std::string& tes
 
 class UmpConsentManager : public engine::Component {
 public:
-    explicit UmpConsentManager(std::string testDeviceId = {}) : testDeviceId_(std::move(testDeviceId)) {}
+    explicit UmpConsentManager(std::string testDeviceId = {})
+        : testDeviceId_(std::move(testDeviceId)) {}
     void start() override;
     void RequestConsentAgain();
     void WithdrawConsent();

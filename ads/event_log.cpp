@@ -269,6 +269,6 @@ std::string DesignEventLog::jsonLine(const Event& e) {
     }
     char time[32];
     std::snprintf(time, sizeof time, "%.4f", e.time);
-    return "{\"name\":\"" + name + "\",\"frame\":" + std::to_string(e.frame) +
-           ",\"time\":" + time + "}";
+    return "{\"name\":\"" + name + "\",\"frame\":" + std::to_string(e.frame) + ",\"time\":" + time +
+           "}";
 }

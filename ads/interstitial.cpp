@@ -31,11 +31,11 @@ const TierTexts& texts(AdTier tier) {
     static const TierTexts t[3] = {
         {"QZ >> Admob:iad:LoadRequest_H_Ecpm", G::LoadInterstitialHighAd,
          G::InterstitialAdLoadedHigh, G::InterstitialAdNoInventoryHigh,
-         "QZ >> Admob:iad:ShowCall_H_Ecpm", G::ShowInterstitialAdHigh, "QZ >> Admob:iad:WillDisplay",
-         G::InterstitialAdWillDisplayHigh, "QZ >> Admob:iad:NoInventory_H_Ecpm :: ",
-         "QZ >> Admob:iad:Displayed_H_Ecpm", G::InterstitialAdDisplayedHigh,
-         "QZ >> Admob:iad:Closed_H_Ecpm", G::InterstitialAdClosed_High_ECPM,
-         "QZ >> Admob:iad:InterstitialAdNoInventoryHigh  :: ",
+         "QZ >> Admob:iad:ShowCall_H_Ecpm", G::ShowInterstitialAdHigh,
+         "QZ >> Admob:iad:WillDisplay", G::InterstitialAdWillDisplayHigh,
+         "QZ >> Admob:iad:NoInventory_H_Ecpm :: ", "QZ >> Admob:iad:Displayed_H_Ecpm",
+         G::InterstitialAdDisplayedHigh, "QZ >> Admob:iad:Closed_H_Ecpm",
+         G::InterstitialAdClosed_High_ECPM, "QZ >> Admob:iad:InterstitialAdNoInventoryHigh  :: ",
          "QZ >> Admob:iad:InterstitialAdLoadedHigh ",
          "QZ >> Admob:iad:InterstitialAdNoInventoryHigh "},
         {"QZ >> Admob:iad:LoadRequest_M_Ecpm", G::LoadInterstitialMediumAd,
@@ -49,8 +49,8 @@ const TierTexts& texts(AdTier tier) {
          "QZ >> Admob:iad:InterstitialAdLoadedMedium ",
          "QZ >> Admob:iad:InterstitialAdNoInventoryMedium "},
         {"QZ >> Admob:iad:LoadRequest_L_Ecpm", G::LoadInterstitialLowAd, G::InterstitialAdLoadedLow,
-         G::InterstitialAdNoInventorylow, "QZ >> Admob:iad:ShowCall_L_Ecmp", G::ShowInterstitialAdLow,
-         "QZ >> Admob:iad:WillDisplay", G::InterstitialAdWillDisplayLow,
+         G::InterstitialAdNoInventorylow, "QZ >> Admob:iad:ShowCall_L_Ecmp",
+         G::ShowInterstitialAdLow, "QZ >> Admob:iad:WillDisplay", G::InterstitialAdWillDisplayLow,
          "QZ >> Admob:iad:NoInventory_L_Ecpm :: ", "QZ >> Admob:iad:Displayed_L_Ecpm",
          G::InterstitialAdDisplayedLow, "QZ >> Admob:iad:Closed_L_Ecpm",
          G::InterstitialAdClosed_Low_ECPM, "QZ >> Admob:iad:InterstitialAdNoInventorylow  :: ",
@@ -68,9 +68,12 @@ void setLadder(bool high, bool medium, bool low) {
 
 std::atomic<bool>& flagOf(AdTier tier) {
     switch (tier) {
-        case AdTier::High: return M::Interstitial_High;
-        case AdTier::Medium: return M::Interstitial_Medium;
-        case AdTier::Low: break;
+        case AdTier::High:
+            return M::Interstitial_High;
+        case AdTier::Medium:
+            return M::Interstitial_Medium;
+        case AdTier::Low:
+            break;
     }
     return M::Interstitial_Low;
 }
@@ -80,18 +83,24 @@ std::atomic<bool>& flagOf(AdTier tier) {
 namespace {
 engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
     switch (tier) {
-        case AdTier::High: return c.interstitial;
-        case AdTier::Medium: return c.interstitial2;
-        case AdTier::Low: break;
+        case AdTier::High:
+            return c.interstitial;
+        case AdTier::Medium:
+            return c.interstitial2;
+        case AdTier::Low:
+            break;
     }
     return c.interstitial3;
 }
 
 const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
     switch (tier) {
-        case AdTier::High: return id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM;
-        case AdTier::Medium: return id.ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM;
-        case AdTier::Low: break;
+        case AdTier::High:
+            return id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM;
+        case AdTier::Medium:
+            return id.ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM;
+        case AdTier::Low:
+            break;
     }
     return id.ADMOB_INTERTITIAL_AD_ID_LOW_ECPM;
 }
@@ -99,7 +108,7 @@ const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
 
 bool AdsManagerCore::IsInterstitialAdReady() {
     // Low when neither High nor Medium is set, whether or not Low is.
-    const AdTier tier = M::Interstitial_High    ? AdTier::High
+    const AdTier tier = M::Interstitial_High     ? AdTier::High
                         : M::Interstitial_Medium ? AdTier::Medium
                                                  : AdTier::Low;
     auto ad = slotOf(*this, tier).load();
@@ -142,7 +151,8 @@ void AdsManagerCore::interstitialLoaded(AdTier tier, const Ad& ad, const AdError
     const auto& t = texts(tier);
     if (error) {
         Corvane_MediationHandler::iAdStatus = AdLoadingStatus::NoInventory;
-        log((reload ? std::string(t.reloadError) : std::string("QZ >> Admob:iad:NoInventory  :: ")) +
+        log((reload ? std::string(t.reloadError)
+                    : std::string("QZ >> Admob:iad:NoInventory  :: ")) +
             error->message);
         AdmobGA_Helper::GA_Log(t.noInventoryEvent);
     } else if (ad) {
@@ -168,12 +178,10 @@ void AdsManagerCore::bindInterstitialEvents(AdTier tier, const Ad& ad) {
     ad->setOnFailedToShow([poster, tier](const AdError& e) {
         poster([tier, e](AdsManagerCore& c) { c.interstitialFailedToShow(tier, e); });
     });
-    ad->setOnOpened([poster, tier] {
-        poster([tier](AdsManagerCore& c) { c.interstitialOpened(tier); });
-    });
-    ad->setOnClosed([poster, tier] {
-        poster([tier](AdsManagerCore& c) { c.interstitialClosed(tier); });
-    });
+    ad->setOnOpened(
+        [poster, tier] { poster([tier](AdsManagerCore& c) { c.interstitialOpened(tier); }); });
+    ad->setOnClosed(
+        [poster, tier] { poster([tier](AdsManagerCore& c) { c.interstitialClosed(tier); }); });
 }
 
 void AdsManagerCore::ShowInterstitial() {

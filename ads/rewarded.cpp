@@ -10,18 +10,24 @@ namespace {
 
 engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
     switch (tier) {
-        case AdTier::High: return c.rewardBasedVideoHighEcpm;
-        case AdTier::Medium: return c.rewardBasedVideoMediumEcpm;
-        case AdTier::Low: break;
+        case AdTier::High:
+            return c.rewardBasedVideoHighEcpm;
+        case AdTier::Medium:
+            return c.rewardBasedVideoMediumEcpm;
+        case AdTier::Low:
+            break;
     }
     return c.rewardBasedVideoLowEcpm;
 }
 
 const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
     switch (tier) {
-        case AdTier::High: return id.ADMOB_REWARDED_AD_ID_High_ECPM;
-        case AdTier::Medium: return id.ADMOB_REWARDED_AD_ID_Medium_ECPM;
-        case AdTier::Low: break;
+        case AdTier::High:
+            return id.ADMOB_REWARDED_AD_ID_High_ECPM;
+        case AdTier::Medium:
+            return id.ADMOB_REWARDED_AD_ID_Medium_ECPM;
+        case AdTier::Low:
+            break;
     }
     return id.ADMOB_REWARDED_AD_ID_Low_ECPM;
 }
@@ -34,9 +40,12 @@ void setLadder(bool high, bool medium, bool low) {
 
 std::atomic<bool>& flagOf(AdTier tier) {
     switch (tier) {
-        case AdTier::High: return M::RewardVideo_High_ECPM;
-        case AdTier::Medium: return M::RewardVideo_Medium_Ecpm;
-        case AdTier::Low: break;
+        case AdTier::High:
+            return M::RewardVideo_High_ECPM;
+        case AdTier::Medium:
+            return M::RewardVideo_Medium_Ecpm;
+        case AdTier::Low:
+            break;
     }
     return M::RewardVideo_Low_Ecpm;
 }
@@ -49,7 +58,7 @@ constexpr G loadedEvent[3] = {G::RewardedAdLoaded_H_Ecpm, G::RewardedAdLoaded_M_
 }  // namespace
 
 bool AdsManagerCore::IsRewardedAdReady() {
-    const AdTier tier = M::RewardVideo_High_ECPM      ? AdTier::High
+    const AdTier tier = M::RewardVideo_High_ECPM     ? AdTier::High
                         : M::RewardVideo_Medium_Ecpm ? AdTier::Medium
                                                      : AdTier::Low;
     auto ad = slotOf(*this, tier).load();
@@ -117,15 +126,13 @@ void AdsManagerCore::bindRewardedEvents(AdTier tier, const Ad& ad) {
     auto poster = [weak](std::function<void(AdsManagerCore&)> work) {
         if (auto core = weak.lock()) core->post(std::move(work));
     };
-    ad->setOnOpened([poster, tier] {
-        poster([tier](AdsManagerCore& c) { c.rewardedOpened(tier); });
-    });
+    ad->setOnOpened(
+        [poster, tier] { poster([tier](AdsManagerCore& c) { c.rewardedOpened(tier); }); });
     ad->setOnFailedToShow([poster, tier](const AdError& e) {
         poster([tier, e](AdsManagerCore& c) { c.rewardedFailedToShow(tier, e); });
     });
-    ad->setOnClosed([poster, tier] {
-        poster([tier](AdsManagerCore& c) { c.rewardedClosed(tier); });
-    });
+    ad->setOnClosed(
+        [poster, tier] { poster([tier](AdsManagerCore& c) { c.rewardedClosed(tier); }); });
 }
 
 void AdsManagerCore::ShowRewardedVideo(Corvane_MediationHandler::RewardUserDelegate _delegate) {

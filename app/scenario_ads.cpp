@@ -27,7 +27,7 @@ struct AdUnitRef {
     std::string text() const { return format + ":" + tier; }
 };
 
-const std::vector<std::string> kFormats = {"interstitial", "rewarded",     "rewardedinterstitial",
+const std::vector<std::string> kFormats = {"interstitial", "rewarded",       "rewardedinterstitial",
                                            "banner",       "adaptivebanner", "smartbanner",
                                            "mediumbanner", "appopen"};
 
@@ -129,10 +129,14 @@ struct RewardCount {
 
 const char* statusName(AdLoadingStatus s) {
     switch (s) {
-        case AdLoadingStatus::NotLoaded: return "NotLoaded";
-        case AdLoadingStatus::Loading: return "Loading";
-        case AdLoadingStatus::Loaded: return "Loaded";
-        case AdLoadingStatus::NoInventory: return "NoInventory";
+        case AdLoadingStatus::NotLoaded:
+            return "NotLoaded";
+        case AdLoadingStatus::Loading:
+            return "Loading";
+        case AdLoadingStatus::Loaded:
+            return "Loaded";
+        case AdLoadingStatus::NoInventory:
+            return "NoInventory";
     }
     return "?";
 }
@@ -145,12 +149,22 @@ const char* tierName(const std::atomic<bool>& h, const std::atomic<bool>& m,
 const char* yes(bool b) { return b ? "true" : "false"; }
 
 // Values of the ads layer a script may check, by name.
-const std::vector<std::string> kAdsValues = {
-    "ForeGroundedAD",  "isAdPlaying",      "iAdStatus",          "rAdStatus",
-    "adsStatus",       "interstitialTier", "rewardedTier",       "mediumECPM",
-    "lowEcpm",         "RewardVideoMediumECPM", "RewardVideoLowECPM", "isAdmobInitialized",
-    "isAdmobInitCallPending", "isRewardedLoadedCallBackPending", "IsInterstitialAdReady",
-    "IsRewardedAdReady"};
+const std::vector<std::string> kAdsValues = {"ForeGroundedAD",
+                                             "isAdPlaying",
+                                             "iAdStatus",
+                                             "rAdStatus",
+                                             "adsStatus",
+                                             "interstitialTier",
+                                             "rewardedTier",
+                                             "mediumECPM",
+                                             "lowEcpm",
+                                             "RewardVideoMediumECPM",
+                                             "RewardVideoLowECPM",
+                                             "isAdmobInitialized",
+                                             "isAdmobInitCallPending",
+                                             "isRewardedLoadedCallBackPending",
+                                             "IsInterstitialAdReady",
+                                             "IsRewardedAdReady"};
 
 std::string adsValue(Corvane_Admob_AdsManager* m, const std::string& name) {
     using M = Corvane_Admob_AdsManager;
@@ -179,9 +193,9 @@ std::string adsValue(Corvane_Admob_AdsManager* m, const std::string& name) {
     return "?";
 }
 
-const std::vector<std::string> kCalls = {"LoadInterstitial", "ShowInterstitial",
-                                         "LoadRewardedVideo", "ShowRewardedVideo", "InitAdmob",
-                                         "WithdrawConsent"};
+const std::vector<std::string> kCalls = {"LoadInterstitial",  "ShowInterstitial",
+                                         "LoadRewardedVideo", "ShowRewardedVideo",
+                                         "InitAdmob",         "WithdrawConsent"};
 
 const ScenarioCommands::Registration registration{{
     {.name = "ads fill",
@@ -230,17 +244,16 @@ const ScenarioCommands::Registration registration{{
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const auto frames = a.nonNegative(0, "FRAMES");
          if (frames > 100000) throw ScenarioSyntaxError("FRAMES is more than 100000");
-         return [frames](ScenarioRun& run) {
-             network(run).setLatency(static_cast<int>(frames));
-         };
+         return [frames](ScenarioRun& run) { network(run).setLatency(static_cast<int>(frames)); };
      }},
     {.name = "ads delivery",
      .usage = "ads delivery inline|thread",
      .minArgs = 1,
      .maxArgs = 1,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const auto d = a.choice(0, {"inline", "thread"}) == 0 ? engine::AdNetwork::Delivery::Inline
-                                                                : engine::AdNetwork::Delivery::Thread;
+         const auto d = a.choice(0, {"inline", "thread"}) == 0
+                            ? engine::AdNetwork::Delivery::Inline
+                            : engine::AdNetwork::Delivery::Thread;
          return [d](ScenarioRun& run) { network(run).setDelivery(d); };
      }},
     {.name = "ads close",
@@ -317,7 +330,8 @@ const ScenarioCommands::Registration registration{{
          static const engine::ConsentStatus values[] = {
              engine::ConsentStatus::NotDetermined, engine::ConsentStatus::NotRequired,
              engine::ConsentStatus::Required, engine::ConsentStatus::Obtained};
-         const auto s = values[a.choice(0, {"notdetermined", "notrequired", "required", "obtained"})];
+         const auto s =
+             values[a.choice(0, {"notdetermined", "notrequired", "required", "obtained"})];
          return consentChange([s](engine::ConsentBehaviour& c) { c.status = s; });
      }},
     {.name = "expect event",
@@ -365,10 +379,9 @@ const ScenarioCommands::Registration registration{{
          const AdUnitRef ref = none ? AdUnitRef{} : parseUnit(a, 0);
          return [none, ref](ScenarioRun& run) {
              const auto shown = network(run).adOnScreen();
-             const std::string found =
-                 shown ? std::string(engine::adFormatName(shown->format)) + " ad of unit " +
-                             inQuotes(shown->unitId)
-                       : std::string("no ad on screen");
+             const std::string found = shown ? std::string(engine::adFormatName(shown->format)) +
+                                                   " ad of unit " + inQuotes(shown->unitId)
+                                             : std::string("no ad on screen");
              if (none) {
                  if (shown) run.fail("expected no ad on screen, found the " + found);
                  return;
@@ -399,15 +412,25 @@ const ScenarioCommands::Registration registration{{
              engine::DebugLog* log = &run.world().log();
              callFacade(run.world(), [&](Corvane_MediationHandler& f) {
                  switch (op) {
-                     case 0: f.LoadInterstitial(); break;
-                     case 1: f.ShowInterstitial(); break;
-                     case 2: f.LoadRewardedVideo(); break;
+                     case 0:
+                         f.LoadInterstitial();
+                         break;
+                     case 1:
+                         f.ShowInterstitial();
+                         break;
+                     case 2:
+                         f.LoadRewardedVideo();
+                         break;
                      case 3:
                          f.ShowRewardedVideo(
                              [log, n] { log->info("scenario reward " + std::to_string(n)); });
                          break;
-                     case 4: m->InitAdmob(); break;
-                     case 5: m->WithdrawConsent(); break;
+                     case 4:
+                         m->InitAdmob();
+                         break;
+                     case 5:
+                         m->WithdrawConsent();
+                         break;
                  }
              });
          };

@@ -44,7 +44,8 @@ void rejectUnknown(const ConfigReader& r, const toml::table& t, const std::strin
 const toml::table* subTable(const ConfigReader& r, const toml::table& ads, const char* name) {
     const toml::node* n = ads.get(name);
     if (!n) return nullptr;
-    if (!n->is_table()) r.fail(n, std::string("ads.") + name, "a table ([ads." + std::string(name) + "])");
+    if (!n->is_table())
+        r.fail(n, std::string("ads.") + name, "a table ([ads." + std::string(name) + "])");
     return n->as_table();
 }
 
@@ -69,7 +70,8 @@ std::string choiceAt(const ConfigReader& r, const toml::node* n, const std::stri
     for (std::string_view c : choices)
         if (v == c) return v;
     std::string list;
-    for (std::string_view c : choices) list += (list.empty() ? "\"" : ", \"") + std::string(c) + "\"";
+    for (std::string_view c : choices)
+        list += (list.empty() ? "\"" : ", \"") + std::string(c) + "\"";
     r.fail(n, at, "one of " + list);
 }
 
@@ -81,16 +83,18 @@ AdsConfig readAdsConfig(const ConfigReader& r) {
     AdsConfig c;
     const toml::table* ads = r.section("ads");
     if (!ads) return c;
-    rejectUnknown(r, *ads, "ads",
-                  {"enableTestAds", "consent_test_device_id", "app_open_high", "app_open_medium",
-                   "app_open_low", "delivery", "latency_frames", "android", "ios", "test", "units"});
+    rejectUnknown(
+        r, *ads, "ads",
+        {"enableTestAds", "consent_test_device_id", "app_open_high", "app_open_medium",
+         "app_open_low", "delivery", "latency_frames", "android", "ios", "test", "units"});
     c.manager.enableTestAds = r.getBool("ads", "enableTestAds", false);
     c.manager.consentTestDeviceId = r.getString("ads", "consent_test_device_id", "");
     if (const auto& id = c.manager.consentTestDeviceId; !id.empty()) {
         bool ok = id.size() == 32;
         for (char ch : id) ok = ok && ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'));
-        if (!ok) r.fail(ads->get("consent_test_device_id"), "ads.consent_test_device_id",
-                        "32 upper-case hexadecimal digits");
+        if (!ok)
+            r.fail(ads->get("consent_test_device_id"), "ads.consent_test_device_id",
+                   "32 upper-case hexadecimal digits");
     }
     c.manager.appOpenUnitIds = {r.getString("ads", "app_open_high", ""),
                                 r.getString("ads", "app_open_medium", ""),
@@ -125,8 +129,8 @@ AdsConfig readAdsConfig(const ConfigReader& r) {
                                        : engine::UnitBehaviour::Fill::Error;
             b.fillMessage = r.stringAt(t->get("message"), at + ".message", "");
             if (t->get("latency_frames"))
-                b.latencyFrames = r.intAt(t->get("latency_frames"), at + ".latency_frames", 1, 0,
-                                          100000);
+                b.latencyFrames =
+                    r.intAt(t->get("latency_frames"), at + ".latency_frames", 1, 0, 100000);
             b.showOk = choiceAt(r, t->get("show"), at + ".show", {"ok", "fail"}, "ok") == "ok";
             b.showMessage = r.stringAt(t->get("show_message"), at + ".show_message", "");
             b.earnReward =
@@ -194,10 +198,10 @@ std::optional<std::string> adUnitFor(const AdsManagerSettings& settings, const s
         return pick(id.ADMOB_BANNER_AD_ID_HIGH__ECPM, id.ADMOB_BANNER_AD_ID_MEDIUM__ECPM,
                     id.ADMOB_BANNER_AD_ID_LOW__ECPM);
     if (format == "mediumbanner")
-        return pick(id.ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM, id.ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM,
+        return pick(id.ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM,
+                    id.ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM,
                     id.ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM);
-    if (format == "appopen")
-        return settings.appOpenUnitIds[static_cast<std::size_t>(t)];
+    if (format == "appopen") return settings.appOpenUnitIds[static_cast<std::size_t>(t)];
     return std::nullopt;
 }
 

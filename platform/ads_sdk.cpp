@@ -44,24 +44,36 @@ struct SpinGuard {
 
 const char* adFormatName(AdFormat format) {
     switch (format) {
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
-        case AdFormat::RewardedInterstitial: return "rewardedinterstitial";
-        case AdFormat::AppOpen: return "appopen";
-        case AdFormat::Banner: return "banner";
+        case AdFormat::Interstitial:
+            return "interstitial";
+        case AdFormat::Rewarded:
+            return "rewarded";
+        case AdFormat::RewardedInterstitial:
+            return "rewardedinterstitial";
+        case AdFormat::AppOpen:
+            return "appopen";
+        case AdFormat::Banner:
+            return "banner";
     }
     return "unknown";
 }
 
 const char* adPositionName(AdPosition position) {
     switch (position) {
-        case AdPosition::Top: return "top";
-        case AdPosition::Bottom: return "bottom";
-        case AdPosition::TopLeft: return "top-left";
-        case AdPosition::TopRight: return "top-right";
-        case AdPosition::BottomLeft: return "bottom-left";
-        case AdPosition::BottomRight: return "bottom-right";
-        case AdPosition::Center: return "centre";
+        case AdPosition::Top:
+            return "top";
+        case AdPosition::Bottom:
+            return "bottom";
+        case AdPosition::TopLeft:
+            return "top-left";
+        case AdPosition::TopRight:
+            return "top-right";
+        case AdPosition::BottomLeft:
+            return "bottom-left";
+        case AdPosition::BottomRight:
+            return "bottom-right";
+        case AdPosition::Center:
+            return "centre";
     }
     return "unknown";
 }
@@ -365,8 +377,10 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
                     err = adError(AdErrorCode::NoFill, "No fill.");
                 else
                     err = adError(AdErrorCode::NoFill, b.fillMessage);
-                if (ok) r->loaded = true;
-                else if (!refresh) r->loaded = false;
+                if (ok)
+                    r->loaded = true;
+                else if (!refresh)
+                    r->loaded = false;
             }
             auto h = view->handlers();
             if (ok) {
@@ -406,8 +420,12 @@ void FullScreenAd::show(std::function<void(const Reward&)> onReward) {
 
 void FullScreenAd::destroy() { destroyed_.store(true); }
 
-void FullScreenAd::setOnOpened(std::function<void()> h) { setHandler(&Handlers::opened, std::move(h)); }
-void FullScreenAd::setOnClosed(std::function<void()> h) { setHandler(&Handlers::closed, std::move(h)); }
+void FullScreenAd::setOnOpened(std::function<void()> h) {
+    setHandler(&Handlers::opened, std::move(h));
+}
+void FullScreenAd::setOnClosed(std::function<void()> h) {
+    setHandler(&Handlers::closed, std::move(h));
+}
 void FullScreenAd::setOnFailedToShow(std::function<void(const AdError&)> h) {
     setHandler(&Handlers::failedToShow, std::move(h));
 }
@@ -482,12 +500,18 @@ void BannerView::destroy() {
         }
 }
 
-void BannerView::setOnLoaded(std::function<void()> h) { setHandler(&Handlers::loaded, std::move(h)); }
+void BannerView::setOnLoaded(std::function<void()> h) {
+    setHandler(&Handlers::loaded, std::move(h));
+}
 void BannerView::setOnLoadFailed(std::function<void(const AdError&)> h) {
     setHandler(&Handlers::loadFailed, std::move(h));
 }
-void BannerView::setOnOpened(std::function<void()> h) { setHandler(&Handlers::opened, std::move(h)); }
-void BannerView::setOnClosed(std::function<void()> h) { setHandler(&Handlers::closed, std::move(h)); }
+void BannerView::setOnOpened(std::function<void()> h) {
+    setHandler(&Handlers::opened, std::move(h));
+}
+void BannerView::setOnClosed(std::function<void()> h) {
+    setHandler(&Handlers::closed, std::move(h));
+}
 void BannerView::setOnClicked(std::function<void()> h) {
     setHandler(&Handlers::clicked, std::move(h));
 }
@@ -608,8 +632,10 @@ void AdNetwork::consentUpdate(const ConsentRequestParameters& parameters,
     auto error = impl_->consent.updateError;
     impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [completion, error] {
         if (!completion) return;
-        if (error) completion(AdError{AdErrorCode::InvalidRequest, consentDomain, *error});
-        else completion(std::nullopt);
+        if (error)
+            completion(AdError{AdErrorCode::InvalidRequest, consentDomain, *error});
+        else
+            completion(std::nullopt);
     });
 }
 
@@ -665,8 +691,10 @@ void AdNetwork::loadConsentForm(
     const std::string message = impl_->consent.formError;
     impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [weak, completion, fails, message] {
         if (!completion) return;
-        if (fails) completion(nullptr, AdError{AdErrorCode::InternalError, consentDomain, message});
-        else completion(std::make_shared<ConsentForm>(weak), std::nullopt);
+        if (fails)
+            completion(nullptr, AdError{AdErrorCode::InternalError, consentDomain, message});
+        else
+            completion(std::make_shared<ConsentForm>(weak), std::nullopt);
     });
 }
 
@@ -838,8 +866,8 @@ double AdNetwork::clock() const {
 
 bool AdNetwork::idle() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->tasks.empty() && impl_->running == 0 && !impl_->pendingShow &&
-           !impl_->screen && !impl_->consentFormShowing;
+    return impl_->tasks.empty() && impl_->running == 0 && !impl_->pendingShow && !impl_->screen &&
+           !impl_->consentFormShowing;
 }
 
 }  // namespace engine

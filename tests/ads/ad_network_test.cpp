@@ -82,7 +82,8 @@ TEST(AdNetwork, EachUnitAnswersAsConfigured) {
         {"test-pub-0001/2", UnitBehaviour::Fill::Empty, false, std::nullopt, ""},
         {"test-pub-0001/3", UnitBehaviour::Fill::Error, false, AdErrorCode::NoFill, "Nothing here"},
         // No unit configured, or one not in the network's form: refused as a real network does.
-        {"", UnitBehaviour::Fill::Ok, false, AdErrorCode::InvalidAdUnit, "Ad unit id is not valid."},
+        {"", UnitBehaviour::Fill::Ok, false, AdErrorCode::InvalidAdUnit,
+         "Ad unit id is not valid."},
         {"ca-app/x12", UnitBehaviour::Fill::Ok, false, AdErrorCode::InvalidAdUnit,
          "Ad unit id is not valid."},
     };
@@ -234,11 +235,12 @@ TEST(AdNetwork, ThreadDeliveryRunsOnWorkersAfterTheLatency) {
     Loaded l;
     std::atomic<int> calls{0};
     std::thread::id thread;
-    n.load(AdFormat::Interstitial, kUnit, {}, [&](std::shared_ptr<FullScreenAd> ad, const AdError*) {
-        l.ad = std::move(ad);
-        thread = std::this_thread::get_id();
-        calls.store(1);
-    });
+    n.load(AdFormat::Interstitial, kUnit, {},
+           [&](std::shared_ptr<FullScreenAd> ad, const AdError*) {
+               l.ad = std::move(ad);
+               thread = std::this_thread::get_id();
+               calls.store(1);
+           });
     w.frame(kFrame);
     w.frame(kFrame);
     EXPECT_EQ(calls.load(), 0);  // not before its third frame
@@ -260,7 +262,8 @@ TEST(AdNetwork, BannerViewsShowWhereTheyAreToldAndReportTheirEvents) {
     AdNetwork n;
     n.setFill("test-pub-0001/3003", UnitBehaviour::Fill::Error, "No banner");
     auto top = n.createBanner(kUnit, AdSize::fullBanner(), AdPosition::Top);
-    auto centre = n.createBanner("test-pub-0001/3003", AdSize::mediumRectangle(), AdPosition::Center);
+    auto centre =
+        n.createBanner("test-pub-0001/3003", AdSize::mediumRectangle(), AdPosition::Center);
     Events ev;
     top->setOnLoaded([&ev] { ev.add("top loaded"); });
     top->setOnClicked([&ev] { ev.add("top clicked"); });
@@ -305,7 +308,8 @@ TEST(AdNetwork, ConsentOutcomesAreConfigurable) {
     n.consentUpdate(p, record("update"));
     ticks(n, 1);
     ASSERT_TRUE(n.lastConsentRequest());
-    EXPECT_EQ(n.lastConsentRequest()->debugSettings.testDeviceHashedIds, p.debugSettings.testDeviceHashedIds);
+    EXPECT_EQ(n.lastConsentRequest()->debugSettings.testDeviceHashedIds,
+              p.debugSettings.testDeviceHashedIds);
 
     ConsentBehaviour c;
     c.updateError = "Offline";

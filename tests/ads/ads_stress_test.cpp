@@ -126,10 +126,10 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     w.log().toNowhere();
     auto& n = AdNetwork::of(w);
     n.setDelivery(AdNetwork::Delivery::Thread);
-    w.registerScene({"Boot", 0, [&](World& world) {
-                         world.createObject("AdsManager")
-                             ->addComponent<Corvane_Admob_AdsManager>(settings);
-                     }});
+    w.registerScene(
+        {"Boot", 0, [&](World& world) {
+             world.createObject("AdsManager")->addComponent<Corvane_Admob_AdsManager>(settings);
+         }});
     w.loadScene(0);
     auto* manager = w.findObjectOfType<Corvane_Admob_AdsManager>();
     ASSERT_TRUE(manager);
@@ -142,22 +142,30 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
         if (rng() % 4 == 0) {
             const auto& u = units[rng() % units.size()];
             const auto r = rng() % 10;
-            n.setFill(u, r < 7 ? UnitBehaviour::Fill::Ok
-                             : r < 9 ? UnitBehaviour::Fill::Error
-                                     : UnitBehaviour::Fill::Empty,
+            n.setFill(u,
+                      r < 7   ? UnitBehaviour::Fill::Ok
+                      : r < 9 ? UnitBehaviour::Fill::Error
+                              : UnitBehaviour::Fill::Empty,
                       "stress no fill");
             n.setShow(u, rng() % 5 != 0, "stress show failure");
             n.setUnitLatency(u, static_cast<int>(rng() % 6));
         }
         callFacade(w, [&](Corvane_MediationHandler& f) {
             switch (rng() % 8) {
-                case 0: f.LoadInterstitial(); break;
-                case 1: f.LoadRewardedVideo(); break;
+                case 0:
+                    f.LoadInterstitial();
+                    break;
+                case 1:
+                    f.LoadRewardedVideo();
+                    break;
                 case 2:
                     if (f.IsInterstitialAdReady()) f.ShowInterstitial();
                     break;
-                case 3: f.ShowRewardedVideo([&paid] { ++paid; }); break;
-                default: break;
+                case 3:
+                    f.ShowRewardedVideo([&paid] { ++paid; });
+                    break;
+                default:
+                    break;
             }
         });
         // Impatient players close many interstitials early, and now and then a video.
