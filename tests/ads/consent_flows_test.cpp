@@ -40,7 +40,6 @@ struct ConsentFlows : ::testing::Test {
 };
 
 TEST_F(ConsentFlows, UmpConsentManagerRecordsConsentWithoutPausingOrStartingAds) {
-    std::optional<InitializationStatus> started;
     build = [](SceneObject& o) {
         o.addComponent<UmpConsentManager>("0123456789ABCDEF0123456789ABCDEF");
     };
