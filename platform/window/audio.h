@@ -34,6 +34,7 @@ public:
     static void mix(std::vector<Voice>& voices, float* out, int frames);
 
     static constexpr std::size_t maxVoices = 24;
+    std::uint64_t clipsPlayed() const { return played_; }  // main thread
 
 private:
     static void callback(void* self, std::uint8_t* stream, int bytes);
@@ -42,6 +43,7 @@ private:
     int channels_ = 1;
     std::vector<Voice> voices_;   // guarded by the device lock
     std::vector<float> scratch_;  // audio thread only
+    std::uint64_t played_ = 0;
 };
 
 }  // namespace engine::window

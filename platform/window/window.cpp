@@ -462,6 +462,9 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
             "frame-stats: of which game frame: median %.2f ms, 99th percentile %.2f ms; "
             "drawing (before the swap): median %.2f ms, 99th percentile %.2f ms\n",
             si.median, si.p99, dr.median, dr.p99);
+        if (m.audio)
+            std::printf("frame-stats: %llu sound clips played\n",
+                        static_cast<unsigned long long>(m.audio->clipsPlayed()));
         std::fflush(stdout);
     }
     return result;

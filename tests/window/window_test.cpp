@@ -340,3 +340,24 @@ TEST(WindowAds, BannersAreStripsOfTheirSizeAtTheirPosition) {
                                         std::string(engine::adPositionName(AdPosition::Bottom)) +
                                         " 320x50 app/31"}));
 }
+
+// A source of the world plays through the window's output once it is registered; the device
+// here is SDL's silent one.
+TEST(WindowAudio, SourcesOfTheWorldPlayThroughTheOutput) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto out = std::make_shared<SdlAudio>();
+    std::string error;
+    ASSERT_TRUE(out->open(error)) << error;
+    engine::World world;
+    world.services().provide<engine::AudioOutput>(out);
+    auto o = world.createObject("speaker");
+    auto& source = o->addComponent<engine::AudioSource>();
+    source.playOnAwake = false;
+    source.clip = std::make_shared<AudioClip>(ramp(100, 22050));
+    source.play();
+    source.play();
+    EXPECT_EQ(out->clipsPlayed(), 2u);
+    out->close();
+    source.play();  // a closed device takes nothing
+    EXPECT_EQ(out->clipsPlayed(), 2u);
+}
