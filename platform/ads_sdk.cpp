@@ -245,7 +245,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
     void startWorkersLocked() {
         if (!workers.empty() || stopping) return;
         for (int i = 0; i < AdNetwork::workerThreads; ++i)
-            workers.emplace_back([this] { workerLoop(); });
+            workers.emplace_back([self = shared_from_this()] { self->workerLoop(); });
     }
     void stop() {
         std::vector<std::thread> joining;
@@ -256,7 +256,13 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
             joining.swap(workers);
             cv.notify_all();
         }
-        for (auto& w : joining) w.join();
+        for (auto& w : joining) {
+            // The last owner may let go on a worker, inside a callback: that one ends by itself.
+            if (w.get_id() == std::this_thread::get_id())
+                w.detach();
+            else
+                w.join();
+        }
         std::lock_guard lock(mutex);
         dropped.swap(tasks);
         pendingShow.reset();
