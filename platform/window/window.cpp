@@ -449,8 +449,11 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         SDL_GL_GetDrawableSize(m.window, &dw, &dh);
         std::printf(
             "frame-stats: %zu frames at %dx%d, work per frame: median %.2f ms, 99th "
-            "percentile %.2f ms, max %.2f ms\n",
-            w.frames, dw, dh, w.median, w.p99, w.max);
+            "percentile %.2f ms, max %.2f ms (frame %zu)\n",
+            w.frames, dw, dh, w.median, w.p99, w.max,
+            work.empty() ? std::size_t{0}
+                         : static_cast<std::size_t>(std::max_element(work.begin(), work.end()) -
+                                                    work.begin()) + 1);
         std::printf(
             "frame-stats: frame interval: median %.2f ms, 99th percentile %.2f ms, max "
             "%.2f ms (%s)\n",
