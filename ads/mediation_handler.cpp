@@ -65,8 +65,13 @@ void Constant::LogDesignEvent(const std::string& eventName) {
     if (name.find('.') != std::string::npos)
         for (char& c : name)
             if (c == '.') c = '_';
-    std::lock_guard lock(recorderMutex);
-    if (designEventRecorder) designEventRecorder(name);
+    // Called outside the lock, so a recorder may itself report or replace the recorder.
+    std::function<void(const std::string&)> recorder;
+    {
+        std::lock_guard lock(recorderMutex);
+        recorder = designEventRecorder;
+    }
+    if (recorder) recorder(name);
 }
 
 void Constant::setDesignEventRecorder(std::function<void(const std::string&)> recorder) {
