@@ -110,27 +110,11 @@ void M::ShowRewardedVideo(RewardUserDelegate _delegate) {
     core_->ShowRewardedVideo(std::move(_delegate));
 }
 
-// Banners and the rewarded interstitial arrive with their own units; until then their slots hold
-// nothing, so they are never ready and their requests do nothing.
+// The rewarded interstitial arrives with its own units; until then it is never ready and its
+// requests do nothing.
 bool M::IsRewardedInterstitialAdReady() { return false; }
-bool M::IsMediumBannerReady() { return isMediumBannerLoaded.load(); }
-bool M::IsSmallBannerReady() { return isSmallBannerLoaded.load(); }
-bool M::IsSmallAdaptiveBannerReady() { return false; }
-bool M::IsSmallSmartBannerReady() { return false; }
-void M::LoadSmallBanner() {}
-void M::LoadMediumBanner() {}
-void M::LoadSmallAdaptiveBanner() {}
 void M::LoadRewardedInterstitial() {}
-void M::ShowSmallBanner(BannerPosition) {}
-void M::ShowSmallAdaptiveBanner(BannerPosition) {}
-void M::ShowSmallSmartBanner(BannerPosition) {}
-void M::ShowMediumBanner(BannerPosition) {}
-void M::HideSmallBannerEvent() {}
-void M::HideSmallAdaptiveBannerEvent() {}
-void M::HideSmallSmartBannerEvent() {}
-void M::HideMediumBannerEvent() {}
 void M::ShowRewardedInterstitialAd(RewardUserDelegate) {}
-bool M::IsMediumBannerBeingDisplayed() { return false; }
 
 void M::InitAdmob() { core_->InitAdmob(); }
 void M::Init() { core_->Init(); }
@@ -306,6 +290,8 @@ void AdsManagerCore::MediationAdapterConsent(const std::string& AdapterClassname
         // In this order: small banner, medium banner, interstitial, the app-open manager's High
         // load, rewarded interstitial, rewarded video. The banners, the app-open manager and the
         // rewarded interstitial take their places here as their units arrive.
+        LoadBanner(BannerKind::Small);
+        LoadBanner(BannerKind::Medium);
         LoadInterstitial();
         LoadRewardedVideo();
     }

@@ -129,6 +129,7 @@ public:
     void Init();
     void MediationAdapterConsent(const std::string& AdapterClassname);
     void CreateAdsObjects() {}
+    void LoadSmallSmartBanner();  // not on the facade
     void RequestConsent();
     void WithdrawConsent();
     void ShowRewardedVideoBtnEvent();
@@ -194,6 +195,35 @@ public:
     // --- consent (consent.cpp) ---
     void RequestConsent();
     void WithdrawConsent();
+
+    // --- banners (banners.cpp) ---
+    enum class BannerKind { Small = 0, SmallAdaptive = 1, SmallSmart = 2, Medium = 3 };
+    using BannerSlot = engine::AtomicShared<engine::BannerView>;
+    // Views of the tiers. The start-up loads may run on an SDK thread, hence atomic slots.
+    BannerSlot SmallBanner_High_ECPM, SmallBanner_Medium_ECPM, SmallBanner_Low_ECPM;
+    BannerSlot SmallAdaptiveBannerhighEcpm, SmallAdaptiveBannerMediumEcpm,
+        SmallAdaptiveBannerLowEcpm;
+    BannerSlot SmallSmartBannerHighEcpm, SmallSmartBannermediumEcpm, SmallSmartBannerLowEcpm;
+    BannerSlot MediumBannerHighEcpm, MediumBannerMediumEcpm, MediumBannerLowEcpm;
+    std::atomic<bool> isSmallAdaptiveBannerLoaded{false}, isSmallSmartBannerLoaded{false};
+    std::atomic<bool> IsSBannerBeingDisplayed{false};  // the small and the adaptive banner share it
+    std::atomic<bool> isMBannerBeingDisplayed{false};
+    std::atomic<bool> isSmallAdaptiveBannerLoadRquest{false};
+    void LoadBanner(BannerKind kind);
+    bool IsBannerReady(BannerKind kind) const;
+    void ShowSmallBanner(BannerPosition pos);
+    void ShowSmallAdaptiveBanner(BannerPosition pos);
+    void ShowSmallSmartBanner(BannerPosition pos);
+    void ShowMediumBanner(BannerPosition pos);
+    void HideSmallBannerEvent();
+    void HideSmallAdaptiveBannerEvent();
+    void HideSmallSmartBannerEvent();
+    void HideMediumBannerEvent();
+    void RefreshSmallAdaptiveBannerLoad();
+    BannerSlot& bannerSlot(BannerKind kind, AdTier tier);
+    enum class BannerEvent { Loaded, LoadFailed, Opened, Closed, Clicked };
+    void bannerEvent(BannerKind kind, AdTier tier, BannerEvent event, const engine::AdError* e);
+    std::atomic<bool> landscape_{false};  // the screen's orientation, as last seen on main
 
     // --- environment ---
     bool reachable() const;

@@ -494,3 +494,240 @@ const CommandLineOptions::Registration analyticsOption([](CLI::App& app) {
 });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Banner views: what is on screen, clicks, the network's refresh, the facade's banner operations
+// and the slots' state.
+namespace {
+
+using BannerKind = AdsManagerCore::BannerKind;
+
+const std::vector<std::string> kBannerFormats = {"banner", "adaptivebanner", "smartbanner",
+                                                 "mediumbanner"};
+const std::vector<std::string> kPositions = {"top",         "bottom",       "top-left", "top-right",
+                                             "bottom-left", "bottom-right", "centre"};
+
+BannerKind bannerKindOf(const std::string& format) {
+    if (format == "adaptivebanner") return BannerKind::SmallAdaptive;
+    if (format == "smartbanner") return BannerKind::SmallSmart;
+    if (format == "mediumbanner") return BannerKind::Medium;
+    return BannerKind::Small;
+}
+
+AdUnitRef parseBannerUnit(const ScenarioArgs& a, std::size_t i) {
+    const AdUnitRef ref = parseUnit(a, i);
+    bool banner = false;
+    for (const auto& f : kBannerFormats) banner = banner || f == ref.format;
+    if (!banner)
+        throw ScenarioSyntaxError(inQuotes(ref.format) +
+                                  " is no banner (banner, adaptivebanner, smartbanner, "
+                                  "mediumbanner)");
+    return ref;
+}
+
+// The small, adaptive and smart banners share their units; the view's size tells them apart.
+bool sizeFits(BannerKind kind, const engine::AdSize& size) {
+    using K = engine::AdSize::Kind;
+    switch (kind) {
+        case BannerKind::Small:
+            return size == engine::AdSize::fullBanner();
+        case BannerKind::SmallAdaptive:
+            return size.kind == K::AnchoredAdaptive;
+        case BannerKind::SmallSmart:
+            return size.kind == K::Smart;
+        case BannerKind::Medium:
+            break;
+    }
+    return size == engine::AdSize::mediumRectangle();
+}
+
+// The newest live view of FORMAT:TIER.
+std::optional<engine::BannerInfo> bannerOf(ScenarioRun& run, const AdUnitRef& ref,
+                                           const std::string& unit) {
+    const auto views = network(run).banners();
+    const BannerKind kind = bannerKindOf(ref.format);
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (it->unitId == unit && sizeFits(kind, it->size)) return *it;
+    return std::nullopt;
+}
+
+std::string describe(const engine::BannerInfo& b) {
+    return std::string(b.visible ? "visible" : "hidden") + " at " +
+           kPositions[static_cast<std::size_t>(b.position)] + (b.loaded ? ", loaded" : ", not loaded");
+}
+
+struct BannerOps {
+    BannerKind kind;
+    std::string word;
+};
+
+std::string bannerSlotValue(Corvane_Admob_AdsManager& m, BannerKind kind,
+                            const std::string& field) {
+    using M = Corvane_Admob_AdsManager;
+    auto& c = m.core();
+    const bool small = kind == BannerKind::Small, adaptive = kind == BannerKind::SmallAdaptive,
+               smart = kind == BannerKind::SmallSmart;
+    if (field == "status")
+        return statusName(small      ? Corvane_MediationHandler::smallBannerStatus.load()
+                          : adaptive ? Corvane_MediationHandler::smallAdaptiveBannerStatus.load()
+                          : smart    ? Corvane_MediationHandler::smallSmartBannerStatus.load()
+                                     : Corvane_MediationHandler::mediumBannerStatus.load());
+    if (field == "tier")
+        return small      ? tierName(M::SmallBanner_High_Ecpm, M::SmallBanner_Medium_Ecpm,
+                                     M::SmallBanner_LowEcpm)
+               : adaptive ? tierName(M::smallAdaptiveBanner_High_Ecpm,
+                                     M::SmallAdaptiveBanner_Medium_Ecpm,
+                                     M::SmallAdaptiveBanner_Low_Ecpm)
+               : smart    ? tierName(M::SmallSmartBanner_High_Ecpm, M::SmallSmartBanner_Medium_Ecpm,
+                                     M::SmallSmartBanner_Low_Ecpm)
+                          : tierName(M::MediumBanner_High_Ecpm, M::MediumBanner_Medium_Ecpm,
+                                     M::MediumBanner_Low_Ecpm);
+    if (field == "ready") return yes(c.IsBannerReady(kind));
+    if (field == "mediumlist" || field == "lowlist") {
+        const bool medium = field == "mediumlist";
+        const FallbackList& l = small      ? (medium ? M::SmallBannerMediumECPM : M::SmallBannerLowEcpm)
+                                : adaptive ? (medium ? M::SmallAdaptivebannerMediumEcpm
+                                                     : M::SmallAdaptivebannerLowEcpm)
+                                : smart    ? (medium ? M::SmallsmartBannermediumEcpm
+                                                     : M::SmallsmartBannerLowEcpm)
+                                           : (medium ? M::MediumbannerMediumEcpm
+                                                     : M::MediumbannerLowEcpm);
+        return std::to_string(l.size());
+    }
+    if (field == "displayed") {
+        if (smart) return "none";
+        return yes(kind == BannerKind::Medium ? m.IsMediumBannerBeingDisplayed()
+                                              : c.IsSBannerBeingDisplayed.load());
+    }
+    if (field == "loadrequest") return yes(c.isSmallAdaptiveBannerLoadRquest);
+    return "?";
+}
+
+const std::vector<std::string> kSlotFields = {"status",  "tier",      "ready",      "mediumlist",
+                                              "lowlist", "displayed", "loadrequest"};
+
+const ScenarioCommands::Registration bannerRegistration{{
+    {.name = "expect banner",
+     .usage = "expect banner FORMAT:TIER visible|hidden|absent [POSITION]",
+     .minArgs = 2,
+     .maxArgs = 3,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto ref = parseBannerUnit(a, 0);
+         const std::size_t state = a.choice(1, {"visible", "hidden", "absent"});
+         std::optional<std::size_t> pos;
+         if (a.size() == 3) {
+             if (state == 2) throw ScenarioSyntaxError("an absent banner has no POSITION");
+             pos = a.choice(2, kPositions);
+         }
+         return [ref, state, pos](ScenarioRun& run) {
+             const auto unit = unitOf(run, ref);
+             if (unit.empty()) return;
+             const auto b = bannerOf(run, ref, unit);
+             const std::string what = "the " + ref.text() + " banner (unit " + inQuotes(unit) + ")";
+             if (state == 2) {
+                 if (b) run.fail("expected no view of " + what + ", found one " + describe(*b));
+                 return;
+             }
+             if (!b) {
+                 run.fail("expected " + what + " " + (state == 0 ? "visible" : "hidden") +
+                          ", but it has no view");
+                 return;
+             }
+             const bool posOk = !pos || static_cast<std::size_t>(b->position) == *pos;
+             if (b->visible != (state == 0) || !posOk)
+                 run.fail("expected " + what + " " + (state == 0 ? "visible" : "hidden") +
+                          (pos ? " at " + kPositions[*pos] : std::string()) + ", found it " +
+                          describe(*b));
+         };
+     }},
+    {.name = "ads click",
+     .usage = "ads click FORMAT:TIER",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto ref = parseBannerUnit(a, 0);
+         return [ref](ScenarioRun& run) {
+             const auto unit = unitOf(run, ref);
+             if (unit.empty()) return;
+             const auto b = bannerOf(run, ref, unit);
+             if (!b || !b->visible || !b->loaded) {
+                 run.fail("ads click: the " + ref.text() + " banner is not on screen" +
+                          (b ? " (" + describe(*b) + ")" : std::string(" (no view)")));
+                 return;
+             }
+             network(run).clickBanner(unit);
+         };
+     }},
+    {.name = "ads refresh",
+     .usage = "ads refresh",
+     .compile = [](const ScenarioArgs&) -> ScenarioAction {
+         // Every loaded view asks for a fresh ad, as the network does on its own timer.
+         return [](ScenarioRun& run) { network(run).refreshBanners(); };
+     }},
+    {.name = "ads banner",
+     .usage = "ads banner load|show|hide banner|adaptivebanner|smartbanner|mediumbanner "
+              "[POSITION]",
+     .minArgs = 2,
+     .maxArgs = 3,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::size_t op = a.choice(0, {"load", "show", "hide"});
+         const BannerKind kind = bannerKindOf(kBannerFormats[a.choice(1, kBannerFormats)]);
+         if ((op == 1) != (a.size() == 3))
+             throw ScenarioSyntaxError(op == 1 ? "show needs a POSITION" : "only show takes a POSITION");
+         const auto pos =
+             op == 1 ? static_cast<BannerPosition>(a.choice(2, kPositions)) : BannerPosition::Top;
+         return [op, kind, pos](ScenarioRun& run) {
+             auto* m = run.world().findObjectOfType<Corvane_Admob_AdsManager>();
+             if (!m) {
+                 run.fail("ads banner: no ads manager in the scene");
+                 return;
+             }
+             // Through the facade, as the game calls it; the smart banner's load is the manager's.
+             callFacade(run.world(), [&](Corvane_MediationHandler& f) {
+                 switch (kind) {
+                     case BannerKind::Small:
+                         if (op == 0) f.LoadSmallBanner();
+                         if (op == 1) f.ShowSmallBanner(pos);
+                         if (op == 2) f.hideSmallBanner();
+                         break;
+                     case BannerKind::SmallAdaptive:
+                         if (op == 0) f.LoadSmallAdaptiveBanner();
+                         if (op == 1) f.ShowSmallAdaptiveBanner(pos);
+                         if (op == 2) f.HideSmallAdaptiveBanner();
+                         break;
+                     case BannerKind::SmallSmart:
+                         if (op == 0) m->LoadSmallSmartBanner();
+                         if (op == 1) f.ShowSmallSmartBanner(pos);
+                         if (op == 2) f.HideSmallSmartBannerEvent();
+                         break;
+                     case BannerKind::Medium:
+                         if (op == 0) f.LoadMediumBanner();
+                         if (op == 1) f.ShowMediumBanner(pos);
+                         if (op == 2) f.hideMediumBanner();
+                         break;
+                 }
+             });
+         };
+     }},
+    {.name = "expect banner-slot",
+     .usage = "expect banner-slot banner|adaptivebanner|smartbanner|mediumbanner "
+              "status|tier|ready|mediumlist|lowlist|displayed|loadrequest VALUE",
+     .minArgs = 3,
+     .maxArgs = 3,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::string format = kBannerFormats[a.choice(0, kBannerFormats)];
+         const std::string field = kSlotFields[a.choice(1, kSlotFields)];
+         const std::string value = a[2];
+         return [format, field, value](ScenarioRun& run) {
+             auto* m = run.world().findObjectOfType<Corvane_Admob_AdsManager>();
+             const std::string found =
+                 m ? bannerSlotValue(*m, bannerKindOf(format), field) : "no ads manager";
+             if (found != value)
+                 run.fail("expected " + format + " " + field + " " + value + ", found " + found);
+         };
+     }},
+}};
+
+}  // namespace

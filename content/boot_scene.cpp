@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/ads_content.h"
+#include "content/ads_placements.h"
 #include "content/economy_content.h"
 #include "platform/components.h"
 #include "run/game_manager.h"
@@ -146,6 +147,7 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         SceneObject& coinIcon = node(&menu, world, "coin_icon", {0.44f, 0.32f, 0.04f, 0.03f});
         image(coinIcon, kGold, "coin");
         SceneObject& coins = node(&menu, world, "coins", {0.49f, 0.315f, 0.12f, 0.04f});
+        addMenuBanner(menu);
         auto& menuCoins = menu.addComponent<MenuCoins>();
         menuCoins.label = text(coins, "0", 64, kGold).handle<engine::UiText>();
 

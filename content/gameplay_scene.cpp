@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/ads_placements.h"
 #include "content/economy_content.h"
 #include "content/gameplay_scene.h"
 #include "platform/components.h"
@@ -567,6 +568,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     counterText.fontSize = 80;
     counterText.color = gold;
     screen.counter = counterText.handle<engine::RichText>();
+    addRunBanner(ingame);
     ingame.setActive(false);
     screen.ingame = ingame.handle();
 
@@ -581,6 +583,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     screen.level_nbr_win_panel = uiText(winLevel, "LEVEL 1", 64, white).handle<engine::UiText>();
     button(win, "next", "NEXT", {0.25f, 0.60f, 0.5f, 0.08f}, {0.95f, 0.65f, 0.15f, 1},
            engine::bindMethod(screenHandle, &CanvasManager::btn_next));
+    addResultBanner(win);
     win.setActive(false);
     screen.winpanel = win.handle();
 
@@ -595,6 +598,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     button(lose, "retry", "RETRY", {0.25f, 0.60f, 0.5f, 0.08f}, {0.95f, 0.65f, 0.15f, 1},
            engine::bindMethod(screenHandle, &CanvasManager::btn_retry));
     addSkipButton(lose, screen);
+    addResultBanner(lose);
     lose.setActive(false);
     screen.losepanel = lose.handle();
 

@@ -1,0 +1,16 @@
+// Where the screens put banners: the placement components and their field values per screen.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace content {
+
+// The game-play HUD of a running level: the small banner at the top, the medium one taken off.
+void addRunBanner(engine::SceneObject& hud);
+// A result panel (win or lose): the medium banner at the bottom, under the panel's buttons, with
+// the small banner at the top.
+void addResultBanner(engine::SceneObject& panel);
+// The boot scene's menu: the small banner at the top.
+void addMenuBanner(engine::SceneObject& menu);
+
+}  // namespace content
