@@ -122,7 +122,9 @@ void AdsOverlay::beforeFrame(World& world) {
         n->closeAdOnScreen();  // watched to the end: the reward is earned
 }
 
-void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
+void AdsOverlay::draw(World& world, ScreenUi& ui, ScreenArea phone, float windowWidth,
+                      float windowHeight) {
+    const float width = phone.w, height = phone.h;
     lines_.clear();
     capturing_ = ImGui::GetIO().WantCaptureMouse;
     AdNetwork* n = network(world);
@@ -134,7 +136,7 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
     for (const BannerInfo& b : n->banners()) {
         if (!b.visible || !b.loaded) continue;
         const Rect r = bannerRect(b, width, height);
-        const float x = r.x0, y = r.y0, w = r.x1 - r.x0, h = r.y1 - r.y0;
+        const float x = phone.x + r.x0, y = phone.y + r.y0, w = r.x1 - r.x0, h = r.y1 - r.y0;
         char name[32];
         std::snprintf(name, sizeof name, "##banner%d", index++);
         ImGui::SetNextWindowPos(ImVec2(x, y));
@@ -164,14 +166,15 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, float width, float height) {
 
     auto dim = [&] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(width, height));
+        ImGui::SetNextWindowSize(ImVec2(windowWidth, windowHeight));
         ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 0.6f));
         ImGui::Begin("##dim", nullptr, kPlain | ImGuiWindowFlags_NoBringToFrontOnFocus);
         ImGui::End();
         ImGui::PopStyleColor();
     };
     auto card = [&](const char* name, float w, float h) {
-        ImGui::SetNextWindowPos(ImVec2((width - w) * 0.5f, (height - h) * 0.5f));
+        ImGui::SetNextWindowPos(
+            ImVec2(phone.x + (width - w) * 0.5f, phone.y + (height - h) * 0.5f));
         ImGui::SetNextWindowSize(ImVec2(w, h));
         ImGui::SetNextWindowFocus();
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16 * scale, 16 * scale));

@@ -14,6 +14,7 @@
 namespace engine::window {
 
 class ScreenUi;
+struct ScreenArea;
 
 class AdsOverlay {
 public:
@@ -22,7 +23,9 @@ public:
     void attach(World& world, bool person, std::map<std::string, std::string> unitTiers = {});
     // Before a frame: a rewarded ad whose countdown has ended is closed with its reward.
     void beforeFrame(World& world);
-    void draw(World& world, ScreenUi& ui, float width, float height);
+    // `phone`: the phone's screen in the window (banners and cards sit in it); the window is
+    // width x height.
+    void draw(World& world, ScreenUi& ui, ScreenArea phone, float width, float height);
     // The pointer is over the card, the dialog or a banner: the game does not get it.
     bool capturesPointer() const { return capturing_; }
     // What is on screen, one line each, for screenshot notes.

@@ -220,16 +220,22 @@ void ScreenUi::drawLabels(World& world, const View& view) {
     }
 }
 
-void ScreenUi::drawScreen(World& world, float width, float height) {
+ScreenArea phoneArea(float width, float height) {
+    const float w = std::min(width, height * 9.0f / 16.0f);
+    return {(width - w) * 0.5f, 0, w, height};
+}
+
+void ScreenUi::drawScreen(World& world, ScreenArea area) {
     buttons_.clear();
+    const float width = area.w, height = area.h;
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     // Font sizes are authored for a 1080 x 1920 portrait screen.
     const float uiScale = std::min(width / 1080.0f, height / 1920.0f);
     world.forEachObject([&](SceneObject& o) {
         if (!o.uiRect || !o.activeInHierarchy()) return;
         const UiRect& r = *o.uiRect;
-        const float x0 = r.x * width, y0 = r.y * height;
-        const float x1 = (r.x + r.w) * width, y1 = (r.y + r.h) * height;
+        const float x0 = area.x + r.x * width, y0 = area.y + r.y * height;
+        const float x1 = area.x + (r.x + r.w) * width, y1 = area.y + (r.y + r.h) * height;
         auto* button = o.getComponent<Button>();
         const auto* image = o.getComponent<Image>();
         const bool pressed = button && armed_.get() == button;

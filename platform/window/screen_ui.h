@@ -14,6 +14,13 @@ struct ImDrawList;
 
 namespace engine::window {
 
+// Where the phone's screen is in the window: the whole height, and a portrait 9:16 column in the
+// middle when the window is wider than that. The UI and the pointer live in it.
+struct ScreenArea {
+    float x = 0, y = 0, w = 1, h = 1;
+};
+ScreenArea phoneArea(float width, float height);
+
 class ScreenUi {
 public:
     // Adds the font to ImGui's atlas; call before the atlas is built. False when the font file is
@@ -25,7 +32,7 @@ public:
     void drawLabels(World& world, const View& view);
     // The UI objects in scene order (parents under their children). Remembers the buttons drawn,
     // for the pointer to press.
-    void drawScreen(World& world, float width, float height);
+    void drawScreen(World& world, ScreenArea area);
 
     // A button is pressed when the pointer goes down and comes up again on it, as on a phone.
     void pointerDown(float x, float y);

@@ -35,8 +35,9 @@ double millisSince(WallClock::time_point t) {
 // The engine's screen is a 1080 x 1920 portrait phone with the origin at the bottom left.
 Vec2 toReferencePixels(World& world, int x, int y, int w, int h) {
     const Vec2 ref = world.screenSize();
-    const float fx = static_cast<float>(x) / static_cast<float>(std::max(w, 1));
-    const float fy = static_cast<float>(y) / static_cast<float>(std::max(h, 1));
+    const window::ScreenArea a = window::phoneArea(static_cast<float>(w), static_cast<float>(h));
+    const float fx = (static_cast<float>(x) - a.x) / std::max(a.w, 1.0f);
+    const float fy = (static_cast<float>(y) - a.y) / std::max(a.h, 1.0f);
     return {std::clamp(fx, 0.0f, 1.0f) * ref.x, (1.0f - std::clamp(fy, 0.0f, 1.0f)) * ref.y};
 }
 
@@ -318,8 +319,9 @@ void Window::Impl::render() {
     ui.beginFrame();
     ui.drawLabels(*world, view);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ui.drawScreen(*world, display.x, display.y);
-    ads.draw(*world, ui, display.x, display.y);
+    const window::ScreenArea phone = window::phoneArea(display.x, display.y);
+    ui.drawScreen(*world, phone);
+    ads.draw(*world, ui, phone, display.x, display.y);
     ImGui::Render();
     glViewport(0, 0, dw, dh);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -453,7 +455,8 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
             w.frames, dw, dh, w.median, w.p99, w.max,
             work.empty() ? std::size_t{0}
                          : static_cast<std::size_t>(std::max_element(work.begin(), work.end()) -
-                                                    work.begin()) + 1);
+                                                    work.begin()) +
+                               1);
         std::printf(
             "frame-stats: frame interval: median %.2f ms, 99th percentile %.2f ms, max "
             "%.2f ms (%s)\n",

@@ -146,6 +146,21 @@ TEST(WindowView, ProjectsThroughTheSceneCamera) {
     EXPECT_NEAR(depth, 20, 1e-3);
 }
 
+TEST(WindowView, ThePhoneScreenIsAPortraitColumnOfAWideWindow) {
+    struct Case {
+        float w, h;
+        engine::window::ScreenArea area;
+    };
+    for (const Case& c : {Case{540, 960, {0, 0, 540, 960}}, Case{540, 1200, {0, 0, 540, 1200}},
+                          Case{1920, 1080, {656.25f, 0, 607.5f, 1080}}}) {
+        const auto a = engine::window::phoneArea(c.w, c.h);
+        EXPECT_FLOAT_EQ(a.x, c.area.x);
+        EXPECT_FLOAT_EQ(a.y, c.area.y);
+        EXPECT_FLOAT_EQ(a.w, c.area.w);
+        EXPECT_FLOAT_EQ(a.h, c.area.h);
+    }
+}
+
 // Buttons are pressed as on a phone: down and up on the same button, the one on top winning.
 class WindowButtons : public ::testing::Test {
 protected:
@@ -172,7 +187,7 @@ protected:
     void draw() {
         ImGui::NewFrame();
         ui.beginFrame();
-        ui.drawScreen(world, 540, 960);
+        ui.drawScreen(world, {0, 0, 540, 960});
         ImGui::EndFrame();
     }
     void tap(float x, float y, float upX, float upY) {
@@ -332,7 +347,7 @@ TEST(WindowAds, BannersAreStripsOfTheirSizeAtTheirPosition) {
     engine::window::ScreenUi ui;
     overlay.attach(world, false, {{"app/31", "high"}});
     ImGui::NewFrame();
-    overlay.draw(world, ui, 540, 960);
+    overlay.draw(world, ui, {0, 0, 540, 960}, 540, 960);
     ImGui::EndFrame();
     ImGui::DestroyContext();
     EXPECT_EQ(overlay.describe(),
