@@ -387,6 +387,7 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
     clock.nextFrameDelta();
     const double frameBudget = m.options.maxFps > 0 ? 1000.0 / m.options.maxFps : 0.0;
     WallClock::time_point lastStart = WallClock::now();
+    WallClock::time_point deadline = lastStart;
     bool quit = false;
     while (!quit) {
         const WallClock::time_point start = WallClock::now();
@@ -439,9 +440,16 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
             break;
         }
         if (!m.options.unpaced && frameBudget > 0) {
-            const double left = frameBudget - millisSince(start);
-            if (left > 0.2)
-                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+            // Deadlines on a fixed grid, so that a sleep that overshoots is made up by the next
+            // one; a late frame starts a new grid rather than rushing to catch up.
+            const auto budget = std::chrono::duration_cast<WallClock::duration>(
+                std::chrono::duration<double, std::milli>(frameBudget));
+            deadline += budget;
+            const auto now = WallClock::now();
+            if (deadline < now)
+                deadline = now;
+            else
+                std::this_thread::sleep_until(deadline);
         }
     }
     if (m.options.frameStats) {
