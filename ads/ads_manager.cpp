@@ -1,5 +1,6 @@
 #include "ads/ads_manager.h"
 
+#include "ads/app_open.h"
 #include "platform/engine.h"
 
 using M = Corvane_Admob_AdsManager;
@@ -58,6 +59,7 @@ void M::resetSharedState() {
            RewardInterstitial_Low_Ecpm);
     isSmallBannerLoaded = false;
     isMediumBannerLoaded = false;
+    Corvane_AppOpen_AdManager::Instance().reset();
 }
 
 const AdmobAdsId& activeAdsId(const AdsManagerSettings& settings) {
@@ -109,12 +111,11 @@ void M::ShowInterstitial() { core_->ShowInterstitial(); }
 void M::ShowRewardedVideo(RewardUserDelegate _delegate) {
     core_->ShowRewardedVideo(std::move(_delegate));
 }
-
-// The rewarded interstitial arrives with its own units; until then it is never ready and its
-// requests do nothing.
-bool M::IsRewardedInterstitialAdReady() { return false; }
-void M::LoadRewardedInterstitial() {}
-void M::ShowRewardedInterstitialAd(RewardUserDelegate) {}
+bool M::IsRewardedInterstitialAdReady() { return core_->IsRewardedInterstitialAdReady(); }
+void M::LoadRewardedInterstitial() { core_->LoadRewardedInterstitial(); }
+void M::ShowRewardedInterstitialAd(RewardUserDelegate _delegate) {
+    core_->ShowRewardedInterstitialAd(std::move(_delegate));
+}
 
 void M::InitAdmob() { core_->InitAdmob(); }
 void M::Init() { core_->Init(); }
@@ -165,9 +166,12 @@ AdsManagerCore::AdsManagerCore(engine::World& world, const AdsManagerSettings& s
 void AdsManagerCore::detach() {
     // Nothing of the network may run into this manager's world once it is torn down.
     if (auto n = network()) n->shutdown();
+    Corvane_AppOpen_AdManager::Instance().detach(this);
 }
 
 void AdsManagerCore::created() {
+    Corvane_AppOpen_AdManager::Instance().attach(
+        {this, network_, log_, store_, settings.appOpenUnitIds});
     const int memory = device_->memoryMB();
     if (memory > 1024) {
         log("QZ >> System Memory is greater than 1024, Showing Ads");
@@ -186,9 +190,8 @@ void AdsManagerCore::resumed() {
         M::ForeGroundedAD = false;
         return;
     }
-    if (store_->getInt("RemoveAds", 0) != 1 && isAdmobInitialized) {
-        // The app-open manager shows its ad here once it exists.
-    }
+    if (store_->getInt("RemoveAds", 0) != 1 && isAdmobInitialized)
+        Corvane_AppOpen_AdManager::Instance().ShowAdIfAvailable();
 }
 
 bool AdsManagerCore::reachable() const {
@@ -224,6 +227,9 @@ FallbackList::Entry AdsManagerCore::entry(Op op) {
                         break;
                     case Op::LoadRewardedVideo:
                         core->LoadRewardedVideo();
+                        break;
+                    case Op::LoadRewardedInterstitial:
+                        core->LoadRewardedInterstitial();
                         break;
                 }
             }};
@@ -288,11 +294,12 @@ void AdsManagerCore::MediationAdapterConsent(const std::string& AdapterClassname
         isAdmobBannerInitialized = true;
         log("QZ >> Admob:Initialized");
         // In this order: small banner, medium banner, interstitial, the app-open manager's High
-        // load, rewarded interstitial, rewarded video. The banners, the app-open manager and the
-        // rewarded interstitial take their places here as their units arrive.
+        // load, rewarded interstitial, rewarded video.
         LoadBanner(BannerKind::Small);
         LoadBanner(BannerKind::Medium);
         LoadInterstitial();
+        Corvane_AppOpen_AdManager::Instance().LoadAd_H();
+        LoadRewardedInterstitial();
         LoadRewardedVideo();
     }
 }

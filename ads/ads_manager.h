@@ -196,6 +196,15 @@ public:
     void RequestConsent();
     void WithdrawConsent();
 
+    // --- rewarded interstitial (rewarded_interstitial.cpp) ---
+    engine::AtomicShared<engine::FullScreenAd> rewardedInterstitialAdHighECPM,
+        rewardedInterstitialAdMediumECPM, rewardedInterstitialAdLowECPM;
+    std::atomic<bool> rewardedInterstitialHighECPMLoaded{false},
+        rewardedInterstitialMediumECPMLoaded{false}, rewardedInterstitialLowECPMLoaded{false};
+    void LoadRewardedInterstitial();
+    bool IsRewardedInterstitialAdReady();
+    void ShowRewardedInterstitialAd(Corvane_MediationHandler::RewardUserDelegate _delegate);
+
     // --- banners (banners.cpp) ---
     enum class BannerKind { Small = 0, SmallAdaptive = 1, SmallSmart = 2, Medium = 3 };
     using BannerSlot = engine::AtomicShared<engine::BannerView>;
@@ -239,7 +248,7 @@ public:
     // Runs `work` on the main thread during the next frame, if the core is still there then.
     void post(std::function<void(AdsManagerCore&)> work);
     // An entry of a fallback list that calls one of this core's load requests.
-    enum class Op { LoadInterstitial = 1, LoadRewardedVideo = 2 };
+    enum class Op { LoadInterstitial = 1, LoadRewardedVideo = 2, LoadRewardedInterstitial = 10 };
     FallbackList::Entry entry(Op op);
     static AdTier tierOf(const std::atomic<bool>& high, const std::atomic<bool>& medium,
                          const std::atomic<bool>& low, bool& any);
@@ -259,6 +268,16 @@ private:
     void rewardedOpened(AdTier tier);
     void rewardedClosed(AdTier tier);
     void rewardedEarned(AdTier tier);
+    // Rewarded interstitial pieces.
+    void rewardedInterstitialLoadCompleted(AdTier tier, const Ad& ad, const engine::AdError* error);
+    void bindRewardedInterstitialEvents(AdTier tier, const Ad& ad);
+    void rewardedInterstitialFailedToShow(AdTier tier);
+    void rewardedInterstitialOpened(AdTier tier);
+    void rewardedInterstitialClosed(AdTier tier);
+    void rewardedInterstitialPaid(AdTier tier);
+    // The tier whose own paid event last set the ladder back to High while its ad was on screen
+    // (-1: none); its dismissal still counts.
+    std::atomic<int> riPaidTier_{-1};
     // Consent pieces.
     void OnConsentInfoUpdated(std::optional<engine::AdError> consentError);
     engine::ConsentRequestParameters consentParameters() const;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ads/ads_manager.h"
+#include "ads/app_open.h"
 #include "ads/event_log.h"
 #include "app/command_line.h"
 #include "app/game_setup.h"
@@ -164,7 +165,15 @@ const std::vector<std::string> kAdsValues = {"ForeGroundedAD",
                                              "isAdmobInitCallPending",
                                              "isRewardedLoadedCallBackPending",
                                              "IsInterstitialAdReady",
-                                             "IsRewardedAdReady"};
+                                             "IsRewardedAdReady",
+                                             "riAdStatus",
+                                             "rewardedInterstitialTier",
+                                             "RewardInterstitialMediumECPM",
+                                             "RewardInterstitialLowECPM",
+                                             "IsRewardedInterstitialAdReady",
+                                             "appOpenTier",
+                                             "appOpenAd",
+                                             "appOpenShowing"};
 
 std::string adsValue(Corvane_Admob_AdsManager* m, const std::string& name) {
     using M = Corvane_Admob_AdsManager;
@@ -183,6 +192,23 @@ std::string adsValue(Corvane_Admob_AdsManager* m, const std::string& name) {
     if (name == "lowEcpm") return std::to_string(M::lowEcpm.size());
     if (name == "RewardVideoMediumECPM") return std::to_string(M::RewardVideoMediumECPM.size());
     if (name == "RewardVideoLowECPM") return std::to_string(M::RewardVideoLowECPM.size());
+    if (name == "riAdStatus") return statusName(Corvane_MediationHandler::riAdStatus);
+    if (name == "rewardedInterstitialTier")
+        return tierName(M::RewardInterstitial_High_ECPM, M::RewardInterstitial_Medium_Ecpm,
+                        M::RewardInterstitial_Low_Ecpm);
+    if (name == "RewardInterstitialMediumECPM")
+        return std::to_string(M::RewardInterstitialMediumECPM.size());
+    if (name == "RewardInterstitialLowECPM")
+        return std::to_string(M::RewardInterstitialLowECPM.size());
+    auto& appOpen = Corvane_AppOpen_AdManager::Instance();
+    if (name == "appOpenTier")
+        return tierName(appOpen.High_Ecpm, appOpen.Medium_Ecpm, appOpen.Low_Ecpm);
+    // The unit of the held ad, or none.
+    if (name == "appOpenAd") {
+        const auto ad = appOpen.ad.load();
+        return ad ? ad->unitId() : "none";
+    }
+    if (name == "appOpenShowing") return yes(appOpen.isShowingAd);
     if (!m) return "no ads manager";
     auto& c = m->core();
     if (name == "isAdmobInitialized") return yes(c.isAdmobInitialized);
@@ -190,12 +216,19 @@ std::string adsValue(Corvane_Admob_AdsManager* m, const std::string& name) {
     if (name == "isRewardedLoadedCallBackPending") return yes(c.isRewardedLoadedCallBackPending);
     if (name == "IsInterstitialAdReady") return yes(m->IsInterstitialAdReady());
     if (name == "IsRewardedAdReady") return yes(m->IsRewardedAdReady());
+    if (name == "IsRewardedInterstitialAdReady") return yes(m->IsRewardedInterstitialAdReady());
     return "?";
 }
 
-const std::vector<std::string> kCalls = {"LoadInterstitial",  "ShowInterstitial",
-                                         "LoadRewardedVideo", "ShowRewardedVideo",
-                                         "InitAdmob",         "WithdrawConsent"};
+const std::vector<std::string> kCalls = {"LoadInterstitial",
+                                         "ShowInterstitial",
+                                         "LoadRewardedVideo",
+                                         "ShowRewardedVideo",
+                                         "InitAdmob",
+                                         "WithdrawConsent",
+                                         "LoadRewardedInterstitial",
+                                         "ShowRewardedInterstitialAd",
+                                         "ShowAdIfAvailable"};
 
 const ScenarioCommands::Registration registration{{
     {.name = "ads fill",
@@ -395,14 +428,16 @@ const ScenarioCommands::Registration registration{{
      }},
     {.name = "ads call",
      .usage = "ads call LoadInterstitial|ShowInterstitial|LoadRewardedVideo|ShowRewardedVideo|"
-              "InitAdmob|WithdrawConsent",
+              "InitAdmob|WithdrawConsent|LoadRewardedInterstitial|ShowRewardedInterstitialAd|"
+              "ShowAdIfAvailable",
      .minArgs = 1,
      .maxArgs = 1,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const std::size_t op = a.choice(0, kCalls);
          return [op](ScenarioRun& run) {
-             // Through the facade, as the game calls it; the rewarded video's delegate writes
-             // "scenario reward N", N counting the script's "ads call" lines.
+             // Through the facade, as the game calls it; the rewarded formats' delegate writes
+             // "scenario reward N", N counting the script's "ads call" lines. ShowAdIfAvailable
+             // asks the app-open manager directly, as a return to the foreground would.
              auto* m = run.world().findObjectOfType<Corvane_Admob_AdsManager>();
              if (!m) {
                  run.fail("ads call: no ads manager in the scene");
@@ -430,6 +465,16 @@ const ScenarioCommands::Registration registration{{
                          break;
                      case 5:
                          m->WithdrawConsent();
+                         break;
+                     case 6:
+                         f.LoadRewardedInterstitial();
+                         break;
+                     case 7:
+                         f.ShowRewardedInterstitialAd(
+                             [log, n] { log->info("scenario reward " + std::to_string(n)); });
+                         break;
+                     case 8:
+                         Corvane_AppOpen_AdManager::Instance().ShowAdIfAvailable();
                          break;
                  }
              });

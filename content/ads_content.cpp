@@ -167,6 +167,9 @@ engine::AdNetwork& adNetwork(engine::World& world, const GameConfig& config) {
 
 void addAdsManager(engine::World& world, const GameConfig& config) {
     adNetwork(world, config);
+    // One manager per process: the boot scene may be entered again (from the ads demo), and the
+    // first manager survived every load.
+    if (world.findObjectOfType<Corvane_Admob_AdsManager>()) return;
     auto object = world.createObject("AdsManager");
     object->dontDestroyOnLoad();
     object->addComponent<Corvane_Admob_AdsManager>(adsConfig(config).manager);

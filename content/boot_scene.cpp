@@ -166,6 +166,10 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
                    if (SceneObject* m = menuHandle.get()) m->setActive(false);
                });
 
+        // The ads demo, a button for every ad action, for the shipping team to try the units.
+        button(node(&menu, world, "demo", {0.3f, 0.78f, 0.4f, 0.06f}), "ADS DEMO",
+               {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene("AdsDemo"); });
+
         // The loading overlay starts up and is hidden when MainScene starts.
         SceneObject& loading = node(nullptr, world, "loading", {0, 0, 1, 1});
         image(loading, {0.05f, 0.05f, 0.08f, 1}, "panel");

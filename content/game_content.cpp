@@ -1,5 +1,6 @@
 #include "content/game_content.h"
 
+#include "content/ads_demo_scene.h"
 #include "content/boot_scene.h"
 #include "content/gameplay_scene.h"
 
@@ -9,6 +10,7 @@ void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> conf
     if (!config) config = std::make_shared<const GameConfig>();
     world.registerScene(bootScene(config));
     world.registerScene(gamePlayScene(config));
+    world.registerScene(adsDemoScene(config));
 }
 
 }  // namespace content

@@ -1,0 +1,308 @@
+// The rewarded interstitial: the second rewarded format, the fallback of the offers when no
+// rewarded video is ready. One ad and one loaded flag per tier; it pays the game's delegate when
+// the player dismisses the ad, whatever the network says about the reward.
+#include "ads/ads_manager.h"
+
+using M = Corvane_Admob_AdsManager;
+using engine::AdError;
+using G = AdmobGAEvents;
+
+namespace {
+
+engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
+    switch (tier) {
+        case AdTier::High:
+            return c.rewardedInterstitialAdHighECPM;
+        case AdTier::Medium:
+            return c.rewardedInterstitialAdMediumECPM;
+        case AdTier::Low:
+            break;
+    }
+    return c.rewardedInterstitialAdLowECPM;
+}
+
+std::atomic<bool>& loadedFlagOf(AdsManagerCore& c, AdTier tier) {
+    switch (tier) {
+        case AdTier::High:
+            return c.rewardedInterstitialHighECPMLoaded;
+        case AdTier::Medium:
+            return c.rewardedInterstitialMediumECPMLoaded;
+        case AdTier::Low:
+            break;
+    }
+    return c.rewardedInterstitialLowECPMLoaded;
+}
+
+const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
+    switch (tier) {
+        case AdTier::High:
+            return id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM;
+        case AdTier::Medium:
+            return id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM;
+        case AdTier::Low:
+            break;
+    }
+    return id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM;
+}
+
+std::atomic<bool>& flagOf(AdTier tier) {
+    switch (tier) {
+        case AdTier::High:
+            return M::RewardInterstitial_High_ECPM;
+        case AdTier::Medium:
+            return M::RewardInterstitial_Medium_Ecpm;
+        case AdTier::Low:
+            break;
+    }
+    return M::RewardInterstitial_Low_Ecpm;
+}
+
+void setLadder(bool high, bool medium, bool low) {
+    M::RewardInterstitial_High_ECPM = high;
+    M::RewardInterstitial_Medium_Ecpm = medium;
+    M::RewardInterstitial_Low_Ecpm = low;
+}
+
+struct TierTexts {
+    const char* loadRequest;
+    G loadEvent;
+    const char* loaded;
+    const char* noInventory;
+    G noInventoryEvent;
+    const char* showCall;
+    G showEvent;
+    const char* willDisplay;
+    const char* failedToShow;
+    const char* displayed;
+    G displayedEvent;
+    const char* closed;
+    G closedEvent;
+    const char* reward;
+    G rewardEvent;
+};
+
+const TierTexts& texts(AdTier tier) {
+    static const TierTexts t[3] = {
+        {"QZ >> Admob:riad:LoadRequest_H_Ecpm", G::LoadRewardedInterstitialAd_H_ECPM,
+         "QZ >> Admob:riad:Loaded_H_ECPM",
+         "QZ >> Admob:riad:NoInventory_H_Ecpm :: ", G::RewardedInterstitialNoInventory_H_ECPM,
+         "QZ >> Admob:riad:ShowCall_H_ECPM", G::ShowRewardedInterstitialAd_H_ECPM,
+         "QZ >> Admob:riad:WillDisplay_H_ECPM", "QZ >> Admob:riad:FailedToShow:HECPM",
+         "QZ >> Admob:riad:Displayed_H_Ecpm", G::RewardedInterstitialAdDisplayed_H_ECPM,
+         "QZ >> Admob:riad:Closed_H_Ecpm", G::RewardedInterstitialAdClosed_H_ECPM,
+         "QZ >> give reward to user after watching riAd_H_Ecpm",
+         G::RewardedInterstitialAdReward_H_ECPM},
+        {"QZ >> Admob:riad:LoadRequest_M_Ecpm", G::LoadRewardedInterstitialAd_M_ECPM,
+         "QZ >> Admob:riad:Loaded_M_ECPM",
+         "QZ >> Admob:riad:NoInventory_M_Ecpm :: ", G::RewardedInterstitialNoInventory_M_ECPM,
+         "QZ >> Admob:riad:ShowCall_M_ECPM", G::ShowRewardedInterstitialAd_M_ECPM,
+         "QZ >> Admob:riad:WillDisplay_M_ECPM", "QZ >> Admob:riad:FailedToShow:MECPM",
+         "QZ >> Admob:riad:Displayed_M_Ecpm", G::RewardedInterstitialAdDisplayed_M_ECPM,
+         "QZ >> Admob:riad:Closed_M_Ecpm", G::RewardedInterstitialAdClosed_M_ECPM,
+         "QZ >> give reward to user after watching riAd_M_Ecpm",
+         G::RewardedInterstitialAdReward_M_ECPM},
+        {"QZ >> Admob:riad:LoadRequest_L_Ecpm", G::LoadRewardedInterstitialAd_L_ECPM,
+         "QZ >> Admob:riad:Loaded_L_ECPM",
+         "QZ >> Admob:riad:NoInventory_L_Ecpm :: ", G::RewardedInterstitialNoInventory_L_ECPM,
+         "QZ >> Admob:riad:ShowCall_L_ECPM", G::ShowRewardedInterstitialAd_L_ECPM,
+         "QZ >> Admob:riad:WillDisplay_L_ECPM", "QZ >> Admob:riad:FailedToShow:LECPM",
+         "QZ >> Admob:riad:Displayed_L_Ecpm", G::RewardedInterstitialAdDisplayed_L_ECPM,
+         "QZ >> Admob:riad:Closed_L_Ecpm", G::RewardedInterstitialAdClosed_L_ECPM,
+         "QZ >> give reward to user after watching riAd_L_Ecpm",
+         G::RewardedInterstitialAdReward_L_ECPM},
+    };
+    return t[static_cast<int>(tier)];
+}
+
+}  // namespace
+
+bool AdsManagerCore::IsRewardedInterstitialAdReady() {
+    for (AdTier tier : {AdTier::High, AdTier::Medium, AdTier::Low})
+        if (slotOf(*this, tier).load() && loadedFlagOf(*this, tier)) return true;
+    return false;
+}
+
+void AdsManagerCore::LoadRewardedInterstitial() {
+    if (!isAdmobInitialized || IsRewardedInterstitialAdReady() ||
+        Corvane_MediationHandler::riAdStatus == AdLoadingStatus::Loading || !reachable())
+        return;
+    // The three tests run one after the other on the flags as they are at each test.
+    bool issued = false;
+    AdTier tier = AdTier::High;
+    if (M::RewardInterstitial_High_ECPM) {
+        M::RewardInterstitialMediumECPM.add(entry(Op::LoadRewardedInterstitial));
+        M::RewardInterstitialLowECPM.remove(entry(Op::LoadRewardedInterstitial));
+        log(texts(AdTier::High).loadRequest);
+        AdmobGA_Helper::GA_Log(texts(AdTier::High).loadEvent);
+        Corvane_MediationHandler::riAdStatus = AdLoadingStatus::Loading;
+        issued = true;
+        tier = AdTier::High;
+    }
+    if (M::RewardInterstitial_Medium_Ecpm) {
+        M::RewardInterstitialMediumECPM.remove(entry(Op::LoadRewardedInterstitial));
+        M::RewardInterstitialLowECPM.add(entry(Op::LoadRewardedInterstitial));
+        log(texts(AdTier::Medium).loadRequest);
+        AdmobGA_Helper::GA_Log(texts(AdTier::Medium).loadEvent);
+        Corvane_MediationHandler::riAdStatus = AdLoadingStatus::Loading;
+        issued = true;
+        tier = AdTier::Medium;
+    }
+    if (M::RewardInterstitial_Low_Ecpm) {
+        log(texts(AdTier::Low).loadRequest);
+        AdmobGA_Helper::GA_Log(texts(AdTier::Low).loadEvent);
+        Corvane_MediationHandler::riAdStatus = AdLoadingStatus::Loading;
+        issued = true;
+        tier = AdTier::Low;
+    }
+    if (!issued) return;
+    // The request asks the network for the tier's ad; without it the format could never become
+    // ready and its status would stay Loading for good.
+    auto n = network();
+    if (!n) return;
+    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
+    n->load(engine::AdFormat::RewardedInterstitial, unitOf(ADMOB_ID, tier), engine::AdRequest{},
+            [weak, tier](Ad ad, const AdError* error) {
+                if (auto core = weak.lock())
+                    core->rewardedInterstitialLoadCompleted(tier, ad, error);
+            });
+}
+
+// adLoadCallbackHighECPM, adLoadCallbackMediumECPM, adLoadCallbackLowECPM: where the network
+// delivers them.
+void AdsManagerCore::rewardedInterstitialLoadCompleted(AdTier tier, const Ad& ad,
+                                                       const AdError* error) {
+    if (!error && ad) {
+        slotOf(*this, tier).store(ad);
+        bindRewardedInterstitialEvents(tier, ad);
+        log(texts(tier).loaded);
+        loadedFlagOf(*this, tier) = true;
+        return;
+    }
+    // An answer with neither ad nor error counts as no inventory too, so the ladder goes on and
+    // the status does not stay Loading.
+    const std::string fullText = error ? error->fullText() : std::string();
+    if (error) debug("Failed to load the ad. (reason: " + error->message + ")");
+    post([tier, fullText](AdsManagerCore& c) {
+        Corvane_MediationHandler::riAdStatus = AdLoadingStatus::NoInventory;
+        c.log(texts(tier).noInventory + fullText);
+        AdmobGA_Helper::GA_Log(texts(tier).noInventoryEvent);
+        c.riPaidTier_ = -1;
+        switch (tier) {
+            case AdTier::High:
+                setLadder(false, true, false);
+                M::RewardInterstitialMediumECPM.fire();
+                break;
+            case AdTier::Medium:
+                setLadder(false, false, true);
+                M::RewardInterstitialLowECPM.fire();
+                break;
+            case AdTier::Low:
+                setLadder(true, false, false);
+                break;
+        }
+    });
+}
+
+void AdsManagerCore::bindRewardedInterstitialEvents(AdTier tier, const Ad& ad) {
+    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
+    ad->setOnFailedToShow([weak, tier](const AdError&) {
+        auto core = weak.lock();
+        if (!core) return;
+        if (tier != AdTier::High) core->log("Rewarded interstitial ad has failed to present.");
+        core->post([tier](AdsManagerCore& c) { c.rewardedInterstitialFailedToShow(tier); });
+    });
+    ad->setOnOpened([weak, tier] {
+        auto core = weak.lock();
+        if (!core) return;
+        core->log("Rewarded interstitial ad has presented.");
+        core->post([tier](AdsManagerCore& c) { c.rewardedInterstitialOpened(tier); });
+    });
+    ad->setOnClosed([weak, tier] {
+        auto core = weak.lock();
+        if (!core) return;
+        core->log("Rewarded interstitial ad has dismissed presentation.");
+        core->post([tier](AdsManagerCore& c) { c.rewardedInterstitialClosed(tier); });
+    });
+    ad->setOnPaid([weak, tier](const engine::AdValue&) {
+        auto core = weak.lock();
+        if (!core) return;
+        core->debug("Rewarded interstitial ad has received a paid event.");
+        core->post([tier](AdsManagerCore& c) { c.rewardedInterstitialPaid(tier); });
+    });
+}
+
+void AdsManagerCore::ShowRewardedInterstitialAd(
+    Corvane_MediationHandler::RewardUserDelegate _delegate) {
+    bool any;
+    const AdTier tier = tierOf(M::RewardInterstitial_High_ECPM, M::RewardInterstitial_Medium_Ecpm,
+                               M::RewardInterstitial_Low_Ecpm, any);
+    if (!any) return;
+    log(texts(tier).showCall);
+    M::NotifyReward = std::move(_delegate);
+    AdmobGA_Helper::GA_Log(texts(tier).showEvent);
+    auto ad = slotOf(*this, tier).load();
+    if (!ad || !loadedFlagOf(*this, tier)) return;
+    log(texts(tier).willDisplay);
+    // Returning from this ad is no return from the background either: no app-open ad on top.
+    M::ForeGroundedAD = true;
+    // userEarnedRewardCallback: the dismissal pays, so the network's reward is not needed.
+    ad->show([](const engine::Reward&) {});
+}
+
+// The posted halves of the event handlers: they act only for the tier whose flag is set.
+void AdsManagerCore::rewardedInterstitialFailedToShow(AdTier tier) {
+    if (!flagOf(tier)) return;
+    Corvane_MediationHandler::riAdStatus = AdLoadingStatus::NotLoaded;
+    log(texts(tier).failedToShow);
+}
+
+namespace {
+// Withdraws the fallback entry a load request of the tier left behind.
+void withdrawPending(AdsManagerCore& c, AdTier tier) {
+    if (tier == AdTier::High)
+        M::RewardInterstitialMediumECPM.remove(
+            c.entry(AdsManagerCore::Op::LoadRewardedInterstitial));
+    else if (tier == AdTier::Medium)
+        M::RewardInterstitialLowECPM.remove(c.entry(AdsManagerCore::Op::LoadRewardedInterstitial));
+}
+}  // namespace
+
+void AdsManagerCore::rewardedInterstitialOpened(AdTier tier) {
+    if (!flagOf(tier)) return;
+    withdrawPending(*this, tier);
+    Corvane_MediationHandler::riAdStatus = AdLoadingStatus::NotLoaded;
+    log(texts(tier).displayed);
+    AdmobGA_Helper::GA_Log(texts(tier).displayedEvent);
+}
+
+void AdsManagerCore::rewardedInterstitialClosed(AdTier tier) {
+    // The paid event of the ad on screen sets the ladder back to High before the player
+    // dismisses it; that alone must not cost a Medium or Low ad its reward. Any other move of
+    // the ladder since (a load error) still makes the dismissal stale.
+    const bool paidOnScreen = riPaidTier_ == static_cast<int>(tier) &&
+                              M::RewardInterstitial_High_ECPM &&
+                              !M::RewardInterstitial_Medium_Ecpm && !M::RewardInterstitial_Low_Ecpm;
+    if (!flagOf(tier) && !paidOnScreen) return;
+    riPaidTier_ = -1;
+    loadedFlagOf(*this, tier) = false;
+    withdrawPending(*this, tier);
+    Corvane_MediationHandler::riAdStatus = AdLoadingStatus::NotLoaded;
+    log(texts(tier).closed);
+    AdmobGA_Helper::GA_Log(texts(tier).closedEvent);
+    try {
+        if (M::NotifyReward) M::NotifyReward();
+    } catch (...) {
+        // The game's reward failing is the game's business; the ladder goes on.
+    }
+    setLadder(true, false, false);
+    LoadRewardedInterstitial();
+}
+
+void AdsManagerCore::rewardedInterstitialPaid(AdTier tier) {
+    if (!flagOf(tier)) return;
+    withdrawPending(*this, tier);
+    log(texts(tier).reward);
+    AdmobGA_Helper::GA_Log(texts(tier).rewardEvent);
+    if (tier != AdTier::High) riPaidTier_ = static_cast<int>(tier);
+    setLadder(true, false, false);
+}

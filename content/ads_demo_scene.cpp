@@ -1,0 +1,98 @@
+// The ads demo scene: one button per Demoscene operation, each named after it (`SHOWIAD` ...), and
+// `back` to the menu. Started on its own (--scene AdsDemo) it brings the ads manager the boot
+// scene would have made, so the buttons have a facade to talk to.
+#include "content/ads_demo_scene.h"
+
+#include <string>
+#include <utility>
+
+#include "ads/demo_scene.h"
+#include "content/ads_content.h"
+#include "platform/components.h"
+
+namespace content {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+
+constexpr Color kWhite{1, 1, 1, 1};
+
+SceneObject& node(SceneObject* parent, engine::World& world, const std::string& name,
+                  engine::UiRect rect) {
+    SceneObject& o = *world.createObject(name, parent);
+    o.uiRect = rect;
+    return o;
+}
+
+void image(SceneObject& o, Color color, const std::string& sprite) {
+    auto& i = o.addComponent<engine::Image>();
+    i.sprite = sprite;
+    i.color = color;
+}
+
+void button(SceneObject& o, const std::string& label, Color color, std::function<void()> onClick) {
+    image(o, color, "button");
+    auto& b = o.addComponent<engine::Button>();
+    b.label = label;
+    b.onClick = std::move(onClick);
+}
+
+struct DemoButton {
+    const char* name;
+    const char* label;
+    void (Demoscene::*operation)();
+    Color color;
+};
+
+}  // namespace
+
+engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
+    engine::SceneInfo scene;
+    scene.name = "AdsDemo";
+    scene.buildIndex = 2;
+    scene.build = [config](engine::World& world) {
+        // Reached from the menu, the boot scene's manager is still there; started directly, the
+        // demo makes its own.
+        addAdsManager(world, config);
+
+        SceneObject& canvas = node(nullptr, world, "Canvas", {0, 0, 1, 1});
+        image(canvas, {0.12f, 0.13f, 0.20f, 1}, "menu_background");
+        auto& demo = canvas.addComponent<Demoscene>();
+        const engine::Handle<Demoscene> h = demo.handle<Demoscene>();
+
+        SceneObject& title = node(&canvas, world, "title", {0.1f, 0.05f, 0.8f, 0.07f});
+        auto& t = title.addComponent<engine::UiText>();
+        t.text = "ADS DEMO";
+        t.fontSize = 96;
+        t.color = kWhite;
+
+        constexpr Color kFullScreen{0.95f, 0.65f, 0.15f, 1};
+        constexpr Color kBanner{0.20f, 0.60f, 0.95f, 1};
+        constexpr Color kRewarded{0.20f, 0.62f, 0.30f, 1};
+        const DemoButton buttons[] = {
+            {"SHOWIAD", "SHOW INTERSTITIAL", &Demoscene::SHOWIAD, kFullScreen},
+            {"LOADIAD", "LOAD INTERSTITIAL", &Demoscene::LOADIAD, kFullScreen},
+            {"SHOWBAD", "SHOW BANNER", &Demoscene::SHOWBAD, kBanner},
+            {"HIDEBAD", "HIDE BANNER", &Demoscene::HIDEBAD, kBanner},
+            {"SHOWMBAD", "SHOW MEDIUM BANNER", &Demoscene::SHOWMBAD, kBanner},
+            {"HIDEMBAD", "HIDE MEDIUM BANNER", &Demoscene::HIDEMBAD, kBanner},
+            {"SHOWRAWAD", "SHOW REWARDED", &Demoscene::SHOWRAWAD, kRewarded},
+            {"LOADRAWAD", "LOAD REWARDED", &Demoscene::LOADRAWAD, kRewarded},
+        };
+        // Two columns between the small banner at the top and the medium one at the bottom left.
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            const float x = i % 2 == 0 ? 0.06f : 0.53f;
+            const float y = 0.16f + 0.085f * static_cast<float>(i / 2);
+            const auto& b = buttons[i];
+            button(node(&canvas, world, b.name, {x, y, 0.41f, 0.065f}), b.label, b.color,
+                   engine::bindMethod(h, b.operation));
+        }
+        button(node(&canvas, world, "back", {0.3f, 0.52f, 0.4f, 0.06f}), "BACK",
+               {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene(0); });
+    };
+    return scene;
+}
+
+}  // namespace content

@@ -1,0 +1,12 @@
+// The ads demo scene, "AdsDemo" (build index 2): a button for every ad action of the facade.
+#pragma once
+
+#include <memory>
+
+#include "content/game_content.h"
+
+namespace content {
+
+engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config);
+
+}  // namespace content
