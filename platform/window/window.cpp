@@ -127,6 +127,7 @@ struct Window::Impl {
     std::vector<int> heldKeys;
     std::vector<std::string> requested;  // screenshots of the next frame drawn
     bool minimized = false, focused = true;
+    bool away_ = false;  // minimised or out of focus, as last applied
 
     ~Impl();
     void handleEvent(const SDL_Event& e, WindowRunResult& result, bool& quit);
@@ -220,11 +221,18 @@ void Window::Impl::letGo() {
 }
 
 void Window::Impl::updatePause() {
-    const bool paused = minimized || !focused;
-    // What is held when the window goes away is released elsewhere, where the window does not
-    // hear it: let go now rather than leave the runner steering or a key down forever.
-    if (paused) letGo();
-    if (paused != world->applicationPaused()) world->setApplicationPaused(paused);
+    const bool away = minimized || !focused;
+    if (away == away_) return;
+    away_ = away;
+    if (away) {
+        // What is held when the window goes away is released elsewhere, where the window does not
+        // hear it: let go now rather than leave the runner steering or a key down forever.
+        letGo();
+        if (!world->applicationPaused()) world->setApplicationPaused(true);
+    } else if (world->applicationPaused() && !ads.holdsPause(*world)) {
+        // A full-screen ad keeps the game paused until it closes, whatever the window does.
+        world->setApplicationPaused(false);
+    }
 }
 
 void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool& quit) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/ads_sdk.h"
 #include "platform/components.h"
 #include "platform/window/window.h"
 
@@ -116,4 +117,54 @@ TEST(WindowPerson, MouseKeysAndFocusReachTheWorld) {
     EXPECT_EQ(result.end, engine::WindowRunResult::End::StepperDone);
     for (const auto& f : failures) ADD_FAILURE() << "frame " << f;
     EXPECT_EQ(probe.moments, (std::vector<bool>{true, false}));
+}
+
+TEST(WindowPerson, AnAdOnScreenKeepsTheGamePausedWhenTheWindowComesBack) {
+    if (!engine::windowAvailable()) GTEST_SKIP() << "no display";
+    engine::World world;
+    world.createObject("camera")->addComponent<engine::Camera>();
+    auto network = engine::AdNetwork::sharedOf(world);
+    engine::WindowOptions options;
+    options.mute = true;
+    options.unpaced = true;
+    std::string error;
+    auto window = engine::Window::open(world, options, error);
+    ASSERT_TRUE(window) << error;
+
+    std::shared_ptr<engine::FullScreenAd> ad;
+    network->load(
+        engine::AdFormat::Interstitial, "test-app/10", {},
+        [&ad](std::shared_ptr<engine::FullScreenAd> a, const engine::AdError*) { ad = a; });
+    int frame = 0;
+    std::vector<std::string> failures;
+    auto check = [&](bool ok, const char* what) {
+        if (!ok) failures.push_back(std::to_string(frame) + ": " + what);
+    };
+    window->run([&](double delta) {
+        ++frame;
+        switch (frame) {
+            case 5:
+                check(ad != nullptr, "the ad loaded");
+                if (ad) ad->show();
+                break;
+            case 8:
+                check(world.applicationPaused(), "the ad pauses the game");
+                windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+                break;
+            case 10:
+                windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                break;
+            case 12:
+                check(network->adOnScreen().has_value(), "the ad waits for the person");
+                check(world.applicationPaused(), "the game stays paused under the ad");
+                network->closeAdOnScreen();
+                break;
+            case 16:
+                check(!world.applicationPaused(), "closing the ad resumes the game");
+                return false;
+        }
+        world.frame(delta);
+        return true;
+    });
+    for (const auto& f : failures) ADD_FAILURE() << "frame " << f;
 }
