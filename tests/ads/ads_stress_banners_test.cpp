@@ -1,0 +1,159 @@
+// The four banner kinds under thread delivery: the start-up loads run on a network thread, the
+// views' events arrive from the workers while the main thread shows, hides, loads, clicks and
+// lets the network refresh. Run under ThreadSanitizer in CI; the checks here are what must hold
+// however the threads interleave.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "ads/ads_manager.h"
+#include "platform/ads_sdk.h"
+#include "platform/engine.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+using M = Corvane_Admob_AdsManager;
+
+template <class Pred>
+void framesUntil(World& w, Pred done, int limit = 200000) {
+    for (int i = 0; i < limit && !done(); ++i) {
+        w.frame(kFrame);
+        std::this_thread::yield();
+    }
+}
+
+int flagsSet(const std::atomic<bool>& h, const std::atomic<bool>& m, const std::atomic<bool>& l) {
+    return int(h.load()) + int(m.load()) + int(l.load());
+}
+
+TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
+    Corvane_MediationHandler::resetSharedState();
+    M::resetSharedState();
+    Constant::resetSharedState();
+
+    AdsManagerSettings settings;
+    settings.enableTestAds = true;
+    auto& id = settings.TestAdmob_ID;
+    id.ADMOB_BANNER_AD_ID_HIGH__ECPM = "stress-test-0/31";
+    id.ADMOB_BANNER_AD_ID_MEDIUM__ECPM = "stress-test-0/32";
+    id.ADMOB_BANNER_AD_ID_LOW__ECPM = "stress-test-0/33";
+    id.ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM = "stress-test-0/41";
+    id.ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM = "stress-test-0/42";
+    id.ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM = "stress-test-0/43";
+    const std::vector<std::string> units = {"stress-test-0/31", "stress-test-0/32",
+                                            "stress-test-0/33", "stress-test-0/41",
+                                            "stress-test-0/42", "stress-test-0/43"};
+
+    World w;
+    w.log().toNowhere();
+    auto& n = AdNetwork::of(w);
+    n.setDelivery(AdNetwork::Delivery::Thread);
+    w.registerScene(
+        {"Boot", 0, [&](World& world) {
+             world.createObject("AdsManager")->addComponent<Corvane_Admob_AdsManager>(settings);
+         }});
+    w.loadScene(0);
+    auto* manager = w.findObjectOfType<Corvane_Admob_AdsManager>();
+    ASSERT_TRUE(manager);
+    framesUntil(w, [&] { return manager->core().isAdmobInitialized.load(); });
+    ASSERT_TRUE(manager->core().isAdmobInitialized.load());
+
+    std::mt19937 rng(4711);
+    const auto pos = [&] { return static_cast<BannerPosition>(rng() % 7); };
+    for (int frame = 0; frame < 30000; ++frame) {
+        if (rng() % 5 == 0) {
+            const auto& u = units[rng() % units.size()];
+            const auto r = rng() % 10;
+            n.setFill(u,
+                      r < 6   ? UnitBehaviour::Fill::Ok
+                      : r < 9 ? UnitBehaviour::Fill::Error
+                              : UnitBehaviour::Fill::Empty,
+                      "stress no fill");
+            n.setUnitLatency(u, static_cast<int>(rng() % 6));
+        }
+        callFacade(w, [&](Corvane_MediationHandler& f) {
+            switch (rng() % 24) {
+                case 0:
+                    f.ShowSmallBanner(pos());
+                    break;
+                case 1:
+                    f.hideSmallBanner();
+                    break;
+                case 2:
+                    f.ShowMediumBanner(pos());
+                    break;
+                case 3:
+                    f.hideMediumBanner();
+                    break;
+                case 4:
+                    f.ShowSmallAdaptiveBanner(pos());
+                    break;
+                case 5:
+                    f.HideSmallAdaptiveBanner();
+                    break;
+                case 6:
+                    f.LoadSmallAdaptiveBanner();
+                    break;
+                case 7:
+                    f.ShowSmallSmartBanner(pos());
+                    break;
+                case 8:
+                    f.HideSmallSmartBannerEvent();
+                    break;
+                case 9:
+                    manager->LoadSmallSmartBanner();
+                    break;
+                case 10:
+                    f.LoadSmallBanner();
+                    f.LoadMediumBanner();
+                    break;
+                default:
+                    break;
+            }
+        });
+        if (rng() % 30 == 0) n.refreshBanners();
+        if (rng() % 50 == 0) n.clickBanner(units[rng() % units.size()]);
+        (void)n.banners();
+        w.frame(kFrame);
+    }
+    framesUntil(w, [&] { return n.idle() && w.dispatcher().pendingCount() == 0; });
+    w.frame(kFrame);
+
+    const auto c = n.counters();
+    EXPECT_GT(c.bannerLoads, 500u);
+    // Exactly one tier of every kind is current, whatever the order of the events.
+    EXPECT_EQ(flagsSet(M::SmallBanner_High_Ecpm, M::SmallBanner_Medium_Ecpm, M::SmallBanner_LowEcpm),
+              1);
+    EXPECT_EQ(flagsSet(M::smallAdaptiveBanner_High_Ecpm, M::SmallAdaptiveBanner_Medium_Ecpm,
+                       M::SmallAdaptiveBanner_Low_Ecpm),
+              1);
+    EXPECT_EQ(flagsSet(M::SmallSmartBanner_High_Ecpm, M::SmallSmartBanner_Medium_Ecpm,
+                       M::SmallSmartBanner_Low_Ecpm),
+              1);
+    EXPECT_EQ(flagsSet(M::MediumBanner_High_Ecpm, M::MediumBanner_Medium_Ecpm,
+                       M::MediumBanner_Low_Ecpm),
+              1);
+    // Banner slots never wait in Loading.
+    EXPECT_NE(Corvane_MediationHandler::smallBannerStatus.load(), AdLoadingStatus::Loading);
+    EXPECT_NE(Corvane_MediationHandler::mediumBannerStatus.load(), AdLoadingStatus::Loading);
+    // The adaptive and smart kinds destroy a tier's view before making the next: at most one
+    // live view per tier each. (The small and medium kinds keep theirs.)
+    int adaptive = 0, smart = 0;
+    for (const auto& b : n.banners()) {
+        adaptive += b.size.kind == AdSize::Kind::AnchoredAdaptive;
+        smart += b.size.kind == AdSize::Kind::Smart;
+    }
+    EXPECT_LE(smart, 3);
+    // A view let go without network is the only way past three; there was always a network here.
+    EXPECT_LE(adaptive, 3);
+
+    Corvane_MediationHandler::resetSharedState();
+    M::resetSharedState();
+    Constant::resetSharedState();
+}
+
+}  // namespace
