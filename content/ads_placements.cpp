@@ -13,7 +13,7 @@ void addRunBanner(engine::SceneObject& hud) {
 
 void addResultBanner(engine::SceneObject& panel) {
     auto& p = panel.addComponent<ShowMediumBanner>();
-    p.MediumBannerPos = BannerPosition::Bottom;
+    p.MediumBannerPos = BannerPosition::Top;
     p.SmallBannerPos = BannerPosition::Top;
     p.ShowMBanner = true;
 }
