@@ -6,6 +6,7 @@
 // L). Lines before the first frame configure the network before the boot scene exists.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -294,6 +295,14 @@ const ScenarioCommands::Registration registration{{
      .compile = [](const ScenarioArgs&) -> ScenarioAction {
          return [](ScenarioRun& run) {
              if (!network(run).closeAdOnScreen()) run.fail("ads close: no ad is on screen");
+         };
+     }},
+    {.name = "ads settle",
+     .usage = "ads settle",
+     .compile = [](const ScenarioArgs&) -> ScenarioAction {
+         return [](ScenarioRun& run) {
+             if (!network(run).awaitDueDeliveries(std::chrono::seconds(20)))
+                 run.fail("ads settle: the network's threads did not deliver within 20 s");
          };
      }},
     {.name = "ads adapter",

@@ -876,4 +876,12 @@ bool AdNetwork::idle() const {
            !impl_->consentFormShowing;
 }
 
+bool AdNetwork::awaitDueDeliveries(std::chrono::milliseconds limit) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->cv.wait_for(lock, limit, [&] {
+        return impl_->stopping || impl_->delivery != Delivery::Thread ||
+               (impl_->running == 0 && impl_->findRunnable(UINT64_MAX) == impl_->tasks.end());
+    });
+}
+
 }  // namespace engine

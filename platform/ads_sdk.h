@@ -19,6 +19,7 @@
 // Every public operation may be called from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -358,6 +359,10 @@ public:
     double clock() const;  // network seconds
     // Nothing waiting to be delivered and nothing being delivered.
     bool idle() const;
+    // With thread delivery: blocks until every answer due by now has run on its worker (at most
+    // `limit` of wall-clock time; false when that ran out). Lets a script check outcomes without
+    // racing the workers on a busy machine.
+    bool awaitDueDeliveries(std::chrono::milliseconds limit);
 
 private:
     std::shared_ptr<AdNetworkImpl> impl_;
