@@ -217,8 +217,8 @@ void AdsManagerCore::LoadBanner(Kind k) {
     if (k == Kind::SmallAdaptive) {
         if (!reachable()) {
             debug("QZ >> Admob: smallAdaptiveBanner:LoadRequest_NoInternet");
-            // The view is let go without being destroyed: the network keeps it where it was.
-            SmallAdaptiveBannerhighEcpm.store(nullptr);
+            // The slot is emptied; its view goes with it, or nothing could hide it any more.
+            if (auto old = SmallAdaptiveBannerhighEcpm.exchange(nullptr)) old->destroy();
             ki.mediumList->clear();
             ki.lowList->clear();
             return;
@@ -252,7 +252,9 @@ void AdsManagerCore::LoadBanner(Kind k) {
     if (k == Kind::SmallSmart) size = engine::AdSize::smartBanner();
     if (k == Kind::Medium) size = engine::AdSize::mediumRectangle();
     auto view = n->createBanner(unitOf(ADMOB_ID, k, t), size, creationPosition(k));
-    slot.store(view);
+    // A small or medium view replaced in its slot is destroyed too: left alive it would stay on
+    // screen, refreshing, where no hide request reaches it.
+    if (auto old = slot.exchange(view)) old->destroy();
 
     // Each handler only hands its event to the main thread.
     std::weak_ptr<AdsManagerCore> weak = weak_from_this();

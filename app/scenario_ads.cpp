@@ -695,6 +695,25 @@ const ScenarioCommands::Registration bannerRegistration{{
                           describe(*b));
          };
      }},
+    {.name = "expect banner-views",
+     .usage = "expect banner-views FORMAT:TIER COUNT",
+     .minArgs = 2,
+     .maxArgs = 2,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto ref = parseBannerUnit(a, 0);
+         const auto count = a.nonNegative(1, "COUNT");
+         return [ref, count](ScenarioRun& run) {
+             const auto unit = unitOf(run, ref);
+             if (unit.empty()) return;
+             std::int64_t found = 0;
+             for (const auto& b : network(run).banners())
+                 found += b.unitId == unit && sizeFits(bannerKindOf(ref.format), b.size);
+             if (found != count)
+                 run.fail("expected " + std::to_string(count) + " live views of the " +
+                          ref.text() + " banner, found " + std::to_string(found));
+         };
+     }},
     {.name = "ads click",
      .usage = "ads click FORMAT:TIER",
      .minArgs = 1,
