@@ -247,8 +247,9 @@ void AdsManagerCore::LoadBanner(Kind k) {
     }
     engine::AdSize size = engine::AdSize::fullBanner();
     if (k == Kind::SmallAdaptive)
-        size = engine::AdSize::anchoredAdaptive(320, landscape_ ? engine::AdSize::Orientation::Landscape
-                                                                : engine::AdSize::Orientation::Portrait);
+        size = engine::AdSize::anchoredAdaptive(320, landscape_
+                                                         ? engine::AdSize::Orientation::Landscape
+                                                         : engine::AdSize::Orientation::Portrait);
     if (k == Kind::SmallSmart) size = engine::AdSize::smartBanner();
     if (k == Kind::Medium) size = engine::AdSize::mediumRectangle();
     auto view = n->createBanner(unitOf(ADMOB_ID, k, t), size, creationPosition(k));

@@ -2,7 +2,8 @@
 
 void ShowSmallBanner::onEnable() {
     if (ShowSBanner)
-        callFacade(world(), [&](Corvane_MediationHandler& f) { f.ShowSmallBanner(SmallBannerPos); });
+        callFacade(world(),
+                   [&](Corvane_MediationHandler& f) { f.ShowSmallBanner(SmallBannerPos); });
     if (HideMBanner)
         callFacade(world(), [](Corvane_MediationHandler& f) { f.HideMediumBannerEvent(); });
 }

@@ -607,7 +607,8 @@ std::optional<engine::BannerInfo> bannerOf(ScenarioRun& run, const AdUnitRef& re
 
 std::string describe(const engine::BannerInfo& b) {
     return std::string(b.visible ? "visible" : "hidden") + " at " +
-           kPositions[static_cast<std::size_t>(b.position)] + (b.loaded ? ", loaded" : ", not loaded");
+           kPositions[static_cast<std::size_t>(b.position)] +
+           (b.loaded ? ", loaded" : ", not loaded");
 }
 
 struct BannerOps {
@@ -627,25 +628,23 @@ std::string bannerSlotValue(Corvane_Admob_AdsManager& m, BannerKind kind,
                           : smart    ? Corvane_MediationHandler::smallSmartBannerStatus.load()
                                      : Corvane_MediationHandler::mediumBannerStatus.load());
     if (field == "tier")
-        return small      ? tierName(M::SmallBanner_High_Ecpm, M::SmallBanner_Medium_Ecpm,
-                                     M::SmallBanner_LowEcpm)
-               : adaptive ? tierName(M::smallAdaptiveBanner_High_Ecpm,
-                                     M::SmallAdaptiveBanner_Medium_Ecpm,
-                                     M::SmallAdaptiveBanner_Low_Ecpm)
-               : smart    ? tierName(M::SmallSmartBanner_High_Ecpm, M::SmallSmartBanner_Medium_Ecpm,
-                                     M::SmallSmartBanner_Low_Ecpm)
-                          : tierName(M::MediumBanner_High_Ecpm, M::MediumBanner_Medium_Ecpm,
-                                     M::MediumBanner_Low_Ecpm);
+        return small ? tierName(M::SmallBanner_High_Ecpm, M::SmallBanner_Medium_Ecpm,
+                                M::SmallBanner_LowEcpm)
+               : adaptive
+                   ? tierName(M::smallAdaptiveBanner_High_Ecpm, M::SmallAdaptiveBanner_Medium_Ecpm,
+                              M::SmallAdaptiveBanner_Low_Ecpm)
+               : smart ? tierName(M::SmallSmartBanner_High_Ecpm, M::SmallSmartBanner_Medium_Ecpm,
+                                  M::SmallSmartBanner_Low_Ecpm)
+                       : tierName(M::MediumBanner_High_Ecpm, M::MediumBanner_Medium_Ecpm,
+                                  M::MediumBanner_Low_Ecpm);
     if (field == "ready") return yes(c.IsBannerReady(kind));
     if (field == "mediumlist" || field == "lowlist") {
         const bool medium = field == "mediumlist";
-        const FallbackList& l = small      ? (medium ? M::SmallBannerMediumECPM : M::SmallBannerLowEcpm)
-                                : adaptive ? (medium ? M::SmallAdaptivebannerMediumEcpm
-                                                     : M::SmallAdaptivebannerLowEcpm)
-                                : smart    ? (medium ? M::SmallsmartBannermediumEcpm
-                                                     : M::SmallsmartBannerLowEcpm)
-                                           : (medium ? M::MediumbannerMediumEcpm
-                                                     : M::MediumbannerLowEcpm);
+        const FallbackList& l =
+            small      ? (medium ? M::SmallBannerMediumECPM : M::SmallBannerLowEcpm)
+            : adaptive ? (medium ? M::SmallAdaptivebannerMediumEcpm : M::SmallAdaptivebannerLowEcpm)
+            : smart    ? (medium ? M::SmallsmartBannermediumEcpm : M::SmallsmartBannerLowEcpm)
+                       : (medium ? M::MediumbannerMediumEcpm : M::MediumbannerLowEcpm);
         return std::to_string(l.size());
     }
     if (field == "displayed") {
@@ -710,8 +709,8 @@ const ScenarioCommands::Registration bannerRegistration{{
              for (const auto& b : network(run).banners())
                  found += b.unitId == unit && sizeFits(bannerKindOf(ref.format), b.size);
              if (found != count)
-                 run.fail("expected " + std::to_string(count) + " live views of the " +
-                          ref.text() + " banner, found " + std::to_string(found));
+                 run.fail("expected " + std::to_string(count) + " live views of the " + ref.text() +
+                          " banner, found " + std::to_string(found));
          };
      }},
     {.name = "ads click",
@@ -747,7 +746,8 @@ const ScenarioCommands::Registration bannerRegistration{{
          const std::size_t op = a.choice(0, {"load", "show", "hide"});
          const BannerKind kind = bannerKindOf(kBannerFormats[a.choice(1, kBannerFormats)]);
          if ((op == 1) != (a.size() == 3))
-             throw ScenarioSyntaxError(op == 1 ? "show needs a POSITION" : "only show takes a POSITION");
+             throw ScenarioSyntaxError(op == 1 ? "show needs a POSITION"
+                                               : "only show takes a POSITION");
          const auto pos =
              op == 1 ? static_cast<BannerPosition>(a.choice(2, kPositions)) : BannerPosition::Top;
          return [op, kind, pos](ScenarioRun& run) {

@@ -126,17 +126,17 @@ TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     const auto c = n.counters();
     EXPECT_GT(c.bannerLoads, 500u);
     // Exactly one tier of every kind is current, whatever the order of the events.
-    EXPECT_EQ(flagsSet(M::SmallBanner_High_Ecpm, M::SmallBanner_Medium_Ecpm, M::SmallBanner_LowEcpm),
-              1);
+    EXPECT_EQ(
+        flagsSet(M::SmallBanner_High_Ecpm, M::SmallBanner_Medium_Ecpm, M::SmallBanner_LowEcpm), 1);
     EXPECT_EQ(flagsSet(M::smallAdaptiveBanner_High_Ecpm, M::SmallAdaptiveBanner_Medium_Ecpm,
                        M::SmallAdaptiveBanner_Low_Ecpm),
               1);
     EXPECT_EQ(flagsSet(M::SmallSmartBanner_High_Ecpm, M::SmallSmartBanner_Medium_Ecpm,
                        M::SmallSmartBanner_Low_Ecpm),
               1);
-    EXPECT_EQ(flagsSet(M::MediumBanner_High_Ecpm, M::MediumBanner_Medium_Ecpm,
-                       M::MediumBanner_Low_Ecpm),
-              1);
+    EXPECT_EQ(
+        flagsSet(M::MediumBanner_High_Ecpm, M::MediumBanner_Medium_Ecpm, M::MediumBanner_Low_Ecpm),
+        1);
     // Banner slots never wait in Loading.
     EXPECT_NE(Corvane_MediationHandler::smallBannerStatus.load(), AdLoadingStatus::Loading);
     EXPECT_NE(Corvane_MediationHandler::mediumBannerStatus.load(), AdLoadingStatus::Loading);

@@ -72,7 +72,8 @@ struct Placement : ::testing::Test {
     void build(bool withFacade) {
         w.registerScene({"Test", 1, [&, withFacade](World& world) {
                              if (withFacade)
-                                 facade = &world.createObject("Ads")->addComponent<RecordingFacade>();
+                                 facade =
+                                     &world.createObject("Ads")->addComponent<RecordingFacade>();
                          }});
         w.loadScene(1);
         w.frame(1.0 / 60);
@@ -100,7 +101,9 @@ TEST_F(Placement, SmallBannerComponentFollowsEnableAndDisableByItsFields) {
         {false, false, BannerPosition::Top, {"HideSmallBannerEvent"}},
         {true, false, BannerPosition::Bottom, {"ShowSmallBanner 1", "HideSmallBannerEvent"}},
         {false, true, BannerPosition::Top, {"HideMediumBannerEvent", "HideSmallBannerEvent"}},
-        {true, true, BannerPosition::TopRight,
+        {true,
+         true,
+         BannerPosition::TopRight,
          {"ShowSmallBanner 3", "HideMediumBannerEvent", "HideSmallBannerEvent"}},
     };
     build(true);
