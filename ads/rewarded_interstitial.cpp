@@ -254,6 +254,11 @@ void AdsManagerCore::rewardedInterstitialFailedToShow(AdTier tier) {
     if (!flagOf(tier)) return;
     Corvane_MediationHandler::riAdStatus = AdLoadingStatus::NotLoaded;
     log(texts(tier).failedToShow);
+    // An ad that failed to show cannot be shown again: kept on offer, it would fail at every offer
+    // from now on and block every new load, as the format would stay "ready". Drop it and ask
+    // the same tier again.
+    loadedFlagOf(*this, tier) = false;
+    LoadRewardedInterstitial();
 }
 
 namespace {

@@ -92,11 +92,9 @@ void CanvasManager::Ads() {
     // The delegate holds a handle, not the screen: a reward that arrives after the scene has been
     // reloaded finds the handle empty and does nothing.
     auto reward = engine::bindMethod(handle<CanvasManager>(), &CanvasManager::RewardCoins);
-    // The rewarded interstitial stands in for an interstitial the player did not ask for, so it
-    // obeys the interstitial's switches: none for a player who removed ads or on a device too
-    // small for them. (The opt-in offers still show it either way.)
-    const bool adsOn = PreferenceManager::GetAdsStatus(world().store()) == AdType::Ads &&
-                       Corvane_MediationHandler::adsStatus == AdType::Ads;
+    // The rewarded interstitial stands in for an interstitial the player did not ask for, so a
+    // player who removed ads gets none here. (The opt-in offers still show it.)
+    const bool adsOn = PreferenceManager::GetAdsStatus(world().store()) == AdType::Ads;
     callFacade(world(), [&reward, adsOn](Corvane_MediationHandler& ads) {
         if (ads.IsInterstitialAdReady())
             ads.ShowInterstitial();
