@@ -271,6 +271,18 @@ const ScenarioCommands::Registration registration{{
              if (!id.empty()) network(run).setReward(id, earn);
          };
      }},
+    {.name = "ads paid",
+     .usage = "ads paid FORMAT:TIER MICROS",
+     .minArgs = 2,
+     .maxArgs = 2,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const auto ref = parseUnit(a, 0);
+         const std::int64_t micros = a.nonNegative(1, "MICROS");
+         return [ref, micros](ScenarioRun& run) {
+             const auto id = unitOf(run, ref);
+             if (!id.empty()) network(run).setPaid(id, micros);
+         };
+     }},
     {.name = "ads latency",
      .usage = "ads latency FRAMES",
      .minArgs = 1,

@@ -62,7 +62,7 @@ engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
         auto& demo = canvas.addComponent<Demoscene>();
         const engine::Handle<Demoscene> h = demo.handle<Demoscene>();
 
-        SceneObject& title = node(&canvas, world, "title", {0.1f, 0.05f, 0.8f, 0.07f});
+        SceneObject& title = node(&canvas, world, "title", {0.1f, 0.09f, 0.8f, 0.06f});
         auto& t = title.addComponent<engine::UiText>();
         t.text = "ADS DEMO";
         t.fontSize = 96;
@@ -84,12 +84,12 @@ engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
         // Two columns between the small banner at the top and the medium one at the bottom left.
         for (std::size_t i = 0; i < std::size(buttons); ++i) {
             const float x = i % 2 == 0 ? 0.06f : 0.53f;
-            const float y = 0.16f + 0.085f * static_cast<float>(i / 2);
+            const float y = 0.18f + 0.085f * static_cast<float>(i / 2);
             const auto& b = buttons[i];
             button(node(&canvas, world, b.name, {x, y, 0.41f, 0.065f}), b.label, b.color,
                    engine::bindMethod(h, b.operation));
         }
-        button(node(&canvas, world, "back", {0.3f, 0.52f, 0.4f, 0.06f}), "BACK",
+        button(node(&canvas, world, "back", {0.3f, 0.54f, 0.4f, 0.06f}), "BACK",
                {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene(0); });
     };
     return scene;
