@@ -309,12 +309,22 @@ const ScenarioCommands::Registration registration{{
              if (!network(run).closeAdOnScreen()) run.fail("ads close: no ad is on screen");
          };
      }},
+    // `ads settle`: the network's threads finish what is due before the script goes on;
+    // `ads settle each-frame`: the same before every later frame, so a chain of answers keeps
+    // pace with the frames however busy the machine is (each answer still runs on its worker,
+    // alongside the frame that follows its boundary).
     {.name = "ads settle",
-     .usage = "ads settle",
-     .compile = [](const ScenarioArgs&) -> ScenarioAction {
-         return [](ScenarioRun& run) {
+     .usage = "ads settle [each-frame]",
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const bool eachFrame = a.size() == 1 && a.choice(0, {"each-frame"}) == 0;
+         auto settle = [](ScenarioRun& run) {
              if (!network(run).awaitDueDeliveries(std::chrono::seconds(20)))
                  run.fail("ads settle: the network's threads did not deliver within 20 s");
+         };
+         return [eachFrame, settle](ScenarioRun& run) {
+             settle(run);
+             if (eachFrame) run.onEveryFrame(settle);
          };
      }},
     {.name = "ads adapter",
