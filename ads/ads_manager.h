@@ -50,6 +50,20 @@ struct AdsManagerSettings {
 
 enum class AdTier { High = 0, Medium = 1, Low = 2 };
 
+// The one of three per-tier things that belongs to `tier`; a value outside the three reads as Low.
+template <class T>
+T& byTier(AdTier tier, T& high, T& medium, T& low) {
+    switch (tier) {
+        case AdTier::High:
+            return high;
+        case AdTier::Medium:
+            return medium;
+        case AdTier::Low:
+            break;
+    }
+    return low;
+}
+
 class AdsManagerCore;
 
 class Corvane_Admob_AdsManager : public Corvane_MediationHandler {

@@ -67,42 +67,19 @@ void setLadder(bool high, bool medium, bool low) {
 }
 
 std::atomic<bool>& flagOf(AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return M::Interstitial_High;
-        case AdTier::Medium:
-            return M::Interstitial_Medium;
-        case AdTier::Low:
-            break;
-    }
-    return M::Interstitial_Low;
+    return byTier(tier, M::Interstitial_High, M::Interstitial_Medium, M::Interstitial_Low);
 }
 
 }  // namespace
 
 namespace {
 engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return c.interstitial;
-        case AdTier::Medium:
-            return c.interstitial2;
-        case AdTier::Low:
-            break;
-    }
-    return c.interstitial3;
+    return byTier(tier, c.interstitial, c.interstitial2, c.interstitial3);
 }
 
 const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM;
-        case AdTier::Medium:
-            return id.ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM;
-        case AdTier::Low:
-            break;
-    }
-    return id.ADMOB_INTERTITIAL_AD_ID_LOW_ECPM;
+    return byTier(tier, id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM,
+                  id.ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM, id.ADMOB_INTERTITIAL_AD_ID_LOW_ECPM);
 }
 }  // namespace
 

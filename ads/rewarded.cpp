@@ -9,27 +9,13 @@ using G = AdmobGAEvents;
 namespace {
 
 engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return c.rewardBasedVideoHighEcpm;
-        case AdTier::Medium:
-            return c.rewardBasedVideoMediumEcpm;
-        case AdTier::Low:
-            break;
-    }
-    return c.rewardBasedVideoLowEcpm;
+    return byTier(tier, c.rewardBasedVideoHighEcpm, c.rewardBasedVideoMediumEcpm,
+                  c.rewardBasedVideoLowEcpm);
 }
 
 const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return id.ADMOB_REWARDED_AD_ID_High_ECPM;
-        case AdTier::Medium:
-            return id.ADMOB_REWARDED_AD_ID_Medium_ECPM;
-        case AdTier::Low:
-            break;
-    }
-    return id.ADMOB_REWARDED_AD_ID_Low_ECPM;
+    return byTier(tier, id.ADMOB_REWARDED_AD_ID_High_ECPM, id.ADMOB_REWARDED_AD_ID_Medium_ECPM,
+                  id.ADMOB_REWARDED_AD_ID_Low_ECPM);
 }
 
 void setLadder(bool high, bool medium, bool low) {
@@ -39,15 +25,8 @@ void setLadder(bool high, bool medium, bool low) {
 }
 
 std::atomic<bool>& flagOf(AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return M::RewardVideo_High_ECPM;
-        case AdTier::Medium:
-            return M::RewardVideo_Medium_Ecpm;
-        case AdTier::Low:
-            break;
-    }
-    return M::RewardVideo_Low_Ecpm;
+    return byTier(tier, M::RewardVideo_High_ECPM, M::RewardVideo_Medium_Ecpm,
+                  M::RewardVideo_Low_Ecpm);
 }
 
 constexpr G noInventoryEvent[3] = {G::RewardedAdNoInventory_H_ECPM, G::RewardedAdNoInventory_M_ECPM,

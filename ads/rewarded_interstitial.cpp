@@ -10,51 +10,24 @@ using G = AdmobGAEvents;
 namespace {
 
 engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return c.rewardedInterstitialAdHighECPM;
-        case AdTier::Medium:
-            return c.rewardedInterstitialAdMediumECPM;
-        case AdTier::Low:
-            break;
-    }
-    return c.rewardedInterstitialAdLowECPM;
+    return byTier(tier, c.rewardedInterstitialAdHighECPM, c.rewardedInterstitialAdMediumECPM,
+                  c.rewardedInterstitialAdLowECPM);
 }
 
 std::atomic<bool>& loadedFlagOf(AdsManagerCore& c, AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return c.rewardedInterstitialHighECPMLoaded;
-        case AdTier::Medium:
-            return c.rewardedInterstitialMediumECPMLoaded;
-        case AdTier::Low:
-            break;
-    }
-    return c.rewardedInterstitialLowECPMLoaded;
+    return byTier(tier, c.rewardedInterstitialHighECPMLoaded,
+                  c.rewardedInterstitialMediumECPMLoaded, c.rewardedInterstitialLowECPMLoaded);
 }
 
 const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM;
-        case AdTier::Medium:
-            return id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM;
-        case AdTier::Low:
-            break;
-    }
-    return id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM;
+    return byTier(tier, id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM,
+                  id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM,
+                  id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM);
 }
 
 std::atomic<bool>& flagOf(AdTier tier) {
-    switch (tier) {
-        case AdTier::High:
-            return M::RewardInterstitial_High_ECPM;
-        case AdTier::Medium:
-            return M::RewardInterstitial_Medium_Ecpm;
-        case AdTier::Low:
-            break;
-    }
-    return M::RewardInterstitial_Low_Ecpm;
+    return byTier(tier, M::RewardInterstitial_High_ECPM, M::RewardInterstitial_Medium_Ecpm,
+                  M::RewardInterstitial_Low_Ecpm);
 }
 
 void setLadder(bool high, bool medium, bool low) {
