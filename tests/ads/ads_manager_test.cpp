@@ -148,7 +148,9 @@ TEST_F(AdsManager, AReloadAfterACloseDoesNotBlockALoadRequestMeanwhile) {
 }
 
 TEST_F(AdsManager, LoadInterstitialStartsTheNetworkOnDemandOutsideTheFirstScene) {
-    network->setConsent({.canRequestAds = false});
+    engine::ConsentBehaviour noAds;
+    noAds.canRequestAds = false;
+    network->setConsent(noAds);
     world.loadScene(0);
     frames(10);
     M& m = *world.findObjectOfType<M>();

@@ -133,7 +133,9 @@ TEST(AdEventNames, TieredNamesFollowTheFormatEventTierRule) {
         if (medium.empty()) continue;  // the rewarded video's loaded events stop at High
         EXPECT_EQ(medium, stem + "M_Ecpm");
         const auto low = AdmobGA_Helper::designEventName(v + 2);
-        if (!low.empty()) EXPECT_EQ(low, stem + "L_Ecpm");
+        if (!low.empty()) {
+            EXPECT_EQ(low, stem + "L_Ecpm");
+        }
     }
 }
 
