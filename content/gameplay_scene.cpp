@@ -516,17 +516,18 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     const Color white{1, 1, 1, 1};
     const Color gold{1.0f, 0.85f, 0.2f, 1};
 
-    // Always on top: the level and the coin balance.
+    // Always on top: the level and the coin balance, just below the strip the top banner takes
+    // during a run, so the banner never covers them.
     SceneObject& top = child(canvas, "topbar");
-    addUi(top, {0, 0, 1, 0.09f});
+    addUi(top, {0, 0.08f, 1, 0.09f});
     SceneObject& level = child(top, "level_nbr_txt");
-    addUi(level, {0.05f, 0.025f, 0.45f, 0.05f});
+    addUi(level, {0.05f, 0.105f, 0.45f, 0.05f});
     screen.level_nbr_txt = uiText(level, "LEVEL 1", 64, white).handle<engine::UiText>();
     SceneObject& coinIcon = child(top, "coin_icon");
-    addUi(coinIcon, {0.66f, 0.03f, 0.04f, 0.04f});
+    addUi(coinIcon, {0.66f, 0.11f, 0.04f, 0.04f});
     panelImage(coinIcon, gold, "coin");
     SceneObject& coins = child(top, "txt_mmoney");
-    addUi(coins, {0.71f, 0.025f, 0.25f, 0.05f});
+    addUi(coins, {0.71f, 0.105f, 0.25f, 0.05f});
     screen.txt_mmoney = uiText(coins, "0", 60, gold).handle<engine::UiText>();
 
     // The start panel: tap to run, swipe to steer.
@@ -540,7 +541,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
         engine::bindMethod(runner, &PlayerShoes::PlayGame)();
         engine::bindMethod(screenHandle, &CanvasManager::hide_swipe_panel)();
     });
-    button(swipe, "weapons", "WEAPONS", {0.70f, 0.10f, 0.26f, 0.05f}, {0.30f, 0.30f, 0.40f, 0.9f},
+    button(swipe, "weapons", "WEAPONS", {0.70f, 0.18f, 0.26f, 0.05f}, {0.30f, 0.30f, 0.40f, 0.9f},
            engine::bindMethod(screenHandle, &CanvasManager::btn_weapons));
     addUpgradeButtons(swipe, screen);
 
