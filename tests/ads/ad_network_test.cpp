@@ -10,13 +10,15 @@
 
 #include "platform/ads_sdk.h"
 #include "platform/engine.h"
+#include "thread_delivery_support.h"
 
 using namespace engine;
+using thread_delivery::framesUntil;
+using thread_delivery::kFrame;
 
 namespace {
 
 constexpr const char* kUnit = "test-pub-0001/1001";
-constexpr double kFrame = 1.0 / 60.0;
 
 struct Loaded {
     std::shared_ptr<FullScreenAd> ad;
@@ -36,15 +38,6 @@ AdNetwork::LoadCompletion into(Loaded& out) {
 
 void ticks(AdNetwork& n, int count) {
     for (int i = 0; i < count; ++i) n.tick(kFrame);
-}
-
-// Runs world frames until `done` holds (answers from worker threads arrive in their own time).
-template <class Pred>
-void framesUntil(World& w, Pred done, int limit = 100000) {
-    for (int i = 0; i < limit && !done(); ++i) {
-        w.frame(kFrame);
-        std::this_thread::yield();
-    }
 }
 
 TEST(AdNetwork, AnswersArriveAtALaterFrameBoundaryNeverInsideTheCall) {

@@ -14,28 +14,18 @@
 #include "ads/app_open.h"
 #include "platform/ads_sdk.h"
 #include "platform/engine.h"
+#include "thread_delivery_support.h"
 
 using namespace engine;
+using namespace thread_delivery;
 using M = Corvane_Admob_AdsManager;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-
-template <class Pred>
-void framesUntil(World& w, Pred done, int limit = 200000) {
-    for (int i = 0; i < limit && !done(); ++i) {
-        w.frame(kFrame);
-        std::this_thread::yield();
-    }
-}
-
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 TEST(AdsStressAppOpen, AppOpenAndRewardedInterstitialStaySoundUnderThreadDelivery) {
-    Corvane_MediationHandler::resetSharedState();
-    M::resetSharedState();
-    Constant::resetSharedState();
+    resetAdsSharedState();
 
     AdsManagerSettings settings;
     auto& id = settings.AndroidAdmob_ID;
@@ -59,15 +49,9 @@ TEST(AdsStressAppOpen, AppOpenAndRewardedInterstitialStaySoundUnderThreadDeliver
             ++appOpenLoaded;
     });
     auto& n = AdNetwork::of(w);
-    n.setDelivery(AdNetwork::Delivery::Thread);
-    w.registerScene({"Boot", 0, [&](World& world) {
-                         world.createObject("AdsManager")->addComponent<M>(settings);
-                     }});
     w.registerScene({"GamePlay", 1, [](World& world) { world.createObject("Level"); }});
-    w.loadScene(0);
-    auto* manager = w.findObjectOfType<M>();
+    auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
-    framesUntil(w, [&] { return manager->core().isAdmobInitialized.load(); });
     ASSERT_TRUE(manager->core().isAdmobInitialized.load());
     w.loadScene(1);
     w.frame(kFrame);
@@ -77,14 +61,7 @@ TEST(AdsStressAppOpen, AppOpenAndRewardedInterstitialStaySoundUnderThreadDeliver
     for (int frame = 0; frame < 40000; ++frame) {
         if (rng() % 4 == 0) {
             const auto& u = units[rng() % units.size()];
-            const auto r = rng() % 10;
-            n.setFill(u,
-                      r < 6   ? UnitBehaviour::Fill::Ok
-                      : r < 9 ? UnitBehaviour::Fill::Error
-                              : UnitBehaviour::Fill::Empty,
-                      "stress no fill");
-            n.setShow(u, rng() % 5 != 0, "stress show failure");
-            n.setUnitLatency(u, static_cast<int>(rng() % 6));
+            randomiseUnit(n, u, rng, 6, true);
         }
         callFacade(w, [&](Corvane_MediationHandler& f) {
             switch (rng() % 10) {
@@ -133,9 +110,7 @@ TEST(AdsStressAppOpen, AppOpenAndRewardedInterstitialStaySoundUnderThreadDeliver
     EXPECT_FALSE(w.applicationPaused());
 
     w.log().setObserver(nullptr);
-    Corvane_MediationHandler::resetSharedState();
-    M::resetSharedState();
-    Constant::resetSharedState();
+    resetAdsSharedState();
 }
 
 }  // namespace

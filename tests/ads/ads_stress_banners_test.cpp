@@ -10,30 +10,21 @@
 #include "ads/ads_manager.h"
 #include "platform/ads_sdk.h"
 #include "platform/engine.h"
+#include "thread_delivery_support.h"
 
 using namespace engine;
+using namespace thread_delivery;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 using M = Corvane_Admob_AdsManager;
-
-template <class Pred>
-void framesUntil(World& w, Pred done, int limit = 200000) {
-    for (int i = 0; i < limit && !done(); ++i) {
-        w.frame(kFrame);
-        std::this_thread::yield();
-    }
-}
 
 int flagsSet(const std::atomic<bool>& h, const std::atomic<bool>& m, const std::atomic<bool>& l) {
     return int(h.load()) + int(m.load()) + int(l.load());
 }
 
 TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
-    Corvane_MediationHandler::resetSharedState();
-    M::resetSharedState();
-    Constant::resetSharedState();
+    resetAdsSharedState();
 
     AdsManagerSettings settings;
     settings.enableTestAds = true;
@@ -51,15 +42,8 @@ TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     World w;
     w.log().toNowhere();
     auto& n = AdNetwork::of(w);
-    n.setDelivery(AdNetwork::Delivery::Thread);
-    w.registerScene(
-        {"Boot", 0, [&](World& world) {
-             world.createObject("AdsManager")->addComponent<Corvane_Admob_AdsManager>(settings);
-         }});
-    w.loadScene(0);
-    auto* manager = w.findObjectOfType<Corvane_Admob_AdsManager>();
+    auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
-    framesUntil(w, [&] { return manager->core().isAdmobInitialized.load(); });
     ASSERT_TRUE(manager->core().isAdmobInitialized.load());
 
     std::mt19937 rng(4711);
@@ -67,13 +51,7 @@ TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     for (int frame = 0; frame < 30000; ++frame) {
         if (rng() % 5 == 0) {
             const auto& u = units[rng() % units.size()];
-            const auto r = rng() % 10;
-            n.setFill(u,
-                      r < 6   ? UnitBehaviour::Fill::Ok
-                      : r < 9 ? UnitBehaviour::Fill::Error
-                              : UnitBehaviour::Fill::Empty,
-                      "stress no fill");
-            n.setUnitLatency(u, static_cast<int>(rng() % 6));
+            randomiseUnit(n, u, rng, 6, false);
         }
         callFacade(w, [&](Corvane_MediationHandler& f) {
             switch (rng() % 24) {
@@ -151,9 +129,7 @@ TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     // A view let go without network is the only way past three; there was always a network here.
     EXPECT_LE(adaptive, 3);
 
-    Corvane_MediationHandler::resetSharedState();
-    M::resetSharedState();
-    Constant::resetSharedState();
+    resetAdsSharedState();
 }
 
 }  // namespace

@@ -12,20 +12,12 @@
 #include "ads/ads_manager.h"
 #include "platform/ads_sdk.h"
 #include "platform/engine.h"
+#include "thread_delivery_support.h"
 
 using namespace engine;
+using namespace thread_delivery;
 
 namespace {
-
-constexpr double kFrame = 1.0 / 60.0;
-
-template <class Pred>
-void framesUntil(World& w, Pred done, int limit = 200000) {
-    for (int i = 0; i < limit && !done(); ++i) {
-        w.frame(kFrame);
-        std::this_thread::yield();
-    }
-}
 
 TEST(AdsStress, TheNetworkLosesAndRepeatsNothingUnderConcurrentCallers) {
     World w;
@@ -105,9 +97,7 @@ TEST(AdsStress, TheNetworkLosesAndRepeatsNothingUnderConcurrentCallers) {
 // The manager in a world whose network answers from its threads, driven as a restless player
 // would: loads and shows every few frames, random fills, show failures and early closes.
 TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
-    Corvane_MediationHandler::resetSharedState();
-    Corvane_Admob_AdsManager::resetSharedState();
-    Constant::resetSharedState();
+    resetAdsSharedState();
 
     AdsManagerSettings settings;
     settings.enableTestAds = true;
@@ -125,15 +115,8 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     World w;
     w.log().toNowhere();
     auto& n = AdNetwork::of(w);
-    n.setDelivery(AdNetwork::Delivery::Thread);
-    w.registerScene(
-        {"Boot", 0, [&](World& world) {
-             world.createObject("AdsManager")->addComponent<Corvane_Admob_AdsManager>(settings);
-         }});
-    w.loadScene(0);
-    auto* manager = w.findObjectOfType<Corvane_Admob_AdsManager>();
+    auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
-    framesUntil(w, [&] { return manager->core().isAdmobInitialized.load(); });
     ASSERT_TRUE(manager->core().isAdmobInitialized.load());
 
     int paid = 0;
@@ -141,14 +124,7 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     for (int frame = 0; frame < 40000; ++frame) {
         if (rng() % 4 == 0) {
             const auto& u = units[rng() % units.size()];
-            const auto r = rng() % 10;
-            n.setFill(u,
-                      r < 7   ? UnitBehaviour::Fill::Ok
-                      : r < 9 ? UnitBehaviour::Fill::Error
-                              : UnitBehaviour::Fill::Empty,
-                      "stress no fill");
-            n.setShow(u, rng() % 5 != 0, "stress show failure");
-            n.setUnitLatency(u, static_cast<int>(rng() % 6));
+            randomiseUnit(n, u, rng, 7, true);
         }
         callFacade(w, [&](Corvane_MediationHandler& f) {
             switch (rng() % 8) {
@@ -195,9 +171,7 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     EXPECT_FALSE(Constant::isAdPlaying.load());
     EXPECT_FALSE(w.applicationPaused());
 
-    Corvane_MediationHandler::resetSharedState();
-    Corvane_Admob_AdsManager::resetSharedState();
-    Constant::resetSharedState();
+    resetAdsSharedState();
 }
 
 }  // namespace
