@@ -2,34 +2,19 @@
 // buttons reach the facade, and going back to the menu keeps that one manager.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "shoe_runner_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result run(const std::string& args) {
-    const std::string cmd = std::string("'") + SHOE_RUNNER_EXE + "' " + args + " 2>&1";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int raw = ::pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
+using shoe_runner_process::Result;
+using shoe_runner_process::run;
 
 TEST(AdsDemo, StartsOnItsOwnWithAManagerAndReturnsToTheMenuWithTheSameOne) {
     const fs::path dir =

@@ -2,43 +2,23 @@
 // the next run on the same data folder; the --buy bot spends its coins on rising upgrades.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "shoe_runner_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using shoe_runner_process::Result;
+using shoe_runner_process::run;
 
 fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() /
-                   ("shoe-runner-economy-test-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-Result run(const std::string& args) {
-    const std::string cmd = std::string("'") + SHOE_RUNNER_EXE + "' " + args + " 2>&1";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int raw = ::pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return shoe_runner_process::scratch("economy-test", name);
 }
 
 std::string script(const fs::path& dir, const std::string& name, const std::string& text) {

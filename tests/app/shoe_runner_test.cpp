@@ -2,8 +2,6 @@
 // codes, the save store across two runs, and the autoplay bot's output.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,45 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "shoe_runner_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using shoe_runner_process::Result;
 
-fs::path scratch(const std::string& name) {
-    fs::path dir =
-        fs::temp_directory_path() / ("shoe-runner-app-test-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path scratch(const std::string& name) { return shoe_runner_process::scratch("app-test", name); }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+// Standard error kept apart from standard output.
 Result run(const std::string& args) {
     static const fs::path errFile = scratch("stderr") / "err.txt";
-    const std::string cmd =
-        std::string("'") + SHOE_RUNNER_EXE + "' " + args + " 2>'" + errFile.string() + "'";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int raw = ::pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = readFile(errFile);
-    return r;
+    return shoe_runner_process::run(args, errFile);
 }
 
 fs::path writeScript(const fs::path& dir, const std::string& name, const std::string& text) {
