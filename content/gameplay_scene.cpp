@@ -563,7 +563,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     SceneObject& ingame = child(canvas, "ingame");
     addUi(ingame, {0, 0.09f, 1, 0.91f});
     SceneObject& counter = child(ingame, "counter");
-    addUi(counter, {0.3f, 0.12f, 0.4f, 0.07f});
+    addUi(counter, {0.3f, 0.18f, 0.4f, 0.07f});
     auto& counterText = counter.addComponent<engine::RichText>();
     counterText.text = "10$";
     counterText.fontSize = 80;
