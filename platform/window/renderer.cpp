@@ -97,7 +97,11 @@ GLuint compile(GLenum type, const char* source) {
 GLuint link(const char* vertex, const char* fragment) {
     GLuint vs = compile(GL_VERTEX_SHADER, vertex);
     GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs) return 0;
+    if (!vs || !fs) {
+        glDeleteShader(vs);  // deleting 0 is ignored
+        glDeleteShader(fs);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
