@@ -426,26 +426,26 @@ void World::compactComponents() {
     physics_->compact();
 }
 
-SceneObject* World::findWithTag(const std::string& tag) const {
-    SceneObject* found = nullptr;
-    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-        if (found || !o.activeSelf()) return;
-        if (o.tag() == tag) {
-            found = &o;
-            return;
-        }
-        for (std::size_t i = 0; i < o.childCount() && !found; ++i) walk(*o.child(i));
+SceneObject* World::findFirst(const std::function<bool(SceneObject&)>& match,
+                              bool activeOnly) const {
+    std::function<SceneObject*(SceneObject&)> walk = [&](SceneObject& o) -> SceneObject* {
+        if (activeOnly && !o.activeSelf()) return nullptr;  // its whole subtree is inactive
+        if (match(o)) return &o;
+        for (std::size_t i = 0; i < o.childCount(); ++i)
+            if (SceneObject* found = walk(*o.child(i))) return found;
+        return nullptr;
     };
-    for (std::size_t i = 0; i < roots_.size() && !found; ++i) walk(*roots_[i]);
-    return found;
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+        if (SceneObject* found = walk(*roots_[i])) return found;
+    return nullptr;
+}
+
+SceneObject* World::findWithTag(const std::string& tag) const {
+    return findFirst([&](SceneObject& o) { return o.tag() == tag; }, true);
 }
 
 SceneObject* World::findByName(const std::string& name) const {
-    SceneObject* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.name() == name) found = &o;
-    });
-    return found;
+    return findFirst([&](SceneObject& o) { return o.name() == name; }, false);
 }
 
 std::vector<SceneObject*> World::findAllByName(const std::string& name) const {
@@ -494,6 +494,11 @@ void World::flushSceneLoads() {
     // A load waits while any frame, load or sequence step is on the stack: what asked for it may
     // still be running on an object the load destroys.
     if (busy_ > 0) return;
+    runPendingLoads();
+}
+
+void World::runPendingLoads() {
+    // A scene built by a load may ask for another; a bounded number of rounds.
     for (int round = 0; round < 16 && pendingLoad_; ++round) {
         const int index = *pendingLoad_;
         pendingLoad_.reset();
@@ -624,11 +629,7 @@ void World::frame(double unscaledDelta) {
         if (c.started_ && c.isActiveAndEnabled()) c.lateUpdate();
     });
     processDestroys();
-    for (int round = 0; round < 16 && pendingLoad_; ++round) {
-        const int index = *pendingLoad_;
-        pendingLoad_.reset();
-        doSceneLoad(index);
-    }
+    runPendingLoads();
     inFrame_ = false;
 }
 

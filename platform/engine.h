@@ -282,12 +282,17 @@ public:
     template <class T>
     T* findObjectOfType() const {  // first live component of the type on an active object
         T* found = nullptr;
-        forEachObject([&](SceneObject& o) {
-            if (found || !o.activeInHierarchy()) return;
-            found = o.getComponent<T>();
-        });
+        findFirst(
+            [&](SceneObject& o) {
+                found = o.getComponent<T>();
+                return found != nullptr;
+            },
+            true);
         return found;
     }
+    // The first object, depth-first and parents first, that `match` accepts; with `activeOnly`
+    // inactive objects and everything under them are passed over. Stops at the first match.
+    SceneObject* findFirst(const std::function<bool(SceneObject&)>& match, bool activeOnly) const;
     void forEachObject(const std::function<void(SceneObject&)>& fn) const;  // depth-first
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
 
@@ -332,6 +337,7 @@ private:
     void destroyNow(SceneObject& object);
     void doSceneLoad(int buildIndex);
     void flushSceneLoads();
+    void runPendingLoads();
     void processDestroys();
     void compactComponents();
     void runSequences();
