@@ -166,22 +166,13 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
             if (r.view.get() == view) return &r;
         return nullptr;
     }
-    static double durationOf(AdFormat f) {
-        return f == AdFormat::Rewarded || f == AdFormat::RewardedInterstitial
-                   ? AdNetwork::rewardedSeconds
-                   : AdNetwork::interstitialSeconds;
-    }
-    static bool rewards(AdFormat f) {
-        return f == AdFormat::Rewarded || f == AdFormat::RewardedInterstitial;
-    }
-
     void closeLocked(int delay, bool watchedToEnd) {
         auto ad = std::move(screen->ad);
         screen.reset();
         wantPaused = false;
         ++counters.closes;
         const auto b = unitLocked(ad->unitId());
-        if (rewards(ad->format()) && watchedToEnd && b.earnReward) {
+        if (AdNetwork::rewardsWhenWatched(ad->format()) && watchedToEnd && b.earnReward) {
             ++counters.rewards;
             schedule(ad->lane_, delay, [ad] {
                 if (auto h = ad->handlers(); h.reward) h.reward(Reward{"coins", 1});
@@ -263,13 +254,18 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
             else
                 w.join();
         }
+        // What these hold (game handlers, the consent completion) is released after the lock is
+        // gone: declared before it, they are destroyed after it.
+        std::shared_ptr<FullScreenAd> droppedShow;
+        std::optional<Screen> droppedScreen;
+        std::vector<BannerRecord> droppedBanners;
+        ConsentCompletion droppedConsent;
         std::lock_guard lock(mutex);
         dropped.swap(tasks);
-        pendingShow.reset();
-        screen.reset();
-        banners.clear();
-        consentFormDone = nullptr;
-        // `dropped` and the cleared records release what they hold after the lock is gone.
+        droppedShow.swap(pendingShow);
+        droppedScreen.swap(screen);
+        droppedBanners.swap(banners);
+        droppedConsent.swap(consentFormDone);
     }
 
     void tick(double seconds) {
@@ -295,7 +291,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
                 });
             }
             if (screen && autoClose &&
-                time - screen->openedAt >= durationOf(screen->ad->format()) - 1e-9)
+                AdNetwork::watchedToEnd(screen->ad->format(), time - screen->openedAt))
                 closeLocked(0, true);
             if (consentFormShowing && autoClose &&
                 time - consentFormAt >= AdNetwork::consentFormSeconds - 1e-9)
@@ -797,12 +793,24 @@ std::optional<ShownAd> AdNetwork::adOnScreen() const {
     return ShownAd{s.ad->format(), s.ad->unitId(), impl_->time - s.openedAt};
 }
 
+bool AdNetwork::rewardsWhenWatched(AdFormat format) {
+    return format == AdFormat::Rewarded || format == AdFormat::RewardedInterstitial;
+}
+
+double AdNetwork::fullScreenSeconds(AdFormat format) {
+    return rewardsWhenWatched(format) ? rewardedSeconds : interstitialSeconds;
+}
+
+bool AdNetwork::watchedToEnd(AdFormat format, double shownSeconds) {
+    return shownSeconds >= fullScreenSeconds(format) - 1e-9;
+}
+
 bool AdNetwork::closeAdOnScreen() {
     std::lock_guard lock(impl_->mutex);
     auto& impl = *impl_;
     if (impl.screen) {
-        const double shown = impl.time - impl.screen->openedAt;
-        impl.closeLocked(1, shown >= AdNetworkImpl::durationOf(impl.screen->ad->format()) - 1e-9);
+        impl.closeLocked(
+            1, watchedToEnd(impl.screen->ad->format(), impl.time - impl.screen->openedAt));
         return true;
     }
     if (impl.consentFormShowing) {

@@ -287,6 +287,12 @@ public:
     static constexpr double rewardedSeconds = 5.0;
     static constexpr double consentFormSeconds = 1.0;
     static constexpr int workerThreads = 3;
+    // The rewarded formats pay their reward when watched to the end.
+    static bool rewardsWhenWatched(AdFormat format);
+    // How long a full-screen ad of `format` stays up before it closes on its own.
+    static double fullScreenSeconds(AdFormat format);
+    // An ad shown for `shownSeconds` has run its full time.
+    static bool watchedToEnd(AdFormat format, double shownSeconds);
 
     AdNetwork();
     ~AdNetwork();  // stops the workers; undelivered completions are dropped

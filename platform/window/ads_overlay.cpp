@@ -32,12 +32,6 @@ const char* formatTitle(AdFormat f) {
     return "Ad";
 }
 
-bool rewards(AdFormat f) { return f == AdFormat::Rewarded || f == AdFormat::RewardedInterstitial; }
-
-double durationOf(AdFormat f) {
-    return rewards(f) ? AdNetwork::rewardedSeconds : AdNetwork::interstitialSeconds;
-}
-
 constexpr ImGuiWindowFlags kPlain = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                     ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoFocusOnAppearing;
@@ -122,8 +116,8 @@ void AdsOverlay::beforeFrame(World& world) {
     if (!n || !person_) return;
     // The network may have come up during the last frame (the ads manager starts it).
     n->setAutoClose(false);
-    if (auto ad = n->adOnScreen();
-        ad && rewards(ad->format) && ad->secondsOnScreen >= durationOf(ad->format) - 1e-9)
+    if (auto ad = n->adOnScreen(); ad && AdNetwork::rewardsWhenWatched(ad->format) &&
+                                   AdNetwork::watchedToEnd(ad->format, ad->secondsOnScreen))
         n->closeAdOnScreen();  // watched to the end: the reward is earned
 }
 
@@ -198,7 +192,7 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, ScreenArea phone, float window
     };
 
     if (auto ad = n->adOnScreen()) {
-        const double total = durationOf(ad->format);
+        const double total = AdNetwork::fullScreenSeconds(ad->format);
         const double left = std::max(total - ad->secondsOnScreen, 0.0);
         const int seconds = static_cast<int>(std::ceil(left - 1e-9));
         const std::string tier = tierOf(ad->unitId);
@@ -213,7 +207,7 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, ScreenArea phone, float window
         centredText(ui, tierLine.c_str(), 1.1f * px);
         ImGui::Dummy(ImVec2(1, 24 * scale));
         char count[48];
-        if (rewards(ad->format))
+        if (AdNetwork::rewardsWhenWatched(ad->format))
             std::snprintf(count, sizeof count, seconds > 0 ? "Reward in %d" : "Reward earned",
                           seconds);
         else
@@ -223,8 +217,11 @@ void AdsOverlay::draw(World& world, ScreenUi& ui, ScreenArea phone, float window
         ImGui::Dummy(ImVec2(1, 24 * scale));
         // A rewarded ad may be skipped at any time, without the reward; the others can be closed
         // once their countdown has run.
-        const bool closable = person_ && (rewards(ad->format) || seconds == 0);
-        const char* label = rewards(ad->format) && seconds > 0 ? "Skip (no reward)" : "Close  X";
+        const bool closable =
+            person_ && (AdNetwork::rewardsWhenWatched(ad->format) || seconds == 0);
+        const char* label = AdNetwork::rewardsWhenWatched(ad->format) && seconds > 0
+                                ? "Skip (no reward)"
+                                : "Close  X";
         if (!closable) ImGui::BeginDisabled();
         if (centredButton(label, 200 * scale, 44 * scale) && closable) n->closeAdOnScreen();
         if (!closable) ImGui::EndDisabled();
