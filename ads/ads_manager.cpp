@@ -103,49 +103,71 @@ void M::onDestroy() {
     if (core_) core_->detach();
 }
 
-bool M::IsRewardedAdReady() { return core_->IsRewardedAdReady(); }
-bool M::IsInterstitialAdReady() { return core_->IsInterstitialAdReady(); }
-void M::LoadInterstitial() { core_->LoadInterstitial(); }
-void M::LoadRewardedVideo() { core_->LoadRewardedVideo(); }
-void M::ShowInterstitial() { core_->ShowInterstitial(); }
-void M::ShowRewardedVideo(RewardUserDelegate _delegate) {
-    core_->ShowRewardedVideo(std::move(_delegate));
+// As the banner operations: a call that comes before the manager's creation has made its core
+// does nothing (and reads as not ready).
+bool M::IsRewardedAdReady() { return core_ && core_->IsRewardedAdReady(); }
+bool M::IsInterstitialAdReady() { return core_ && core_->IsInterstitialAdReady(); }
+void M::LoadInterstitial() {
+    if (core_) core_->LoadInterstitial();
 }
-bool M::IsRewardedInterstitialAdReady() { return core_->IsRewardedInterstitialAdReady(); }
-void M::LoadRewardedInterstitial() { core_->LoadRewardedInterstitial(); }
+void M::LoadRewardedVideo() {
+    if (core_) core_->LoadRewardedVideo();
+}
+void M::ShowInterstitial() {
+    if (core_) core_->ShowInterstitial();
+}
+void M::ShowRewardedVideo(RewardUserDelegate _delegate) {
+    if (core_) core_->ShowRewardedVideo(std::move(_delegate));
+}
+bool M::IsRewardedInterstitialAdReady() { return core_ && core_->IsRewardedInterstitialAdReady(); }
+void M::LoadRewardedInterstitial() {
+    if (core_) core_->LoadRewardedInterstitial();
+}
 void M::ShowRewardedInterstitialAd(RewardUserDelegate _delegate) {
-    core_->ShowRewardedInterstitialAd(std::move(_delegate));
+    if (core_) core_->ShowRewardedInterstitialAd(std::move(_delegate));
 }
 
-void M::InitAdmob() { core_->InitAdmob(); }
-void M::Init() { core_->Init(); }
-void M::MediationAdapterConsent(const std::string& name) { core_->MediationAdapterConsent(name); }
-void M::RequestConsent() { core_->RequestConsent(); }
-void M::WithdrawConsent() { core_->WithdrawConsent(); }
+void M::InitAdmob() {
+    if (core_) core_->InitAdmob();
+}
+void M::Init() {
+    if (core_) core_->Init();
+}
+void M::MediationAdapterConsent(const std::string& name) {
+    if (core_) core_->MediationAdapterConsent(name);
+}
+void M::RequestConsent() {
+    if (core_) core_->RequestConsent();
+}
+void M::WithdrawConsent() {
+    if (core_) core_->WithdrawConsent();
+}
 
 void M::ShowRewardedVideoBtnEvent() {
     ShowRewardedVideo(engine::bindMethod(handle<Corvane_Admob_AdsManager>(), &M::EventGiveReward));
 }
 
-void M::EventGiveReward() { core_->log("Reward Successfully Given!"); }
+void M::EventGiveReward() {
+    if (core_) core_->log("Reward Successfully Given!");
+}
 
 void M::DesignEvent(const std::string& str) {
     if (Constant::firebaseInitialized) Constant::LogDesignEvent(str);
 }
 
 void M::MissionOrLevelStartedEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
-    if (Constant::firebaseInitialized)
+    if (Constant::firebaseInitialized && core_)
         core_->debug("event Is:: LevelStarted_" + GameMode + "_Level_" +
                      std::to_string(LevelNumber));
 }
 
 void M::MissionOrLevelFailEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
-    if (Constant::firebaseInitialized)
+    if (Constant::firebaseInitialized && core_)
         core_->debug("event Is:: LevelFail_" + GameMode + "_Level_" + std::to_string(LevelNumber));
 }
 
 void M::MissionOrLevelCompletedEventLog(const std::string& GameMode, std::int32_t LevelNumber) {
-    if (Constant::firebaseInitialized)
+    if (Constant::firebaseInitialized && core_)
         core_->debug("event Is:: LevelComplete_" + GameMode + "_Level_" +
                      std::to_string(LevelNumber));
 }

@@ -147,6 +147,42 @@ TEST_F(AdsManager, AReloadAfterACloseDoesNotBlockALoadRequestMeanwhile) {
     EXPECT_EQ(Corvane_MediationHandler::iAdStatus.load(), AdLoadingStatus::Loading);
 }
 
+// Created in the same scene pass as the manager but before it: every facade call it makes then
+// finds a manager whose creation has not run yet.
+struct EarlyCaller : Component {
+    bool interstitialReady = true, rewardedReady = true, riReady = true;
+    void onCreated() override {
+        M* m = world().findObjectOfType<M>();
+        ASSERT_TRUE(m);
+        interstitialReady = m->IsInterstitialAdReady();
+        rewardedReady = m->IsRewardedAdReady();
+        riReady = m->IsRewardedInterstitialAdReady();
+        m->LoadInterstitial();
+        m->LoadRewardedVideo();
+        m->LoadRewardedInterstitial();
+        m->ShowInterstitial();
+        m->ShowRewardedVideo([] {});
+        m->ShowRewardedInterstitialAd([] {});
+        m->ShowSmallBanner(BannerPosition::Top);
+        m->EventGiveReward();
+    }
+};
+
+TEST_F(AdsManager, CallsBeforeTheManagerIsCreatedDoNothing) {
+    EarlyCaller* caller = nullptr;
+    world.registerScene({"Early", 5, [&](World& w) {
+                             caller = &w.createObject("Caller")->addComponent<EarlyCaller>();
+                             w.createObject("AdsManager")->addComponent<M>(settings);
+                         }});
+    world.loadScene(5);
+    ASSERT_TRUE(caller);
+    EXPECT_FALSE(caller->interstitialReady);
+    EXPECT_FALSE(caller->rewardedReady);
+    EXPECT_FALSE(caller->riReady);
+    frames(20);
+    EXPECT_TRUE(world.findObjectOfType<M>()->core().isAdmobInitialized);
+}
+
 TEST_F(AdsManager, LoadInterstitialStartsTheNetworkOnDemandOutsideTheFirstScene) {
     engine::ConsentBehaviour noAds;
     noAds.canRequestAds = false;
