@@ -43,6 +43,7 @@ public:
         {
             Guard g(lock_);
             if (value_ != expected) {
+                old = std::move(expected);  // released after the guard, like a replaced value
                 expected = value_;
                 return false;
             }
