@@ -154,7 +154,6 @@ public:
     void MissionOrLevelCompletedEventLog(const std::string& GameMode, std::int32_t LevelNumber);
 
     AdsManagerCore& core() { return *core_; }
-    const AdsManagerSettings& settings() const { return settings_; }
 
 private:
     AdsManagerSettings settings_;
@@ -258,7 +257,6 @@ public:
     void errorLine(const std::string& line) const;
     engine::SettingsStore& store() const { return *store_; }
     std::shared_ptr<engine::AdNetwork> network() const { return network_.lock(); }
-    engine::DebugLog& debugLog() const { return *log_; }
     // Runs `work` on the main thread during the next frame, if the core is still there then.
     void post(std::function<void(AdsManagerCore&)> work);
     // An entry of a fallback list that calls one of this core's load requests.
@@ -295,8 +293,6 @@ private:
     // Consent pieces.
     void OnConsentInfoUpdated(std::optional<engine::AdError> consentError);
     engine::ConsentRequestParameters consentParameters() const;
-    friend class UmpConsentManager;
-    friend class GDPRScript;
 
     engine::World* world_;  // dereferenced on the main thread, and for the time scale (atomic)
     std::thread::id mainThread_;

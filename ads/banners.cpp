@@ -306,8 +306,8 @@ void AdsManagerCore::bannerEvent(Kind k, AdTier t, Event e, const engine::AdErro
             if (t == AdTier::High) setLadder(k, AdTier::Medium);
             if (t == AdTier::Medium) setLadder(k, AdTier::Low);
             if (t == AdTier::Low && k == Kind::SmallAdaptive) setLadder(k, AdTier::High);
-            if (t == AdTier::High && ki.mediumList->size() > 0) ki.mediumList->fire();
-            if (t == AdTier::Medium && ki.lowList->size() > 0) ki.lowList->fire();
+            if (t == AdTier::High) ki.mediumList->fire();
+            if (t == AdTier::Medium) ki.lowList->fire();
             if (k == Kind::SmallAdaptive) {
                 // No request pending: the network failed to refill a loaded view, so the whole
                 // banner is rebuilt at the tier the ladder has moved to.
