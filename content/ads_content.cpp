@@ -181,11 +181,11 @@ void addAdsManager(engine::World& world, const std::shared_ptr<const GameConfig>
 
 std::optional<std::string> adUnitFor(const AdsManagerSettings& settings, const std::string& format,
                                      const std::string& tier) {
-    const int t = tier == "H" ? 0 : tier == "M" ? 1 : tier == "L" ? 2 : -1;
-    if (t < 0) return std::nullopt;
+    if (tier != "H" && tier != "M" && tier != "L") return std::nullopt;
+    const AdTier t = tier == "H" ? AdTier::High : tier == "M" ? AdTier::Medium : AdTier::Low;
     const AdmobAdsId& id = activeAdsId(settings);
     auto pick = [t](const std::string& h, const std::string& m, const std::string& l) {
-        return t == 0 ? h : t == 1 ? m : l;
+        return byTier(t, h, m, l);
     };
     if (format == "interstitial")
         return pick(id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM, id.ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM,
