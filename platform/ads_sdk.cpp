@@ -330,7 +330,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
                        findRunnable(seqLimit) == tasks.end();
             });
         }
-        if (changePause && w) w->setApplicationPaused(pauseTo);
+        if (changePause && w) w->setApplicationPaused(pauseTo, World::PauseHolder::FullScreenAd);
     }
 
     // --- full-screen ads ---

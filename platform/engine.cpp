@@ -529,14 +529,17 @@ void World::doSceneLoad(int buildIndex) {
 }
 
 // ---------------------------------------------------------------------------------------------
-void World::setApplicationPaused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
+void World::setApplicationPaused(bool paused, PauseHolder holder) {
+    const bool wasPaused = applicationPaused();
+    const auto bit = static_cast<unsigned>(holder);
+    pauseHolds_ = paused ? pauseHolds_ | bit : pauseHolds_ & ~bit;
+    const bool nowPaused = applicationPaused();
+    if (nowPaused == wasPaused) return;
     {
         Counter busy(busy_);
         ClockScope clock(&time_);
         forEachLiveComponent([&](Component& c) {
-            if (c.isActiveAndEnabled()) c.onApplicationPause(paused);
+            if (c.isActiveAndEnabled()) c.onApplicationPause(nowPaused);
         });
     }
     flushSceneLoads();
@@ -589,7 +592,7 @@ void World::frame(double unscaledDelta) {
         auto hook = boundaryHooks_[i];
         hook(unscaledDelta);
     }
-    if (paused_) {
+    if (applicationPaused()) {
         inFrame_ = false;
         return;
     }

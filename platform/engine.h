@@ -305,8 +305,12 @@ public:
     const std::string& activeSceneName() const;
 
     // The application lifecycle: paused/resumed delivered to every live component.
-    void setApplicationPaused(bool paused);
-    bool applicationPaused() const { return paused_; }
+    // Who holds the application paused: the system (the window or phone sending the app away)
+    // and a full-screen ad on screen each hold and release their own hold. The application is
+    // paused while any hold is on; the paused and resumed moments come when that changes.
+    enum class PauseHolder : unsigned { System = 1, FullScreenAd = 2 };
+    void setApplicationPaused(bool paused, PauseHolder holder = PauseHolder::System);
+    bool applicationPaused() const { return pauseHolds_ != 0; }
 
     // Run one frame of `unscaledDelta` seconds. Frame-boundary hooks run first, always; while the
     // application is paused nothing else runs and game time stands still.
@@ -367,7 +371,7 @@ private:
     std::map<int, SceneInfo> scenes_;
     int activeScene_ = -1;
     std::optional<int> pendingLoad_;
-    bool paused_ = false;
+    unsigned pauseHolds_ = 0;  // PauseHolder bits
     bool inFrame_ = false;
     int building_ = 0;
     int busy_ = 0;  // inside a frame, a scene load or a sequence run: scene loads wait

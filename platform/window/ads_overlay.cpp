@@ -100,11 +100,6 @@ AdNetwork* AdsOverlay::network(World& world) const {
     return world.services().find<AdNetwork>();
 }
 
-bool AdsOverlay::holdsPause(World& world) const {
-    AdNetwork* n = network(world);
-    return n && n->adOnScreen().has_value();
-}
-
 void AdsOverlay::attach(World& world, bool person, std::map<std::string, std::string> unitTiers) {
     person_ = person;
     unitTiers_ = std::move(unitTiers);

@@ -26,8 +26,6 @@ public:
     // `phone`: the phone's screen in the window (banners and cards sit in it); the window is
     // width x height.
     void draw(World& world, ScreenUi& ui, ScreenArea phone, float width, float height);
-    // A full-screen ad is on screen: the game stays paused for it.
-    bool holdsPause(World& world) const;
     // The pointer is over the card, the dialog or a banner: the game does not get it.
     bool capturesPointer() const { return capturing_; }
     // What is on screen, one line each, for screenshot notes.

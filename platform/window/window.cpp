@@ -228,9 +228,9 @@ void Window::Impl::updatePause() {
         // What is held when the window goes away is released elsewhere, where the window does not
         // hear it: let go now rather than leave the runner steering or a key down forever.
         letGo();
-        if (!world->applicationPaused()) world->setApplicationPaused(true);
-    } else if (world->applicationPaused() && !ads.holdsPause(*world)) {
-        // A full-screen ad keeps the game paused until it closes, whatever the window does.
+        world->setApplicationPaused(true);
+    } else {
+        // A full-screen ad on screen holds its own pause: the game stays paused until it closes.
         world->setApplicationPaused(false);
     }
 }

@@ -41,6 +41,46 @@ TEST(EngineServices, PauseAndResumeReachLiveComponentsOnce) {
     EXPECT_EQ(log, (Log{"A.pause", "A.resume", "posted"}));
 }
 
+// The system and a full-screen ad hold the pause apart: an ad that closes while the app is away
+// does not resume it, and coming back while the ad is up does not either.
+TEST(EngineServices, EachPauseHolderReleasesOnlyItsOwnHold) {
+    using H = World::PauseHolder;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, H>> steps;
+        std::vector<bool> pausedAfter;
+        Log moments;
+    };
+    const std::vector<Case> cases = {
+        {"ad closes while away",
+         {{true, H::FullScreenAd}, {true, H::System}, {false, H::FullScreenAd}, {false, H::System}},
+         {true, true, true, false},
+         {"A.pause", "A.resume"}},
+        {"back while the ad is up",
+         {{true, H::System}, {true, H::FullScreenAd}, {false, H::System}, {false, H::FullScreenAd}},
+         {true, true, true, false},
+         {"A.pause", "A.resume"}},
+        {"one holder twice",
+         {{true, H::FullScreenAd}, {true, H::FullScreenAd}, {false, H::FullScreenAd}},
+         {true, true, false},
+         {"A.pause", "A.resume"}},
+        {"release without hold", {{false, H::System}}, {false}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        World w;
+        w.createObject("A")->addComponent<Recorder>(log, "A", false);
+        w.frame(0.01);
+        log.clear();
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            w.setApplicationPaused(c.steps[i].first, c.steps[i].second);
+            EXPECT_EQ(w.applicationPaused(), c.pausedAfter[i]) << "after step " << i;
+        }
+        EXPECT_EQ(log, c.moments);
+    }
+}
+
 TEST(EngineServices, DispatcherRunsWorkFromThreadsOnTheNextFrame) {
     World w;
     const auto mainThread = std::this_thread::get_id();
