@@ -59,11 +59,55 @@ std::vector<std::string> splitScenarioLine(const std::string& line) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Argument conversions.
+// Quoted words and object paths.
 
-namespace {
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
-}  // namespace
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+ObjectPath compileObjectPath(const std::string& text) {
+    ObjectPath path;
+    path.text = text;
+    std::size_t slash = text.find('/');
+    path.name = text.substr(0, slash);
+    if (path.name.empty())
+        throw ScenarioSyntaxError("path " + inQuotes(text) + " has no object name");
+    while (slash != std::string::npos) {
+        const std::size_t from = slash + 1;
+        slash = text.find('/', from);
+        const std::string step =
+            text.substr(from, slash == std::string::npos ? slash : slash - from);
+        std::size_t k = 0;
+        auto [end, ec] = std::from_chars(step.data(), step.data() + step.size(), k);
+        if (step.empty() || ec != std::errc() || end != step.data() + step.size())
+            throw ScenarioSyntaxError("path " + inQuotes(text) + ": " + inQuotes(step) +
+                                      " is not a child number");
+        path.steps.push_back(k);
+    }
+    return path;
+}
+
+engine::SceneObject* resolveObjectPath(engine::World& world, const ObjectPath& path,
+                                       std::string& why) {
+    engine::SceneObject* o = world.findByName(path.name);
+    if (!o) {
+        why = "no object named " + inQuotes(path.name);
+        return nullptr;
+    }
+    std::string walked = path.name;
+    for (const std::size_t k : path.steps) {
+        engine::SceneObject* c = o->child(k);
+        if (!c) {
+            why = walked + " has " + std::to_string(o->childCount()) + " children, no child " +
+                  std::to_string(k);
+            return nullptr;
+        }
+        o = c;
+        walked += "/" + std::to_string(k);
+    }
+    return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Argument conversions.
 
 std::int32_t ScenarioArgs::int32(std::size_t i, const char* what) const {
     const std::string& w = words.at(i);
@@ -91,6 +135,15 @@ float ScenarioArgs::number(std::size_t i, const char* what) const {
     auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
     if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(v))
         throw ScenarioSyntaxError(std::string(what) + ": " + inQuotes(w) + " is not a number");
+    return v;
+}
+
+float ScenarioArgs::seconds(std::size_t i, const char* what) const {
+    const float v = number(i, what);
+    if (v < 0) throw ScenarioSyntaxError(std::string(what) + " cannot be negative");
+    if (v > maxSeconds)
+        throw ScenarioSyntaxError(std::string(what) + ": " + inQuotes(words.at(i)) +
+                                  " is more than a day (86400 seconds)");
     return v;
 }
 

@@ -66,6 +66,9 @@ struct ScenarioArgs {
     std::int32_t int32(std::size_t i, const char* what) const;
     std::int64_t nonNegative(std::size_t i, const char* what) const;
     float number(std::size_t i, const char* what) const;  // finite float
+    // A time for a command that runs frames: a number from 0 to maxSeconds.
+    float seconds(std::size_t i, const char* what) const;
+    static constexpr float maxSeconds = 86400;  // a day of frames
     // One of `choices`; returns its index.
     std::size_t choice(std::size_t i, const std::vector<std::string>& choices) const;
 };
@@ -102,6 +105,21 @@ public:
 
 // Splits a line into words (comments dropped). Throws ScenarioSyntaxError.
 std::vector<std::string> splitScenarioLine(const std::string& line);
+
+// TEXT in double quotes, as messages show a word of the script.
+std::string inQuotes(const std::string& text);
+
+// An object path of the scripts: an object name, then "/k" steps into child k (`closetShoes[1]/3`).
+struct ObjectPath {
+    std::string text;
+    std::string name;
+    std::vector<std::size_t> steps;
+};
+// Throws ScenarioSyntaxError for a path without a name or with a step that is not a number.
+ObjectPath compileObjectPath(const std::string& text);
+// The object the path names among the loaded objects, or nullptr with `why` set.
+engine::SceneObject* resolveObjectPath(engine::World& world, const ObjectPath& path,
+                                       std::string& why);
 
 struct ScenarioStep {
     const ScenarioCommand* command = nullptr;

@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
-
 struct AdUnitRef {
     std::string format;
     std::string tier;

@@ -14,8 +14,6 @@ namespace {
 
 using engine::SceneObject;
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
-
 std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (const unsigned char c : s) {
@@ -62,57 +60,6 @@ std::string valueText(const engine::SettingsStore::Value& v) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Object paths: a name, then "/k" steps into child k.
-struct ObjectPath {
-    std::string text;
-    std::string name;
-    std::vector<std::size_t> steps;
-};
-
-ObjectPath compilePath(const std::string& text) {
-    ObjectPath path;
-    path.text = text;
-    std::size_t slash = text.find('/');
-    path.name = text.substr(0, slash);
-    if (path.name.empty())
-        throw ScenarioSyntaxError("path " + inQuotes(text) + " has no object name");
-    while (slash != std::string::npos) {
-        const std::size_t from = slash + 1;
-        slash = text.find('/', from);
-        const std::string step =
-            text.substr(from, slash == std::string::npos ? slash : slash - from);
-        std::size_t k = 0;
-        auto [end, ec] = std::from_chars(step.data(), step.data() + step.size(), k);
-        if (step.empty() || ec != std::errc() || end != step.data() + step.size())
-            throw ScenarioSyntaxError("path " + inQuotes(text) + ": " + inQuotes(step) +
-                                      " is not a child number");
-        path.steps.push_back(k);
-    }
-    return path;
-}
-
-// The object, or nullptr with `why` set.
-SceneObject* resolve(engine::World& world, const ObjectPath& path, std::string& why) {
-    SceneObject* o = world.findByName(path.name);
-    if (!o) {
-        why = "no object named " + inQuotes(path.name);
-        return nullptr;
-    }
-    std::string walked = path.name;
-    for (const std::size_t k : path.steps) {
-        SceneObject* c = o->child(k);
-        if (!c) {
-            why = walked + " has " + std::to_string(o->childCount()) + " children, no child " +
-                  std::to_string(k);
-            return nullptr;
-        }
-        o = c;
-        walked += "/" + std::to_string(k);
-    }
-    return o;
-}
-
-// ---------------------------------------------------------------------------------------------
 struct LogCursor {
     std::size_t next = 0;
 };
@@ -155,8 +102,7 @@ ScenarioAction expectLog(const ScenarioArgs& a, bool contains) {
 ScenarioAction waitForLog(const ScenarioArgs& a) {
     const bool contains = a.choice(0, {"log", "log-contains"}) == 1;
     const std::string text = a[1];
-    const float seconds = a.number(2, "MAXSECONDS");
-    if (seconds < 0) throw ScenarioSyntaxError("MAXSECONDS cannot be negative");
+    const float seconds = a.seconds(2, "MAXSECONDS");
     return [=](ScenarioRun& run) {
         if (findLog(run, text, contains)) return;
         const std::int64_t frames = ScenarioRun::framesFor(seconds);
@@ -229,8 +175,7 @@ ScenarioAction key(const ScenarioArgs& a) {
 
 ScenarioAction drag(const ScenarioArgs& a) {
     const float x1 = a.number(0, "X1"), x2 = a.number(1, "X2");
-    const float seconds = a.number(2, "S");
-    if (seconds < 0) throw ScenarioSyntaxError("S: the drag time cannot be negative");
+    const float seconds = a.seconds(2, "S: the drag time");
     return [=](ScenarioRun& run) {
         const std::int64_t n = std::max<std::int64_t>(1, ScenarioRun::framesFor(seconds));
         const float y = run.world().screenSize().y / 2;
@@ -309,10 +254,10 @@ ScenarioAction expectStore(const ScenarioArgs& a) {
 }
 
 ScenarioAction expectActive(const ScenarioArgs& a, bool wantActive) {
-    const ObjectPath path = compilePath(a[0]);
+    const ObjectPath path = compileObjectPath(a[0]);
     return [=](ScenarioRun& run) {
         std::string why;
-        SceneObject* o = resolve(run.world(), path, why);
+        SceneObject* o = resolveObjectPath(run.world(), path, why);
         if (!o) {
             run.fail("expected " + path.text + (wantActive ? " active" : " inactive") + ": " + why);
             return;
@@ -328,11 +273,11 @@ ScenarioAction expectActive(const ScenarioArgs& a, bool wantActive) {
 }
 
 ScenarioAction expectText(const ScenarioArgs& a) {
-    const ObjectPath path = compilePath(a[0]);
+    const ObjectPath path = compileObjectPath(a[0]);
     const std::string expected = a[1];
     return [=](ScenarioRun& run) {
         std::string why;
-        SceneObject* o = resolve(run.world(), path, why);
+        SceneObject* o = resolveObjectPath(run.world(), path, why);
         if (!o) {
             run.fail("expected text " + inQuotes(expected) + " on " + path.text + ": " + why);
             return;
@@ -369,8 +314,7 @@ const ScenarioCommands::Registration coreCommands{{
      .maxArgs = 1,
      .runsFrames = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const float s = a.number(0, "SECONDS");
-         if (s < 0) throw ScenarioSyntaxError("SECONDS cannot be negative");
+         const float s = a.seconds(0, "SECONDS");
          return [s](ScenarioRun& run) { run.queueFrames(ScenarioRun::framesFor(s)); };
      }},
     {.name = "wait-for",

@@ -24,52 +24,6 @@ namespace {
 
 using engine::SceneObject;
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
-// PATH: an object name, then /k steps into child k.
-struct Path {
-    std::string text;
-    std::string name;
-    std::vector<std::size_t> steps;
-};
-
-Path compilePath(const std::string& text) {
-    Path p;
-    p.text = text;
-    std::size_t at = 0;
-    std::size_t slash = text.find('/');
-    p.name = text.substr(0, slash);
-    if (p.name.empty()) throw ScenarioSyntaxError("path " + quoted(text) + " has no object name");
-    while (slash != std::string::npos) {
-        at = slash + 1;
-        slash = text.find('/', at);
-        const std::string step = text.substr(at, slash == std::string::npos ? slash : slash - at);
-        if (step.empty() || step.find_first_not_of("0123456789") != std::string::npos ||
-            step.size() > 6)
-            throw ScenarioSyntaxError("path " + quoted(text) + ": " + quoted(step) +
-                                      " is not a child number");
-        p.steps.push_back(std::stoul(step));
-    }
-    return p;
-}
-
-SceneObject* resolve(engine::World& world, const Path& p, std::string& why) {
-    SceneObject* o = world.findByName(p.name);
-    if (!o) {
-        why = "no object named " + quoted(p.name);
-        return nullptr;
-    }
-    for (std::size_t k : p.steps) {
-        SceneObject* c = o->child(k);
-        if (!c) {
-            why = o->name() + " has no child " + std::to_string(k);
-            return nullptr;
-        }
-        o = c;
-    }
-    return o;
-}
-
 // The number a door label shows, sign and currency mark aside: "+57$" and "-31" give 57 and 31.
 bool labelNumber(const std::string& label, std::int64_t& out) {
     const std::size_t from = label.find_first_of("0123456789");
@@ -82,18 +36,18 @@ bool labelNumber(const std::string& label, std::int64_t& out) {
 }
 
 ScenarioAction expectSprite(const ScenarioArgs& a) {
-    const Path path = compilePath(a[0]);
+    const ObjectPath path = compileObjectPath(a[0]);
     const std::string want = a[1];
     return [=](ScenarioRun& run) {
         std::string why;
-        SceneObject* o = resolve(run.world(), path, why);
+        SceneObject* o = resolveObjectPath(run.world(), path, why);
         if (!o)
-            return run.fail("expected sprite " + quoted(want) + " on " + path.text + ": " + why);
+            return run.fail("expected sprite " + inQuotes(want) + " on " + path.text + ": " + why);
         auto* image = o->getComponent<engine::Image>();
         if (!image) return run.fail(path.text + " has no image");
         if (image->sprite != want)
-            run.fail("expected " + path.text + " to show sprite " + quoted(want) + ", found " +
-                     quoted(image->sprite));
+            run.fail("expected " + path.text + " to show sprite " + inQuotes(want) + ", found " +
+                     inQuotes(image->sprite));
     };
 }
 
@@ -120,7 +74,7 @@ ScenarioAction expectGateNumbers(const ScenarioArgs& a) {
                                           std::to_string(static_cast<int>(o.position().z));
                 std::int64_t shown = 0;
                 if (!text || !labelNumber(text->text, shown) || shown != record->number)
-                    problem = where + " shows " + quoted(text ? text->text : "") +
+                    problem = where + " shows " + inQuotes(text ? text->text : "") +
                               " for the number " + std::to_string(record->number);
                 else if (record->number < lo || record->number > hi)
                     problem = where + " carries " + std::to_string(record->number) + ", outside " +
@@ -134,11 +88,11 @@ ScenarioAction expectGateNumbers(const ScenarioArgs& a) {
 }
 
 ScenarioAction expectColour(const ScenarioArgs& a) {
-    const Path path = compilePath(a[0]);
+    const ObjectPath path = compileObjectPath(a[0]);
     const engine::Color want{a.number(1, "R"), a.number(2, "G"), a.number(3, "B"), 1};
     return [=](ScenarioRun& run) {
         std::string why;
-        SceneObject* o = resolve(run.world(), path, why);
+        SceneObject* o = resolveObjectPath(run.world(), path, why);
         if (!o) return run.fail("expected a colour on " + path.text + ": " + why);
         if (!o->visual) return run.fail(path.text + " is not drawn");
         const engine::Color c = o->visual->color;
@@ -159,14 +113,14 @@ ScenarioAction expectSound(const ScenarioArgs& a) {
     for (std::size_t i = 1; i < a.size(); ++i) want.push_back(a.number(i, "PITCH"));
     return [=](ScenarioRun& run) {
         SoundManager* sounds = SoundManager::instance.get();
-        if (!sounds) return run.fail("expected sound " + quoted(name) + ": no sound manager");
+        if (!sounds) return run.fail("expected sound " + inQuotes(name) + ": no sound manager");
         const engine::AudioSource* source = nullptr;
         for (const Sounds& s : sounds->sounds)
             if (s.name == name) {
                 source = s.audio.get();
                 break;
             }
-        if (!source) return run.fail("expected sound " + quoted(name) + ": no such sound");
+        if (!source) return run.fail("expected sound " + inQuotes(name) + ": no such sound");
         std::string got;
         bool same = source->plays.size() == want.size();
         for (std::size_t i = 0; i < source->plays.size(); ++i) {
@@ -176,7 +130,7 @@ ScenarioAction expectSound(const ScenarioArgs& a) {
             if (same && std::fabs(source->plays[i].pitch - want[i]) > 1e-4f) same = false;
         }
         if (!same)
-            run.fail("expected " + quoted(name) + " to have played at " +
+            run.fail("expected " + inQuotes(name) + " to have played at " +
                      std::to_string(want.size()) + " pitches, found " +
                      std::to_string(source->plays.size()) + (got.empty() ? "" : ": " + got));
     };
