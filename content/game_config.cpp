@@ -1,5 +1,6 @@
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -75,8 +76,13 @@ float ConfigReader::floatAt(const toml::node* n, const std::string& keyPath, flo
     if (!n->is_number()) fail(n, keyPath, expected);
     const double v = n->is_integer() ? static_cast<double>(n->as_integer()->get())
                                      : n->as_floating_point()->get();
-    if (!std::isfinite(v) || v < min || v > max) fail(n, keyPath, expected);
-    return static_cast<float>(v);
+    // Compared as the float it becomes: a bound such as 0.1f is a little more than the 0.1 a file
+    // writes for it, and that 0.1 must still pass.
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        fail(n, keyPath, expected);
+    const float f = static_cast<float>(v);
+    if (f < min || f > max) fail(n, keyPath, expected);
+    return f;
 }
 
 std::int32_t ConfigReader::intAt(const toml::node* n, const std::string& keyPath,

@@ -62,6 +62,13 @@ TEST(Config, MissingKeysAndSectionsTakeTheirDefaults) {
     ASSERT_EQ(load.config->skies.size(), 1u);
     EXPECT_EQ(load.config->skies[0].name, "x");
 
+    // A value written as the bound itself passes, though the float bound is not that decimal.
+    const ConfigLoad bounds = parseConfig(
+        "[runner]\nspeed_player = 0.001\nhorizontal_speed = 1000\n", "bounds.toml");
+    ASSERT_TRUE(bounds.config) << bounds.error;
+    EXPECT_FLOAT_EQ(bounds.config->runner.speed_player, 0.001f);
+    EXPECT_FLOAT_EQ(bounds.config->runner.horizontal_speed, 1000);
+
     const ConfigLoad empty = parseConfig("", "empty.toml");
     ASSERT_TRUE(empty.config);
     EXPECT_TRUE(empty.config->sameTunables(defaults));
