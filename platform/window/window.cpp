@@ -390,7 +390,19 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
     std::sort(shots.begin(), shots.end(),
               [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
     std::size_t nextShot = 0;
+    // Frame times are kept only when they are to be printed.
+    const bool stats = m.options.frameStats;
     std::vector<double> work, intervals, sim, draw;
+    const auto save = [&](const Screenshot& shot, const std::string& path) {
+        std::string error;
+        if (!m.saveScreenshot(shot, result.frames, error)) {
+            result.end = WindowRunResult::End::Error;
+            result.error = error;
+            return false;
+        }
+        result.saved.push_back(path);
+        return true;
+    };
     RealClock clock;
     clock.nextFrameDelta();
     const double frameBudget = m.options.maxFps > 0 ? 1000.0 / m.options.maxFps : 0.0;
@@ -399,7 +411,7 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
     bool quit = false;
     while (!quit) {
         const WallClock::time_point start = WallClock::now();
-        if (result.frames > 0)
+        if (stats && result.frames > 0)
             intervals.push_back(
                 std::chrono::duration<double, std::milli>(start - lastStart).count());
         lastStart = start;
@@ -415,34 +427,21 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
             break;
         }
         ++result.frames;
-        sim.push_back(millisSince(simStart));
+        if (stats) sim.push_back(millisSince(simStart));
         const WallClock::time_point drawStart = WallClock::now();
         m.render();
-        draw.push_back(millisSince(drawStart));
-        for (const std::string& path : m.requested) {
-            std::string error;
-            if (!m.saveScreenshot({result.frames, path}, result.frames, error)) {
-                result.end = WindowRunResult::End::Error;
-                result.error = error;
-                return result;
-            }
-            result.saved.push_back(path);
-        }
+        if (stats) draw.push_back(millisSince(drawStart));
+        for (const std::string& path : m.requested)
+            if (!save({result.frames, path}, path)) return result;
         m.requested.clear();
         while (nextShot < shots.size() && shots[nextShot].frame <= result.frames) {
-            if (shots[nextShot].frame == result.frames) {
-                std::string error;
-                if (!m.saveScreenshot(shots[nextShot], result.frames, error)) {
-                    result.end = WindowRunResult::End::Error;
-                    result.error = error;
-                    return result;
-                }
-                result.saved.push_back(shots[nextShot].path);
-            }
+            if (shots[nextShot].frame == result.frames &&
+                !save(shots[nextShot], shots[nextShot].path))
+                return result;
             ++nextShot;
         }
         SDL_GL_SwapWindow(m.window);
-        work.push_back(millisSince(start));
+        if (stats) work.push_back(millisSince(start));
         if (!shots.empty() && nextShot == shots.size()) {
             result.end = WindowRunResult::End::ScreenshotsDone;
             break;
@@ -460,7 +459,7 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
                 std::this_thread::sleep_until(deadline);
         }
     }
-    if (m.options.frameStats) {
+    if (stats) {
         const FrameTimeStats w = frameTimeStats(work);
         const FrameTimeStats iv = frameTimeStats(intervals);
         int dw = 0, dh = 0;
