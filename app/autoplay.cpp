@@ -183,8 +183,8 @@ LanePlan planLane(engine::World& world, bool worst) {
 
     // Score every lane.
     float bestX = x;
-    std::int64_t bestScore = worst ? std::numeric_limits<std::int64_t>::max()
-                                   : std::numeric_limits<std::int64_t>::min();
+    std::int64_t bestScore =
+        worst ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     float bestDistance = std::numeric_limits<float>::max();
     for (float lane = -kTrackHalf; lane <= kTrackHalf + 1e-3f; lane += 0.25f) {
         std::int64_t score = 0;

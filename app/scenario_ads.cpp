@@ -627,8 +627,7 @@ std::optional<engine::BannerInfo> bannerOf(ScenarioRun& run, const AdUnitRef& re
 
 std::string describe(const engine::BannerInfo& b) {
     return std::string(b.visible ? "visible" : "hidden") + " at " +
-           kPositions[static_cast<std::size_t>(b.position)] +
-           (b.loaded ? ", loaded" : ", not loaded");
+           engine::adPositionName(b.position) + (b.loaded ? ", loaded" : ", not loaded");
 }
 
 struct BannerOps {

@@ -76,12 +76,13 @@ std::string recentLines(const std::vector<engine::DebugLog::Line>& lines, std::s
 // Looks for the line from the cursor on; on a hit moves the cursor past it.
 bool findLog(ScenarioRun& run, const std::string& text, bool contains) {
     auto& cursor = run.local<LogCursor>();
-    const auto lines = run.world().log().lines();
-    for (std::size_t i = cursor.next; i < lines.size(); ++i) {
+    // Only the lines after the cursor: wait-for asks again every frame.
+    const auto lines = run.world().log().linesFrom(cursor.next);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool hit =
             contains ? lines[i].text.find(text) != std::string::npos : lines[i].text == text;
         if (hit) {
-            cursor.next = i + 1;
+            cursor.next += i + 1;
             return true;
         }
     }

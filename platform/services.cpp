@@ -169,6 +169,12 @@ std::vector<DebugLog::Line> DebugLog::lines() const {
     return captured_;
 }
 
+std::vector<DebugLog::Line> DebugLog::linesFrom(std::size_t first) const {
+    std::lock_guard lock(mutex_);
+    if (first >= captured_.size()) return {};
+    return {captured_.begin() + static_cast<std::ptrdiff_t>(first), captured_.end()};
+}
+
 std::size_t DebugLog::lineCount() const {
     std::lock_guard lock(mutex_);
     return captured_.size();

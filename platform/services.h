@@ -154,7 +154,8 @@ public:
     void info(const std::string& text);
     void error(const std::string& text);
 
-    std::vector<Line> lines() const;  // captured so far
+    std::vector<Line> lines() const;                       // captured so far
+    std::vector<Line> linesFrom(std::size_t first) const;  // captured lines first, first+1 ...
     std::size_t lineCount() const;
     void clear();
     // Called for every line (after the sink), on the thread that logged it.
