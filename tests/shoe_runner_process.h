@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace shoe_runner_process {
 
@@ -19,11 +21,24 @@ struct Result {
     std::string err;  // only when run() was given a file for standard error
 };
 
-// An empty folder <temp>/shoe-runner-<suite>-<pid>/<name>, made anew on every call.
+// An empty folder <temp>/shoe-runner-<suite>-<pid>/<name>, made anew on every call. The
+// <temp>/shoe-runner-<suite>-<pid> folders are removed, with all in them, when the test program
+// ends.
 inline std::filesystem::path scratch(const std::string& suite, const std::string& name) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() /
-                   ("shoe-runner-" + suite + "-" + std::to_string(::getpid())) / name;
+    struct RemovedAtExit {
+        std::vector<fs::path> roots;
+        ~RemovedAtExit() {
+            std::error_code ec;
+            for (const fs::path& root : roots) fs::remove_all(root, ec);
+        }
+    };
+    static RemovedAtExit made;
+    const fs::path root =
+        fs::temp_directory_path() / ("shoe-runner-" + suite + "-" + std::to_string(::getpid()));
+    if (std::find(made.roots.begin(), made.roots.end(), root) == made.roots.end())
+        made.roots.push_back(root);
+    const fs::path dir = root / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -17,9 +17,7 @@ using shoe_runner_process::Result;
 using shoe_runner_process::run;
 
 TEST(AdsDemo, StartsOnItsOwnWithAManagerAndReturnsToTheMenuWithTheSameOne) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("shoe-runner-ads-demo-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = shoe_runner_process::scratch("ads-demo", "demo");
     const fs::path script = dir / "demo.scn";
     std::ofstream(script) << R"(frames 1
 expect scene AdsDemo
@@ -47,7 +45,6 @@ expect ads isAdmobInitialized true
     const Result r = run("--headless --scene AdsDemo --script '" + script.string() + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ok " + script.string()), std::string::npos) << r.out;
-    fs::remove_all(dir);
 }
 
 }  // namespace
