@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Empty: every target; else only these (`make build TARGETS="test_ads shoe-runner"`).
+TARGETS ?=
 
 .PHONY: all deps build test play bench clean
 
@@ -14,7 +16,7 @@ $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
