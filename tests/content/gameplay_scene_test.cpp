@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,15 @@ protected:
         world->frame(kStep);
     }
 
+    // A missing object ends the test with the reason (GoogleTest reports the exception).
     engine::SceneObject& named(const std::string& name) {
         engine::SceneObject* o = world->findByName(name);
-        if (!o) ADD_FAILURE() << "no object named " << name;
+        if (!o) throw std::runtime_error("no object named " + name);
         return *o;
     }
     engine::Button& buttonNamed(const std::string& name) {
         auto* b = named(name).getComponent<engine::Button>();
-        if (!b) ADD_FAILURE() << name << " is no button";
+        if (!b) throw std::runtime_error(name + " is no button");
         return *b;
     }
     bool under(engine::SceneObject& o, const std::string& ancestor) {

@@ -2,6 +2,7 @@
 // is recorded with the game time it came at, and a pending reward can be paid out on demand.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
