@@ -20,6 +20,13 @@ void PlayerShoes::lose() {
     showLose();
 }
 
+void PlayerShoes::wearColour(bool red, bool yellow, bool pink) {
+    isRed = red;
+    isYellow = yellow;
+    isPink = pink;
+    isColor = red || yellow || pink;
+}
+
 void PlayerShoes::onTriggerEnter(engine::SceneObject& other) {
     // An object carries one tag, so at most one of these acts; none returns early on purpose, so
     // that the order stays the order of the list.
@@ -28,10 +35,8 @@ void PlayerShoes::onTriggerEnter(engine::SceneObject& other) {
     if (tag == "devil") {
         DevilEnemy* devil = other.getComponent<DevilEnemy>();
         if (devil && devil->active) {
-            stopBody();
-            gamerun = false;
             if (engine::Animator* anim = devil->anim.get()) anim->play("attack");
-            showLose();
+            lose();
         }
     }
     if (tag == "endgate") startSequence(GameFinishWait());
@@ -43,24 +48,15 @@ void PlayerShoes::onTriggerEnter(engine::SceneObject& other) {
         is_final = true;
     }
     if (tag == "red") {
-        isColor = true;
-        isRed = true;
-        isPink = false;
-        isYellow = false;
+        wearColour(true, false, false);
         world().log().info("red shoes");
     }
     if (tag == "yellow") {
-        isColor = true;
-        isYellow = true;
-        isRed = false;
-        isPink = false;
+        wearColour(false, true, false);
         world().log().info("yellow shoes");
     }
     if (tag == "pink") {
-        isColor = true;
-        isPink = true;
-        isRed = false;
-        isYellow = false;
+        wearColour(false, false, true);
         world().log().info("pnik shoes");
     }
     if (tag == "opera") doorContact(other);
@@ -68,10 +64,7 @@ void PlayerShoes::onTriggerEnter(engine::SceneObject& other) {
 
 void PlayerShoes::doorContact(engine::SceneObject& door) {
     // The colour is lost at every door, whether the door still acts or not.
-    isColor = false;
-    isRed = false;
-    isPink = false;
-    isYellow = false;
+    wearColour(false, false, false);
     if (engine::Animator* anim = playerAnim.get()) anim->setTrigger("trigger");
 
     OperationType* record = door.getComponent<OperationType>();
@@ -80,11 +73,7 @@ void PlayerShoes::doorContact(engine::SceneObject& door) {
         case type_operation::decrease:
             counter = engine::wrapSub(counter, record->number);
             world().log().info("dcounter " + std::to_string(counter));
-            if (counter <= 0) {
-                gamerun = false;
-                stopBody();
-                showLose();
-            }
+            if (counter <= 0) lose();
             showCounter(counter);
             break;
         case type_operation::increase:

@@ -67,6 +67,8 @@ private:
     void showCarriedShoe();
     void doorContact(engine::SceneObject& door);
     void lose();
+    // The carried shoe's colour: at most one of the three; none is the plain shoe.
+    void wearColour(bool red, bool yellow, bool pink);
     void stopBody();
     void showCounter(std::int32_t value);
     void switchOnCameraAnimation();
