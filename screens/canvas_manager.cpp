@@ -208,24 +208,31 @@ void CanvasManager::refreshUpgrades() {
     show(resellImage, resellPriceText, resellPrice);
 }
 
-void CanvasManager::BtnValue() {
+std::optional<std::int32_t> CanvasManager::payUpgrade(
+    std::int32_t& price, const engine::Handle<engine::UiText>& priceText, const char* priceKey) {
     GameManager* gm = progress();
-    if (!gm) return;
+    if (!gm) return std::nullopt;
     if (!upgradesLoaded_) loadBeforeStart();
-    if (gm->Getcoin() < valuePrice) {
+    if (gm->Getcoin() < price) {
         RewardedAdCoins();
-        return;
+        return std::nullopt;
     }
-    const std::int32_t balance = engine::wrapSub(gm->Getcoin(), valuePrice);
+    const std::int32_t balance = engine::wrapSub(gm->Getcoin(), price);
     gm->Setcoin(balance);
-    valuePrice = engine::wrapMul(valuePrice, 2);
-    setText(valuePriceText, std::to_string(valuePrice));
+    price = engine::wrapMul(price, 2);
+    setText(priceText, std::to_string(price));
+    world().store().setInt(priceKey, price);
+    return balance;
+}
+
+void CanvasManager::BtnValue() {
+    const auto balance = payUpgrade(valuePrice, valuePriceText, "valuePrice");
+    if (!balance) return;
     value = engine::wrapAdd(value, 1);
     setText(valueText, "+" + std::to_string(value));
     engine::SettingsStore& store = world().store();
-    store.setInt("valuePrice", valuePrice);
     store.setInt("value", value);
-    showCoins(balance);
+    showCoins(*balance);
 
     PlayerShoes* runner = PlayerShoes::Instance.get();
     if (!runner) return;
@@ -238,23 +245,13 @@ void CanvasManager::BtnValue() {
 }
 
 void CanvasManager::BtnResell() {
-    GameManager* gm = progress();
-    if (!gm) return;
-    if (!upgradesLoaded_) loadBeforeStart();
-    if (gm->Getcoin() < resellPrice) {
-        RewardedAdCoins();
-        return;
-    }
-    const std::int32_t balance = engine::wrapSub(gm->Getcoin(), resellPrice);
-    gm->Setcoin(balance);
-    resellPrice = engine::wrapMul(resellPrice, 2);
-    setText(resellPriceText, std::to_string(resellPrice));
+    const auto balance = payUpgrade(resellPrice, resellPriceText, "resellPrice");
+    if (!balance) return;
     resell = resell + 0.1f;
     setText(resellText, "x" + resellLabel(resell));
     engine::SettingsStore& store = world().store();
-    store.setInt("resellPrice", resellPrice);
     store.setFloat("resell", resell);
-    showCoins(balance);
+    showCoins(*balance);
 
     PlayerShoes* runner = PlayerShoes::Instance.get();
     if (!runner) return;
@@ -269,24 +266,18 @@ void CanvasManager::BtnResell() {
     store.setFloat("decrease2", runner->decrease2);
 }
 
-void CanvasManager::RewardedAdCoins() {
-    auto reward = engine::bindMethod(handle<CanvasManager>(), &CanvasManager::RewardCoins);
-    callFacade(world(), [&reward](Corvane_MediationHandler& ads) {
+void CanvasManager::offerRewarded(void (CanvasManager::*reward)()) {
+    auto paid = engine::bindMethod(handle<CanvasManager>(), reward);
+    callFacade(world(), [&paid](Corvane_MediationHandler& ads) {
         if (ads.IsRewardedAdReady())
-            ads.ShowRewardedVideo(reward);
+            ads.ShowRewardedVideo(paid);
         else if (ads.IsRewardedInterstitialAdReady())
-            ads.ShowRewardedInterstitialAd(reward);
+            ads.ShowRewardedInterstitialAd(paid);
     });
 }
 
-void CanvasManager::RewardedAd() {
-    auto reward = engine::bindMethod(handle<CanvasManager>(), &CanvasManager::RewardSkip);
-    callFacade(world(), [&reward](Corvane_MediationHandler& ads) {
-        if (ads.IsRewardedAdReady())
-            ads.ShowRewardedVideo(reward);
-        else if (ads.IsRewardedInterstitialAdReady())
-            ads.ShowRewardedInterstitialAd(reward);
-    });
-}
+void CanvasManager::RewardedAdCoins() { offerRewarded(&CanvasManager::RewardCoins); }
+
+void CanvasManager::RewardedAd() { offerRewarded(&CanvasManager::RewardSkip); }
 
 void CanvasManager::RewardSkip() { startSequence(NextWait()); }

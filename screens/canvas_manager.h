@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,13 @@ public:
 
     // ---- Upgrades and reward offers -------------------------------------------------------
     // start() calls loadUpgrades() and every frame calls refreshUpgrades().
-    engine::Handle<engine::UiText> valueText;        // "+" and the value level
-    engine::Handle<engine::UiText> resellText;       // "x" and the resell factor
-    engine::Handle<engine::UiText> valuePriceText;   // next price, or "GET" when unaffordable
+    engine::Handle<engine::UiText> valueText;       // "+" and the value level
+    engine::Handle<engine::UiText> resellText;      // "x" and the resell factor
+    engine::Handle<engine::UiText> valuePriceText;  // next price, or "GET" when unaffordable
     engine::Handle<engine::UiText> resellPriceText;
-    engine::Handle<engine::Image> valueImage;        // button backgrounds
+    engine::Handle<engine::Image> valueImage;  // button backgrounds
     engine::Handle<engine::Image> resellImage;
-    std::vector<std::string> imageSprite;            // [0] affordable, [1] not affordable
+    std::vector<std::string> imageSprite;  // [0] affordable, [1] not affordable
     std::int32_t valuePrice = 25;
     std::int32_t resellPrice = 25;
     std::int32_t value = 1;
@@ -91,4 +92,11 @@ private:
     bool upgradesLoaded_ = false;
     void showCoins(std::int32_t balance);
     void reloadScene();
+    // Pays `price` for an upgrade and doubles it (label and store "priceKey" too); short of coins,
+    // offers coins for a rewarded ad instead. The balance left, or nothing when nothing was bought.
+    std::optional<std::int32_t> payUpgrade(std::int32_t& price,
+                                           const engine::Handle<engine::UiText>& priceText,
+                                           const char* priceKey);
+    // Shows a rewarded video, else a rewarded interstitial, paying out through `reward`.
+    void offerRewarded(void (CanvasManager::*reward)());
 };
