@@ -8,6 +8,7 @@
 
 #include "ads/demo_scene.h"
 #include "content/ads_content.h"
+#include "content/ui_authoring.h"
 #include "platform/components.h"
 
 namespace content {
@@ -16,28 +17,6 @@ namespace {
 
 using engine::Color;
 using engine::SceneObject;
-
-constexpr Color kWhite{1, 1, 1, 1};
-
-SceneObject& node(SceneObject* parent, engine::World& world, const std::string& name,
-                  engine::UiRect rect) {
-    SceneObject& o = *world.createObject(name, parent);
-    o.uiRect = rect;
-    return o;
-}
-
-void image(SceneObject& o, Color color, const std::string& sprite) {
-    auto& i = o.addComponent<engine::Image>();
-    i.sprite = sprite;
-    i.color = color;
-}
-
-void button(SceneObject& o, const std::string& label, Color color, std::function<void()> onClick) {
-    image(o, color, "button");
-    auto& b = o.addComponent<engine::Button>();
-    b.label = label;
-    b.onClick = std::move(onClick);
-}
 
 struct DemoButton {
     const char* name;
@@ -57,16 +36,13 @@ engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
         // demo makes its own.
         addAdsManager(world, config);
 
-        SceneObject& canvas = node(nullptr, world, "Canvas", {0, 0, 1, 1});
-        image(canvas, {0.12f, 0.13f, 0.20f, 1}, "menu_background");
+        SceneObject& canvas = uiNode(nullptr, world, "Canvas", {0, 0, 1, 1});
+        uiImage(canvas, {0.12f, 0.13f, 0.20f, 1}, "menu_background");
         auto& demo = canvas.addComponent<Demoscene>();
         const engine::Handle<Demoscene> h = demo.handle<Demoscene>();
 
-        SceneObject& title = node(&canvas, world, "title", {0.1f, 0.09f, 0.8f, 0.06f});
-        auto& t = title.addComponent<engine::UiText>();
-        t.text = "ADS DEMO";
-        t.fontSize = 96;
-        t.color = kWhite;
+        SceneObject& title = uiNode(&canvas, world, "title", {0.1f, 0.09f, 0.8f, 0.06f});
+        uiText(title, "ADS DEMO", 96);
 
         constexpr Color kFullScreen{0.95f, 0.65f, 0.15f, 1};
         constexpr Color kBanner{0.20f, 0.60f, 0.95f, 1};
@@ -86,11 +62,11 @@ engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
             const float x = i % 2 == 0 ? 0.06f : 0.53f;
             const float y = 0.18f + 0.085f * static_cast<float>(i / 2);
             const auto& b = buttons[i];
-            button(node(&canvas, world, b.name, {x, y, 0.41f, 0.065f}), b.label, b.color,
-                   engine::bindMethod(h, b.operation));
+            uiButton(uiNode(&canvas, world, b.name, {x, y, 0.41f, 0.065f}), b.label, b.color,
+                     engine::bindMethod(h, b.operation));
         }
-        button(node(&canvas, world, "back", {0.3f, 0.54f, 0.4f, 0.06f}), "BACK",
-               {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene(0); });
+        uiButton(uiNode(&canvas, world, "back", {0.3f, 0.54f, 0.4f, 0.06f}), "BACK",
+                 {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene(0); });
     };
     return scene;
 }

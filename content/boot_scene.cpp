@@ -10,6 +10,7 @@
 #include "content/ads_content.h"
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
+#include "content/ui_authoring.h"
 #include "platform/components.h"
 #include "run/game_manager.h"
 #include "screens/main_scene.h"
@@ -24,7 +25,6 @@ using engine::Color;
 using engine::SceneObject;
 using engine::UiRect;
 
-constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kGold{1.0f, 0.85f, 0.2f, 1};
 
 // Shows the coin balance on the menu from the first frame on.
@@ -38,80 +38,46 @@ public:
     }
 };
 
-SceneObject& node(SceneObject* parent, engine::World& world, const std::string& name, UiRect rect) {
-    SceneObject& o = *world.createObject(name, parent);
-    o.uiRect = rect;
-    return o;
-}
-
-engine::UiText& text(SceneObject& o, const std::string& s, float size, Color color = kWhite) {
-    auto& t = o.addComponent<engine::UiText>();
-    t.text = s;
-    t.fontSize = size;
-    t.color = color;
-    return t;
-}
-
-engine::Image& image(SceneObject& o, Color color, const std::string& sprite) {
-    auto& i = o.addComponent<engine::Image>();
-    i.sprite = sprite;
-    i.color = color;
-    return i;
-}
-
-engine::Button& button(SceneObject& o, const std::string& label, Color color,
-                       std::function<void()> onClick) {
-    image(o, color, "button");
-    auto& b = o.addComponent<engine::Button>();
-    b.label = label;
-    b.onClick = std::move(onClick);
-    return b;
-}
-
-std::string indexed(const char* field, std::int32_t i) {
-    return std::string(field) + "[" + std::to_string(i) + "]";
-}
-
 // The shop panel. Each slot: child 0 the highlight, child 1 the skin's picture, child 2 the
 // "owned" view (the select button), child 3 the "buy" view (the buy button, price under child 0).
 SceneObject& buildShop(engine::World& world, const EconomyConfig& config) {
-    SceneObject& panel = node(nullptr, world, "manageskin", {0, 0, 1, 1});
-    image(panel, {0.10f, 0.11f, 0.18f, 0.97f}, "panel");
+    SceneObject& panel = uiNode(nullptr, world, "manageskin", {0, 0, 1, 1});
+    uiImage(panel, {0.10f, 0.11f, 0.18f, 0.97f}, "panel");
     auto& shop = panel.addComponent<manageskin>();
     shop.price = config.skin_prices;
     const engine::Handle<manageskin> h = shop.handle<manageskin>();
 
-    text(node(&panel, world, "title", {0.08f, 0.04f, 0.5f, 0.06f}), "SKINS", 80);
-    SceneObject& coins = node(&panel, world, "coincorner", {0.66f, 0.05f, 0.28f, 0.05f});
-    shop.coincorner = text(coins, "0", 60, kGold).handle<engine::UiText>();
+    uiText(uiNode(&panel, world, "title", {0.08f, 0.04f, 0.5f, 0.06f}), "SKINS", 80);
+    SceneObject& coins = uiNode(&panel, world, "coincorner", {0.66f, 0.05f, 0.28f, 0.05f});
+    shop.coincorner = uiText(coins, "0", 60, kGold).handle<engine::UiText>();
 
     for (std::int32_t i = 0; i < manageskin::skinCount; ++i) {
         const float x = i % 2 == 0 ? 0.06f : 0.53f;
         const float y = 0.14f + 0.25f * static_cast<float>(i / 2);
-        SceneObject& slot = node(&panel, world, indexed("players", i), {x, y, 0.41f, 0.22f});
-        image(slot, {0.18f, 0.19f, 0.28f, 1}, "slot");
+        SceneObject& slot = uiNode(&panel, world, indexedName("players", i), {x, y, 0.41f, 0.22f});
+        uiImage(slot, {0.18f, 0.19f, 0.28f, 1}, "slot");
 
-        SceneObject& highlight = node(&slot, world, indexed("activebackground", i),
-                                      {x - 0.01f, y - 0.005f, 0.43f, 0.23f});
-        image(highlight, {1.0f, 0.85f, 0.2f, 0.45f}, "highlight");
+        SceneObject& highlight = uiNode(&slot, world, indexedName("activebackground", i),
+                                        {x - 0.01f, y - 0.005f, 0.43f, 0.23f});
+        uiImage(highlight, {1.0f, 0.85f, 0.2f, 0.45f}, "highlight");
         highlight.setActive(false);
         shop.activebackground.push_back(highlight.handle());
 
-        SceneObject& picture = node(&slot, world, "skin", {x + 0.12f, y + 0.02f, 0.17f, 0.11f});
-        image(picture, skinColor(i), "runner");
+        SceneObject& picture = uiNode(&slot, world, "skin", {x + 0.12f, y + 0.02f, 0.17f, 0.11f});
+        uiImage(picture, skinColor(i), "runner");
 
-        SceneObject& owned =
-            node(&slot, world, "select" + std::to_string(i), {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
-        button(owned, "SELECT", {0.20f, 0.62f, 0.30f, 1}, [h, i] {
+        SceneObject& owned = uiNode(&slot, world, "select" + std::to_string(i),
+                                    {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
+        uiButton(owned, "SELECT", {0.20f, 0.62f, 0.30f, 1}, [h, i] {
             if (manageskin* s = h.get()) s->selectSkin(i);
         });
 
         SceneObject& buy =
-            node(&slot, world, "buy" + std::to_string(i), {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
-        SceneObject& price = node(&buy, world, "price", {x + 0.05f, y + 0.15f, 0.31f, 0.05f});
-        text(price, "", 52, kGold);
+            uiNode(&slot, world, "buy" + std::to_string(i), {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
+        SceneObject& price = uiNode(&buy, world, "price", {x + 0.05f, y + 0.15f, 0.31f, 0.05f});
+        uiText(price, "", 52, kGold);
         if (i > 0) {
-            button(buy, "BUY", {0.95f, 0.65f, 0.15f, 1}, [h, i] {
+            uiButton(buy, "BUY", {0.95f, 0.65f, 0.15f, 1}, [h, i] {
                 if (manageskin* s = h.get()) s->btn_buy(i);
             });
         }
@@ -121,8 +87,8 @@ SceneObject& buildShop(engine::World& world, const EconomyConfig& config) {
         shop.players.push_back(slot.handle());
     }
 
-    SceneObject& back = node(&panel, world, "back", {0.3f, 0.9f, 0.4f, 0.06f});
-    button(back, "BACK", {0.45f, 0.45f, 0.55f, 1}, engine::bindMethod(h, &manageskin::getback));
+    SceneObject& back = uiNode(&panel, world, "back", {0.3f, 0.9f, 0.4f, 0.06f});
+    uiButton(back, "BACK", {0.45f, 0.45f, 0.55f, 1}, engine::bindMethod(h, &manageskin::getback));
     panel.setActive(false);
     return panel;
 }
@@ -140,40 +106,40 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         auto sound = world.createObject("SoundManager");
         sound->addComponent<SoundManager>().sounds = soundEntries(economy);
 
-        SceneObject& canvas = node(nullptr, world, "Canvas", {0, 0, 1, 1});
-        SceneObject& menu = node(&canvas, world, "menu", {0, 0, 1, 1});
-        image(menu, {0.16f, 0.22f, 0.40f, 1}, "menu_background");
-        text(node(&menu, world, "title", {0.1f, 0.18f, 0.8f, 0.1f}), "SHOE RUNNER", 120, kGold);
-        SceneObject& coinIcon = node(&menu, world, "coin_icon", {0.44f, 0.32f, 0.04f, 0.03f});
-        image(coinIcon, kGold, "coin");
-        SceneObject& coins = node(&menu, world, "coins", {0.49f, 0.315f, 0.12f, 0.04f});
+        SceneObject& canvas = uiNode(nullptr, world, "Canvas", {0, 0, 1, 1});
+        SceneObject& menu = uiNode(&canvas, world, "menu", {0, 0, 1, 1});
+        uiImage(menu, {0.16f, 0.22f, 0.40f, 1}, "menu_background");
+        uiText(uiNode(&menu, world, "title", {0.1f, 0.18f, 0.8f, 0.1f}), "SHOE RUNNER", 120, kGold);
+        SceneObject& coinIcon = uiNode(&menu, world, "coin_icon", {0.44f, 0.32f, 0.04f, 0.03f});
+        uiImage(coinIcon, kGold, "coin");
+        SceneObject& coins = uiNode(&menu, world, "coins", {0.49f, 0.315f, 0.12f, 0.04f});
         addMenuBanner(menu);
         auto& menuCoins = menu.addComponent<MenuCoins>();
-        menuCoins.label = text(coins, "0", 64, kGold).handle<engine::UiText>();
+        menuCoins.label = uiText(coins, "0", 64, kGold).handle<engine::UiText>();
 
-        SceneObject& mainObject = node(nullptr, world, "MainScene", {0, 0, 1, 1});
+        SceneObject& mainObject = uiNode(nullptr, world, "MainScene", {0, 0, 1, 1});
         auto& mainScene = mainObject.addComponent<MainScene>();
-        button(node(&menu, world, "play", {0.2f, 0.55f, 0.6f, 0.1f}), "PLAY",
-               {0.95f, 0.65f, 0.15f, 1},
-               engine::bindMethod(mainScene.handle<MainScene>(), &MainScene::PlayGame));
+        uiButton(uiNode(&menu, world, "play", {0.2f, 0.55f, 0.6f, 0.1f}), "PLAY",
+                 {0.95f, 0.65f, 0.15f, 1},
+                 engine::bindMethod(mainScene.handle<MainScene>(), &MainScene::PlayGame));
 
         SceneObject& shop = buildShop(world, economy);
         const engine::Handle<SceneObject> menuHandle = menu.handle();
         const engine::Handle<SceneObject> shopHandle = shop.handle();
-        button(node(&menu, world, "shop", {0.3f, 0.68f, 0.4f, 0.07f}), "SKINS",
-               {0.20f, 0.60f, 0.95f, 1}, [menuHandle, shopHandle] {
-                   if (SceneObject* s = shopHandle.get()) s->setActive(true);
-                   if (SceneObject* m = menuHandle.get()) m->setActive(false);
-               });
+        uiButton(uiNode(&menu, world, "shop", {0.3f, 0.68f, 0.4f, 0.07f}), "SKINS",
+                 {0.20f, 0.60f, 0.95f, 1}, [menuHandle, shopHandle] {
+                     if (SceneObject* s = shopHandle.get()) s->setActive(true);
+                     if (SceneObject* m = menuHandle.get()) m->setActive(false);
+                 });
 
         // The ads demo, a button for every ad action, for the shipping team to try the units.
-        button(node(&menu, world, "demo", {0.3f, 0.78f, 0.4f, 0.06f}), "ADS DEMO",
-               {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene("AdsDemo"); });
+        uiButton(uiNode(&menu, world, "demo", {0.3f, 0.78f, 0.4f, 0.06f}), "ADS DEMO",
+                 {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene("AdsDemo"); });
 
         // The loading overlay starts up and is hidden when MainScene starts.
-        SceneObject& loading = node(nullptr, world, "loading", {0, 0, 1, 1});
-        image(loading, {0.05f, 0.05f, 0.08f, 1}, "panel");
-        text(node(&loading, world, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64);
+        SceneObject& loading = uiNode(nullptr, world, "loading", {0, 0, 1, 1});
+        uiImage(loading, {0.05f, 0.05f, 0.08f, 1}, "panel");
+        uiText(uiNode(&loading, world, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64);
         mainScene.loading = loading.handle();
         addAdsManager(world, config);
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/sounds.h"
+#include "content/ui_authoring.h"
 #include "platform/components.h"
 #include "screens/canvas_manager.h"
 
@@ -12,20 +13,6 @@ namespace {
 
 using engine::Color;
 using engine::SceneObject;
-
-SceneObject& child(SceneObject& parent, const std::string& name, engine::UiRect rect) {
-    SceneObject& o = *parent.world().createObject(name, &parent);
-    o.uiRect = rect;
-    return o;
-}
-
-engine::UiText& label(SceneObject& o, const std::string& text, float size, Color color) {
-    auto& t = o.addComponent<engine::UiText>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    return t;
-}
 
 // An upper bound that reads plainly in the error line.
 constexpr std::int32_t kMaxPrice = 1000000000;
@@ -59,7 +46,7 @@ struct UpgradeButton {
 UpgradeButton upgradeButton(SceneObject& panel, const std::string& name, const std::string& title,
                             float x, std::function<void()> onClick) {
     const Color white{1, 1, 1, 1};
-    SceneObject& b = child(panel, name, {x, 0.78f, 0.36f, 0.13f});
+    SceneObject& b = uiNode(panel, name, {x, 0.78f, 0.36f, 0.13f});
     auto& image = b.addComponent<engine::Image>();
     image.sprite = kAffordable;
     image.color = {0.20f, 0.62f, 0.30f, 1};
@@ -68,10 +55,11 @@ UpgradeButton upgradeButton(SceneObject& panel, const std::string& name, const s
     auto& button = b.addComponent<engine::Button>();
     button.label = title;
     button.onClick = std::move(onClick);
-    label(child(b, "title", {x + 0.02f, 0.79f, 0.32f, 0.035f}), title, 48, white);
-    auto& level = label(child(b, name + "Text", {x + 0.02f, 0.825f, 0.32f, 0.045f}), "", 64, white);
-    auto& price = label(child(b, name + "PriceText", {x + 0.02f, 0.87f, 0.32f, 0.035f}), "", 52,
-                        {1.0f, 0.85f, 0.2f, 1});
+    uiText(uiNode(b, "title", {x + 0.02f, 0.79f, 0.32f, 0.035f}), title, 48, white);
+    auto& level =
+        uiText(uiNode(b, name + "Text", {x + 0.02f, 0.825f, 0.32f, 0.045f}), "", 64, white);
+    auto& price = uiText(uiNode(b, name + "PriceText", {x + 0.02f, 0.87f, 0.32f, 0.035f}), "", 52,
+                         {1.0f, 0.85f, 0.2f, 1});
     return {&image, &level, &price};
 }
 
@@ -165,7 +153,7 @@ void addUpgradeButtons(SceneObject& startPanel, CanvasManager& screen) {
 }
 
 void addSkipButton(SceneObject& losePanel, CanvasManager& screen) {
-    SceneObject& b = child(losePanel, "skip", {0.2f, 0.77f, 0.6f, 0.07f});
+    SceneObject& b = uiNode(losePanel, "skip", {0.2f, 0.77f, 0.6f, 0.07f});
     auto& image = b.addComponent<engine::Image>();
     image.sprite = "button_ad";
     image.color = {0.55f, 0.35f, 0.85f, 1};

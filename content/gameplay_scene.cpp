@@ -11,6 +11,7 @@
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
 #include "content/gameplay_scene.h"
+#include "content/ui_authoring.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
 #include "run/game_manager.h"
@@ -37,10 +38,6 @@ constexpr float kTrackWidth = 2 * kTrackHalfWidth;
 constexpr float kPairX = 5;
 constexpr float kDoorWidth = 9.6f;
 constexpr float kDoorHeight = 4.5f;
-
-std::string indexed(const std::string& field, std::size_t i) {
-    return field + "[" + std::to_string(i) + "]";
-}
 
 SceneObject& make(SceneObject* parent, World& world, const std::string& name, Vec3 local = {}) {
     SceneObject& o = *world.createObject(name, parent);
@@ -340,30 +337,14 @@ engine::Template startModule(std::shared_ptr<const GameConfig> config) {
 
 void addUi(SceneObject& o, engine::UiRect r) { o.uiRect = r; }
 
-engine::UiText& uiText(SceneObject& o, const std::string& text, float size, Color color = {}) {
-    auto& t = o.addComponent<engine::UiText>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    return t;
-}
-
+// Panels are tinted "panel" images unless told otherwise.
 engine::Image& panelImage(SceneObject& o, Color color, const std::string& sprite = "panel") {
-    auto& i = o.addComponent<engine::Image>();
-    i.sprite = sprite;
-    i.color = color;
-    return i;
+    return uiImage(o, color, sprite);
 }
 
 engine::Button& button(SceneObject& parent, const std::string& name, const std::string& label,
                        engine::UiRect rect, Color color, std::function<void()> onClick) {
-    SceneObject& b = child(parent, name);
-    addUi(b, rect);
-    panelImage(b, color, "button");
-    auto& btn = b.addComponent<engine::Button>();
-    btn.label = label;
-    btn.onClick = std::move(onClick);
-    return btn;
+    return uiButton(uiNode(parent, name, rect), label, color, std::move(onClick));
 }
 
 struct Runner {
@@ -397,7 +378,7 @@ Runner buildRunner(World& world, const GameConfig& c) {
     SceneObject& box = child(r, "BoxPlayer", {0, 1.4f, 0.9f});
     shoes.BoxPlayer = box.handle();
     for (std::size_t k = 0; k < kTiers; ++k) {
-        SceneObject& m = child(box, indexed("ShoeBoxes", k));
+        SceneObject& m = child(box, indexedName("ShoeBoxes", k));
         const float s = 1.0f + 0.04f * static_cast<float>(k);
         look(m, Shape::Box, {1.3f * s, 0.6f * s, 0.9f * s}, mix(tierColor(k), {1, 1, 1, 1}, 0.35f));
         m.setActive(k == 0);
@@ -405,7 +386,7 @@ Runner buildRunner(World& world, const GameConfig& c) {
     }
     for (std::size_t i = 0; i < 40; ++i) {
         const ShoeModel model = carriedShoeModel(i);
-        SceneObject& m = child(box, indexed("Shoes", i), {0, 0.55f, 0});
+        SceneObject& m = child(box, indexedName("Shoes", i), {0, 0.55f, 0});
         look(m, Shape::Box, shoeSize(model.tier, 1.0f), model.color);
         m.setActive(i == 0);
         shoes.Shoes.push_back(m.handle());
@@ -455,7 +436,7 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     look(stand, Shape::Cylinder, {4.0f, 1.2f, 4.0f}, {0.85f, 0.70f, 0.30f, 1});
     for (std::size_t t = 0; t < 13; ++t) {
         const Vec3 size = shoeSize(t, 2.2f);
-        SceneObject& m = child(stand, indexed("endShoes", t), {0, 0.6f + size.y / 2, 0});
+        SceneObject& m = child(stand, indexedName("endShoes", t), {0, 0.6f + size.y / 2, 0});
         look(m, Shape::Box, size, tierColor(t));
         m.setActive(false);
         shoes.endShoes.push_back(m.handle());
@@ -472,7 +453,7 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     for (std::size_t b = 0; b < 15; ++b) {
         const float col = static_cast<float>(b % 5);
         const float row = static_cast<float>(b / 5);
-        SceneObject& box = child(closet, indexed("closetShoes", b),
+        SceneObject& box = child(closet, indexedName("closetShoes", b),
                                  {-6.4f + 3.2f * col, 0.7f + 2.4f * row, -0.8f});
         look(box, Shape::Box, {2.6f, 1.6f, 1.2f}, {0.93f, 0.88f, 0.78f, 1});
         for (std::size_t s = 0; s < 13; ++s) {
