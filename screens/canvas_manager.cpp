@@ -173,7 +173,6 @@ std::string CanvasManager::resellLabel(float factor) {
 }
 
 void CanvasManager::loadUpgrades() {
-    upgradesLoaded_ = true;
     isSkip = false;
     isAds = false;
     engine::SettingsStore& store = world().store();
@@ -183,13 +182,6 @@ void CanvasManager::loadUpgrades() {
     resell = store.getFloat("resell", 1.1f);
     setText(valueText, "+" + std::to_string(value));
     setText(resellText, "x" + resellLabel(resell));
-}
-
-void CanvasManager::loadBeforeStart() {
-    // Pressed on the scene's first frame, before the starts: neither this screen nor the runner
-    // has read the store yet. Both read it now; the store holds all of their upgrade state.
-    loadUpgrades();
-    if (PlayerShoes* runner = PlayerShoes::Instance.get()) runner->AllPlayerPref();
 }
 
 void CanvasManager::refreshUpgrades() {
@@ -212,7 +204,6 @@ std::optional<std::int32_t> CanvasManager::payUpgrade(
     std::int32_t& price, const engine::Handle<engine::UiText>& priceText, const char* priceKey) {
     GameManager* gm = progress();
     if (!gm) return std::nullopt;
-    if (!upgradesLoaded_) loadBeforeStart();
     if (gm->Getcoin() < price) {
         RewardedAdCoins();
         return std::nullopt;

@@ -87,9 +87,6 @@ public:
 private:
     void loadUpgrades();
     void refreshUpgrades();
-    // A button pressed on the scene's first frame can come before start(): load first then.
-    void loadBeforeStart();
-    bool upgradesLoaded_ = false;
     void showCoins(std::int32_t balance);
     void reloadScene();
     // Pays `price` for an upgrade and doubles it (label and store "priceKey" too); short of coins,

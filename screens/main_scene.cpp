@@ -3,8 +3,6 @@
 #include "ads/mediation_handler.h"
 
 void MainScene::start() {
-    // Play pressed on the scene's very first frame reaches us before start(): keep its overlay.
-    if (runningSequences() > 0) return;
     if (engine::SceneObject* l = loading.get()) l->setActive(false);
 }
 

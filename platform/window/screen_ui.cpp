@@ -274,12 +274,14 @@ Handle<Button> ScreenUi::topButtonAt(float x, float y) const {
 
 void ScreenUi::pointerDown(float x, float y) { armed_ = topButtonAt(x, y); }
 
-void ScreenUi::pointerUp(float x, float y) {
+void ScreenUi::pointerUp(World& world, float x, float y) {
     Handle<Button> armed = armed_;
     armed_.reset();
     if (!armed) return;
     if (!(topButtonAt(x, y) == armed)) return;
-    if (Button* b = armed.get()) b->press();
+    world.dispatcher().post([armed] {
+        if (Button* b = armed.get()) b->press();
+    });
 }
 
 }  // namespace engine::window

@@ -35,8 +35,10 @@ public:
     void drawScreen(World& world, ScreenArea area);
 
     // A button is pressed when the pointer goes down and comes up again on it, as on a phone.
+    // The press reaches the game as posted work of the next frame, after that frame's starts, as
+    // every input of the game does.
     void pointerDown(float x, float y);
-    void pointerUp(float x, float y);
+    void pointerUp(World& world, float x, float y);
     void pointerCancel() { armed_.reset(); }
 
     // Every text drawn in the last frame, for checking what a screenshot holds.

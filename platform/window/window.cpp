@@ -287,7 +287,7 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
             } else if (e.type == SDL_MOUSEBUTTONUP) {
                 if (!mouseHeld) break;
                 mouseHeld = false;
-                ui.pointerUp(fx, fy);
+                ui.pointerUp(*world, fx, fy);
                 world->input().setPointer(false, ref);
             } else if (mouseHeld) {
                 lastPointer = ref;

@@ -107,16 +107,19 @@ TEST_F(UpgradeFixture, ValueWithExactlyTheFirstPriceRaisesAllThresholdsButTheLas
     EXPECT_EQ(sprite("valueImage"), "button_grey");
 }
 
-TEST_F(UpgradeFixture, APressBeforeTheStartsBuildsOnTheStoredState) {
+TEST_F(UpgradeFixture, APressOnTheFirstFrameBuildsOnTheStoredState) {
     store->setInt("coin", 1000);
     store->setInt("valuePrice", 100);
     store->setInt("value", 3);
     store->setInt("shoe1", 600);
     store->setFloat("increase1", 36);
-    // The scene is built; its starts are still pending when the press arrives.
+    // The scene is built and its starts are pending; presses, like every input, arrive as posted
+    // work of the first frame, which runs after the starts.
     world->loadScene(0);
-    screen().BtnValue();
-    screen().BtnResell();
+    world->dispatcher().post([this] {
+        screen().BtnValue();
+        screen().BtnResell();
+    });
     world->frame(kStep);
     EXPECT_EQ(coins(), 1000 - 100 - 25);
     EXPECT_EQ(store->getInt("valuePrice", 0), 200);

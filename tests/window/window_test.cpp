@@ -190,9 +190,11 @@ protected:
         ui.drawScreen(world, {0, 0, 540, 960});
         ImGui::EndFrame();
     }
+    // Down and up, then the frame the press is delivered in.
     void tap(float x, float y, float upX, float upY) {
         ui.pointerDown(x, y);
-        ui.pointerUp(upX, upY);
+        ui.pointerUp(world, upX, upY);
+        world.frame(1.0 / 60);
     }
 
     engine::World world;
@@ -240,7 +242,8 @@ TEST_F(WindowButtons, HiddenOrDisabledButtonsAreNotPressed) {
     ui.pointerDown(100, 100);
     world.destroy(world.findByName("below")->handle());
     world.frame(1.0 / 60);
-    ui.pointerUp(100, 100);
+    ui.pointerUp(world, 100, 100);
+    world.frame(1.0 / 60);
     EXPECT_EQ(below, 1);
 }
 
