@@ -151,11 +151,8 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         auto it = units.find(id);
         return it == units.end() ? UnitBehaviour{} : it->second;
     }
-    int latencyFor(const std::string& id) const {
-        auto it = units.find(id);
-        if (it != units.end() && it->second.latencyFrames) return *it->second.latencyFrames;
-        return latency;
-    }
+    // The unit's own latency, else the network's.
+    int latencyOf(const UnitBehaviour& b) const { return b.latencyFrames.value_or(latency); }
     void schedule(std::uint64_t lane, int delayFrames, std::function<void()> fn) {
         tasks.push_back({nextSeq++, frame + static_cast<std::uint64_t>(std::max(delayFrames, 0)),
                          lane, std::move(fn)});
@@ -362,7 +359,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         const auto b = unitLocked(view->unitId());
         const bool valid = wellFormedUnitId(view->unitId());
         std::weak_ptr<AdNetworkImpl> self = weak_from_this();
-        schedule(view->lane_, latencyFor(view->unitId()), [self, view, b, valid, refresh] {
+        schedule(view->lane_, latencyOf(b), [self, view, b, valid, refresh] {
             auto impl = self.lock();
             if (!impl) return;
             bool ok = false;
@@ -590,7 +587,7 @@ void AdNetwork::load(AdFormat format, const std::string& unitId, const AdRequest
     std::weak_ptr<AdNetworkImpl> weak = impl_;
     if (!wellFormedUnitId(unitId)) {
         ++impl.counters.loadErrors;
-        impl.schedule(lane, impl.latencyFor(unitId), [completion] {
+        impl.schedule(lane, impl.latencyOf(b), [completion] {
             const AdError e = adError(AdErrorCode::InvalidAdUnit, "Ad unit id is not valid.");
             if (completion) completion(nullptr, &e);
         });
@@ -599,19 +596,19 @@ void AdNetwork::load(AdFormat format, const std::string& unitId, const AdRequest
     switch (b.fill) {
         case UnitBehaviour::Fill::Ok:
             ++impl.counters.fills;
-            impl.schedule(lane, impl.latencyFor(unitId), [completion, format, unitId, lane, weak] {
+            impl.schedule(lane, impl.latencyOf(b), [completion, format, unitId, lane, weak] {
                 auto ad = std::make_shared<FullScreenAd>(format, unitId, lane, weak);
                 if (completion) completion(ad, nullptr);
             });
             break;
         case UnitBehaviour::Fill::Empty:
-            impl.schedule(lane, impl.latencyFor(unitId), [completion] {
+            impl.schedule(lane, impl.latencyOf(b), [completion] {
                 if (completion) completion(nullptr, nullptr);
             });
             break;
         case UnitBehaviour::Fill::Error:
             ++impl.counters.loadErrors;
-            impl.schedule(lane, impl.latencyFor(unitId), [completion, msg = b.fillMessage] {
+            impl.schedule(lane, impl.latencyOf(b), [completion, msg = b.fillMessage] {
                 const AdError e = adError(AdErrorCode::NoFill, msg);
                 if (completion) completion(nullptr, &e);
             });

@@ -37,11 +37,6 @@ public:
         return !a.target_.owner_before(b.target_) && !b.target_.owner_before(a.target_);
     }
 
-    template <class U>
-    Handle<U> cast() const {
-        return Handle<U>(std::weak_ptr<U>(std::dynamic_pointer_cast<U>(target_.lock())));
-    }
-
 private:
     std::weak_ptr<T> target_;
 };

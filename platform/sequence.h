@@ -13,7 +13,7 @@
 #pragma once
 
 #include <coroutine>
-#include <exception>
+#include <cstdint>
 #include <utility>
 
 namespace engine {

@@ -148,7 +148,6 @@ void DebugLog::write(Level level, const std::string& text) {
             case Sink::File:
                 out = file_;
                 break;
-            case Sink::Capture:
             case Sink::None:
                 break;
         }

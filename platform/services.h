@@ -140,7 +140,7 @@ public:
         Level level;
         std::string text;
     };
-    enum class Sink { Stderr, Stdout, File, Capture, None };
+    enum class Sink { Stderr, Stdout, File, None };
 
     DebugLog();  // stderr
     ~DebugLog();
