@@ -32,7 +32,8 @@ using engine::Vec3;
 using engine::Visual;
 using engine::World;
 
-constexpr float kTrackHalfWidth = 11;
+// The track is as wide as the runner may steer.
+constexpr float kTrackHalfWidth = PlayerShoes::kTrackHalfWidth;
 constexpr float kTrackWidth = 2 * kTrackHalfWidth;
 // Two-door pairs stand either side of the centre line, so a runner passes one or the other.
 constexpr float kPairX = 5;
@@ -69,7 +70,7 @@ Color mix(Color a, Color b, float t) {
 // Shoe models. Tier k has its own colour and a size that grows with the tier; the coloured
 // variants reuse the tier's shape in a red, yellow or pink tint.
 
-constexpr std::size_t kTiers = 14;
+constexpr std::size_t kTiers = PlayerShoes::kTiers;
 constexpr Color kRed{0.92f, 0.16f, 0.16f, 1};
 constexpr Color kYellow{1.00f, 0.84f, 0.10f, 1};
 constexpr Color kPink{1.00f, 0.45f, 0.76f, 1};
