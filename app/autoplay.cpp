@@ -280,7 +280,7 @@ void AutoplayDriver::report(engine::World& world, bool win) {
 bool AutoplayDriver::beforeFrame(GameSetup& game) {
     if (done_) return false;
     engine::World& world = *game.world;
-    AutoplayContext bot(world, options_, levelsDone_);
+    AutoplayContext bot(world);
 
     if (++levelFrames_ > static_cast<std::int64_t>(levelTimeLimit * 60)) {
         std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",

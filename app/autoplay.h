@@ -31,11 +31,8 @@
 
 class AutoplayContext {
 public:
-    AutoplayContext(engine::World& world, const AppOptions& options, int levelsDone)
-        : world_(world), options_(options), levelsDone_(levelsDone) {}
+    explicit AutoplayContext(engine::World& world) : world_(world) {}
     engine::World& world() { return world_; }
-    const AppOptions& options() const { return options_; }
-    int levelsDone() const { return levelsDone_; }
     // True when a tap would reach a button of that name now.
     bool canTap(const std::string& name);
     // Taps it on the coming frame when a tap would reach it; false otherwise.
@@ -43,8 +40,6 @@ public:
 
 private:
     engine::World& world_;
-    const AppOptions& options_;
-    int levelsDone_;
 };
 
 class AutoplayHooks {

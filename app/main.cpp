@@ -27,7 +27,7 @@ constexpr bool kWindowBuilt = false;
 
 #ifndef SHOE_RUNNER_HAS_WINDOW
 bool windowUsable() { return false; }
-int runWindow(GameSetup& game, const AppOptions&) { return runHeadless(game); }
+int runWindow(GameSetup& game) { return runHeadless(game); }
 #endif
 
 int main(int argc, char** argv) {
@@ -69,5 +69,5 @@ int main(int argc, char** argv) {
         return setup.exitCode;
     }
     GameSetup& game = *setup.game;
-    return useWindow ? runWindow(game, game.options) : runHeadless(game);
+    return useWindow ? runWindow(game) : runHeadless(game);
 }

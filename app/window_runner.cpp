@@ -86,7 +86,7 @@ const ScenarioCommands::Registration screenshotCommand{{
 
 bool windowUsable() { return engine::windowAvailable(); }
 
-int runWindow(GameSetup& game, const AppOptions& /*options*/) {
+int runWindow(GameSetup& game) {
     if (flags.screenshots.size() != flags.atFrames.size()) {
         std::fprintf(stderr,
                      "shoe-runner: every --screenshot needs one --at-frame (%zu and %zu given)\n",

@@ -10,4 +10,4 @@ bool windowUsable();
 
 // Runs the game in a window until it is closed or the driver ends the run; the exit status.
 // `game` is set up but not started: call game.start(), then stepFrame() per frame (headless.h).
-int runWindow(GameSetup& game, const AppOptions& options);
+int runWindow(GameSetup& game);
