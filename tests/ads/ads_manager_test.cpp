@@ -219,8 +219,7 @@ TEST_F(AdsManager, AnalyticsOperationsNeedTheFirebaseFlag) {
     EXPECT_EQ(count("event Is:: LevelStarted_Classic_Level_7"), 1);
     EXPECT_EQ(count("event Is:: LevelFail_Classic_Level_-3"), 1);
     EXPECT_EQ(count("event Is:: LevelComplete_Endless_Level_12"), 1);
-    Constant::setDesignEventRecorder(
-        [](const std::string& n) { DesignEventLog::instance().record(n); });
+    DesignEventLog::install();
 }
 
 TEST_F(AdsManager, WithoutAManagerTheGameSkipsItsAdCalls) {

@@ -19,8 +19,7 @@ struct Recorded {
     }
     ~Recorded() {
         // Hand the exit point back to the process-wide log the scenario runner relies on.
-        Constant::setDesignEventRecorder(
-            [](const std::string& n) { DesignEventLog::instance().record(n); });
+        DesignEventLog::install();
     }
 };
 
