@@ -43,9 +43,7 @@ void M::resetSharedState() {
           &RewardInterstitialMediumECPM, &RewardInterstitialLowECPM})
         l->clear();
     auto ladder = [](std::atomic<bool>& h, std::atomic<bool>& m, std::atomic<bool>& l) {
-        h = true;
-        m = false;
-        l = false;
+        TierLadder{&h, &m, &l}.setOnly(AdTier::High);
     };
     ladder(Interstitial_High, Interstitial_Medium, Interstitial_Low);
     ladder(Video_High_Ecpm, Video_Medium_Ecpm, Video_Low_Ecpm);
@@ -255,16 +253,6 @@ FallbackList::Entry AdsManagerCore::entry(Op op) {
                         break;
                 }
             }};
-}
-
-AdTier AdsManagerCore::tierOf(const std::atomic<bool>& high, const std::atomic<bool>& medium,
-                              const std::atomic<bool>& low, bool& any) {
-    any = true;
-    if (high) return AdTier::High;
-    if (medium) return AdTier::Medium;
-    if (low) return AdTier::Low;
-    any = false;
-    return AdTier::High;
 }
 
 void AdsManagerCore::InitAdmob() {

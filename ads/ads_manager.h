@@ -9,9 +9,11 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "ads/ad_tier.h"
 #include "ads/event_log.h"
 #include "ads/fallback_list.h"
 #include "ads/mediation_handler.h"
@@ -47,22 +49,6 @@ struct AdsManagerSettings {
     std::array<std::string, 3> appOpenUnitIds;  // High, Medium, Low
     std::string consentTestDeviceId;            // 32 upper-case hex digits; empty: none
 };
-
-enum class AdTier { High = 0, Medium = 1, Low = 2 };
-
-// The one of three per-tier things that belongs to `tier`; a value outside the three reads as Low.
-template <class T>
-T& byTier(AdTier tier, T& high, T& medium, T& low) {
-    switch (tier) {
-        case AdTier::High:
-            return high;
-        case AdTier::Medium:
-            return medium;
-        case AdTier::Low:
-            break;
-    }
-    return low;
-}
 
 class AdsManagerCore;
 
@@ -262,8 +248,6 @@ public:
     // An entry of a fallback list that calls one of this core's load requests.
     enum class Op { LoadInterstitial = 1, LoadRewardedVideo = 2, LoadRewardedInterstitial = 10 };
     FallbackList::Entry entry(Op op);
-    static AdTier tierOf(const std::atomic<bool>& high, const std::atomic<bool>& medium,
-                         const std::atomic<bool>& low, bool& any);
 
 private:
     void setTimeScale(float scale);

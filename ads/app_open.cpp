@@ -47,18 +47,12 @@ void Corvane_AppOpen_AdManager::detach(const void* owner) {
 void Corvane_AppOpen_AdManager::reset() {
     ad.store(nullptr);
     isShowingAd = false;
-    setLadder(true, false, false);
+    ladder_.setOnly(AdTier::High);
     loadTime = 0;
 }
 
 void Corvane_AppOpen_AdManager::log(const Attachment& a, const std::string& line) const {
     if (a.log) Logging::Log(*a.log, line);
-}
-
-void Corvane_AppOpen_AdManager::setLadder(bool high, bool medium, bool low) {
-    High_Ecpm = high;
-    Medium_Ecpm = medium;
-    Low_Ecpm = low;
 }
 
 void Corvane_AppOpen_AdManager::LoadAd_H() {
@@ -88,13 +82,13 @@ void Corvane_AppOpen_AdManager::loaded(AdTier tier, std::shared_ptr<engine::Full
     if (error) {
         switch (tier) {
             case AdTier::High:
-                setLadder(false, true, false);
+                ladder_.setOnly(AdTier::Medium);
                 break;
             case AdTier::Medium:
-                setLadder(false, false, true);
+                ladder_.setOnly(AdTier::Low);
                 break;
             case AdTier::Low:
-                setLadder(true, false, false);
+                ladder_.setOnly(AdTier::High);
                 break;
         }
         log(*a, kFailed[i]);
@@ -118,7 +112,7 @@ void Corvane_AppOpen_AdManager::ShowAdIfAvailable() {
         LoadAd_H();
         return;
     }
-    const AdTier set = High_Ecpm ? AdTier::High : Medium_Ecpm ? AdTier::Medium : AdTier::Low;
+    const AdTier set = ladder_.current().value_or(AdTier::Low);
     held->setOnClosed([this, set] { HandleAdDidDismissFullScreenContent(set); });
     held->setOnFailedToShow(
         [this, set](const AdError& e) { HandleAdFailedToPresentFullScreenContent(set, e); });

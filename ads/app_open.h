@@ -15,12 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "ads/ad_tier.h"
 #include "platform/ads_sdk.h"
 #include "platform/ads_sdk_atomic.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
-
-enum class AdTier;
 
 class Corvane_AppOpen_AdManager {
 public:
@@ -73,7 +72,7 @@ private:
     void loaded(AdTier tier, std::shared_ptr<engine::FullScreenAd> loadedAd,
                 const engine::AdError* error);
     void log(const Attachment& a, const std::string& line) const;
-    void setLadder(bool high, bool medium, bool low);
+    const TierLadder ladder_{&High_Ecpm, &Medium_Ecpm, &Low_Ecpm};
 
     engine::AtomicShared<const Attachment> attachment_;
 };

@@ -18,7 +18,7 @@ constexpr int tierIndex(AdTier t) { return static_cast<int>(t); }
 
 struct KindInfo {
     const char* code;  // slot code of the log lines
-    std::atomic<bool>* flags[3];
+    TierLadder ladder;
     FallbackList* mediumList;
     FallbackList* lowList;
     std::atomic<AdLoadingStatus>* status;
@@ -53,18 +53,11 @@ const KindInfo& info(Kind k) {
     return kinds[kindIndex(k)];
 }
 
-std::atomic<bool>& flagOf(Kind k, AdTier t) { return *info(k).flags[tierIndex(t)]; }
-
-void setLadder(Kind k, AdTier only) {
-    for (int i = 0; i < 3; ++i) *info(k).flags[i] = i == tierIndex(only);
-}
-
 // The tier whose flag is set first, High before Medium before Low.
 bool currentTier(Kind k, AdTier& tier) {
-    bool any;
-    tier = AdsManagerCore::tierOf(flagOf(k, AdTier::High), flagOf(k, AdTier::Medium),
-                                  flagOf(k, AdTier::Low), any);
-    return any;
+    const auto current = info(k).ladder.current();
+    if (current) tier = *current;
+    return current.has_value();
 }
 
 // The event of a kind and tier: the enumeration runs High, Medium, Low within a kind and small,
@@ -286,7 +279,7 @@ void AdsManagerCore::LoadBanner(Kind k) {
 
 void AdsManagerCore::bannerEvent(Kind k, AdTier t, Event e, const engine::AdError* error) {
     // The flags of the moment the work runs decide: an event of a tier left behind is dropped.
-    if (!flagOf(k, t)) return;
+    if (!info(k).ladder.flag(t)) return;
     const KindInfo& ki = info(k);
     switch (e) {
         case Event::Loaded:
@@ -303,9 +296,9 @@ void AdsManagerCore::bannerEvent(Kind k, AdTier t, Event e, const engine::AdErro
             log(lineOf(k, "NoInventory", t) + " :: " + (error ? error->fullText() : std::string()));
             AdmobGA_Helper::GA_Log(eventOf(G::SmallBannerNoInventory_H_Ecpm, k, t));
             setReady(*this, k, false);
-            if (t == AdTier::High) setLadder(k, AdTier::Medium);
-            if (t == AdTier::Medium) setLadder(k, AdTier::Low);
-            if (t == AdTier::Low && k == Kind::SmallAdaptive) setLadder(k, AdTier::High);
+            if (t == AdTier::High) ki.ladder.setOnly(AdTier::Medium);
+            if (t == AdTier::Medium) ki.ladder.setOnly(AdTier::Low);
+            if (t == AdTier::Low && k == Kind::SmallAdaptive) ki.ladder.setOnly(AdTier::High);
             if (t == AdTier::High) ki.mediumList->fire();
             if (t == AdTier::Medium) ki.lowList->fire();
             if (k == Kind::SmallAdaptive) {

@@ -60,19 +60,8 @@ const TierTexts& texts(AdTier tier) {
     return t[static_cast<int>(tier)];
 }
 
-void setLadder(bool high, bool medium, bool low) {
-    M::Interstitial_High = high;
-    M::Interstitial_Medium = medium;
-    M::Interstitial_Low = low;
-}
+const TierLadder ladder{&M::Interstitial_High, &M::Interstitial_Medium, &M::Interstitial_Low};
 
-std::atomic<bool>& flagOf(AdTier tier) {
-    return byTier(tier, M::Interstitial_High, M::Interstitial_Medium, M::Interstitial_Low);
-}
-
-}  // namespace
-
-namespace {
 engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
     return byTier(tier, c.interstitial, c.interstitial2, c.interstitial3);
 }
@@ -85,9 +74,7 @@ const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
 
 bool AdsManagerCore::IsInterstitialAdReady() {
     // Low when neither High nor Medium is set, whether or not Low is.
-    const AdTier tier = M::Interstitial_High     ? AdTier::High
-                        : M::Interstitial_Medium ? AdTier::Medium
-                                                 : AdTier::Low;
+    const AdTier tier = ladder.current().value_or(AdTier::Low);
     auto ad = slotOf(*this, tier).load();
     return ad && ad->canShow();
 }
@@ -104,10 +91,9 @@ void AdsManagerCore::LoadInterstitial() {
         PreferenceManager::GetAdsStatus(*store_) == AdType::NOAds ||
         Corvane_MediationHandler::adsStatus == AdType::NOAds || !reachable())
         return;
-    bool any;
-    const AdTier tier =
-        tierOf(M::Interstitial_High, M::Interstitial_Medium, M::Interstitial_Low, any);
-    if (!any) return;
+    const auto current = ladder.current();
+    if (!current) return;
+    const AdTier tier = *current;
     const auto& t = texts(tier);
     log(t.loadRequest);
     if (tier == AdTier::High) M::mediumECPM.add(entry(Op::LoadInterstitial));
@@ -164,10 +150,9 @@ void AdsManagerCore::bindInterstitialEvents(AdTier tier, const Ad& ad) {
 void AdsManagerCore::ShowInterstitial() {
     const bool adsOn = PreferenceManager::GetAdsStatus(*store_) == AdType::Ads;
     if (adsOn && isAdmobInitialized) {
-        bool any;
-        const AdTier tier =
-            tierOf(M::Interstitial_High, M::Interstitial_Medium, M::Interstitial_Low, any);
-        if (!any) return;
+        const auto current = ladder.current();
+        if (!current) return;
+        const AdTier tier = *current;
         const auto& t = texts(tier);
         if (reachable()) {
             log(t.showCall);
@@ -190,23 +175,22 @@ void AdsManagerCore::ShowInterstitial() {
 }
 
 void AdsManagerCore::interstitialFailedToShow(AdTier tier, const AdError& e) {
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     const auto& t = texts(tier);
     Corvane_MediationHandler::iAdStatus = AdLoadingStatus::NoInventory;
     log(t.noInventoryOnShow + e.fullText());
     AdmobGA_Helper::GA_Log(t.noInventoryEvent);
     switch (tier) {
         case AdTier::High:
-            M::Interstitial_High = false;
-            M::Interstitial_Medium = true;
+            ladder.setOnly(AdTier::Medium);
             M::mediumECPM.fire();
             break;
         case AdTier::Medium:
-            setLadder(false, false, true);
+            ladder.setOnly(AdTier::Low);
             M::lowEcpm.fire();
             break;
         case AdTier::Low:
-            setLadder(true, false, false);
+            ladder.setOnly(AdTier::High);
             break;
     }
 }
@@ -220,7 +204,7 @@ void AdsManagerCore::interstitialOpened(AdTier tier) {
         log(t.displayed);
         return;
     }
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     AdmobGA_Helper::GA_Log(t.displayedEvent);
     log(t.displayed);
     (tier == AdTier::High ? M::mediumECPM : M::lowEcpm).remove(entry(Op::LoadInterstitial));
@@ -231,7 +215,7 @@ void AdsManagerCore::interstitialClosed(AdTier tier) {
     AdmobGA_Helper::GA_Log(t.closedEvent);
     Constant::isAdPlaying = false;
     Corvane_MediationHandler::iAdStatus = AdLoadingStatus::NotLoaded;
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     if (tier == AdTier::Medium) M::lowEcpm.remove(entry(Op::LoadInterstitial));
     if (auto old = slotOf(*this, tier).load()) old->destroy();
     // The tier's unit is asked again at once; the status stays NotLoaded until it answers.
@@ -244,6 +228,6 @@ void AdsManagerCore::interstitialClosed(AdTier tier) {
     }
     if (tier == AdTier::High) M::mediumECPM.remove(entry(Op::LoadInterstitial));
     if (tier != AdTier::Low) log(t.closed);
-    setLadder(true, false, false);
+    ladder.setOnly(AdTier::High);
     if (tier == AdTier::Low) log(t.closed);
 }

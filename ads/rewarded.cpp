@@ -18,16 +18,8 @@ const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
                   id.ADMOB_REWARDED_AD_ID_Low_ECPM);
 }
 
-void setLadder(bool high, bool medium, bool low) {
-    M::RewardVideo_High_ECPM = high;
-    M::RewardVideo_Medium_Ecpm = medium;
-    M::RewardVideo_Low_Ecpm = low;
-}
-
-std::atomic<bool>& flagOf(AdTier tier) {
-    return byTier(tier, M::RewardVideo_High_ECPM, M::RewardVideo_Medium_Ecpm,
-                  M::RewardVideo_Low_Ecpm);
-}
+const TierLadder ladder{&M::RewardVideo_High_ECPM, &M::RewardVideo_Medium_Ecpm,
+                        &M::RewardVideo_Low_Ecpm};
 
 constexpr G noInventoryEvent[3] = {G::RewardedAdNoInventory_H_ECPM, G::RewardedAdNoInventory_M_ECPM,
                                    G::RewardedAdNoInventory_L_ECPM};
@@ -37,9 +29,7 @@ constexpr G loadedEvent[3] = {G::RewardedAdLoaded_H_Ecpm, G::RewardedAdLoaded_M_
 }  // namespace
 
 bool AdsManagerCore::IsRewardedAdReady() {
-    const AdTier tier = M::RewardVideo_High_ECPM     ? AdTier::High
-                        : M::RewardVideo_Medium_Ecpm ? AdTier::Medium
-                                                     : AdTier::Low;
+    const AdTier tier = ladder.current().value_or(AdTier::Low);
     auto ad = slotOf(*this, tier).load();
     return ad && ad->canShow();
 }
@@ -49,10 +39,9 @@ void AdsManagerCore::LoadRewardedVideo() {
         Corvane_MediationHandler::rAdStatus == AdLoadingStatus::Loading || !reachable())
         return;
     isRewardedLoadedCallBackPending = true;
-    bool any;
-    const AdTier tier =
-        tierOf(M::RewardVideo_High_ECPM, M::RewardVideo_Medium_Ecpm, M::RewardVideo_Low_Ecpm, any);
-    if (!any) return;
+    const auto current = ladder.current();
+    if (!current) return;
+    const AdTier tier = *current;
     switch (tier) {
         case AdTier::High:
             M::RewardVideoMediumECPM.add(entry(Op::LoadRewardedVideo));
@@ -129,10 +118,8 @@ void AdsManagerCore::ShowRewardedVideo(Corvane_MediationHandler::RewardUserDeleg
                 core->post([tier](AdsManagerCore& c) { c.rewardedEarned(tier); });
         };
     };
-    bool any;
-    const AdTier tier =
-        tierOf(M::RewardVideo_High_ECPM, M::RewardVideo_Medium_Ecpm, M::RewardVideo_Low_Ecpm, any);
-    if (any && tier == AdTier::High) {
+    const auto current = ladder.current();
+    if (current == AdTier::High) {
         log("QZ >> Admob:rad:ShowCall");
         M::NotifyReward = std::move(_delegate);
         AdmobGA_Helper::GA_Log(G::ShowRewardedAd_H_Ecpm);
@@ -145,7 +132,8 @@ void AdsManagerCore::ShowRewardedVideo(Corvane_MediationHandler::RewardUserDeleg
             ad->show(rewardHandler(AdTier::High));
             return;
         }
-    } else if (any) {
+    } else if (current) {
+        const AdTier tier = *current;
         const bool medium = tier == AdTier::Medium;
         log(medium ? "QZ >> Admob:rad:ShowCall_M_Ecpm" : "QZ >> Admob:rad:ShowCall_L_Ecpm");
         M::NotifyReward = std::move(_delegate);
@@ -165,34 +153,32 @@ void AdsManagerCore::ShowRewardedVideo(Corvane_MediationHandler::RewardUserDeleg
 }
 
 void AdsManagerCore::rewardedFailedToShow(AdTier tier, const AdError& e) {
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NoInventory;
     switch (tier) {
         case AdTier::High:
             log("QZ >> Admob:rad:FailedToShow" + e.fullText());
             AdmobGA_Helper::GA_Log(G::RewardedAdNoInventory_H_ECPM);
-            M::RewardVideo_High_ECPM = false;
-            M::RewardVideo_Medium_Ecpm = true;
+            ladder.setOnly(AdTier::Medium);
             M::RewardVideoMediumECPM.fire();
             break;
         case AdTier::Medium:
             log("QZ >> Admob:rad:NoInventory_M_Ecpm :: " + e.fullText());
             AdmobGA_Helper::GA_Log(G::RewardedAdNoInventory_M_ECPM);
-            M::RewardVideo_Medium_Ecpm = false;
-            M::RewardVideo_Low_Ecpm = true;
+            ladder.setOnly(AdTier::Low);
             M::RewardVideoLowECPM.fire();
             break;
         case AdTier::Low:
             log("QZ >> Admob:rad:NoInventory_L_Ecpm :: " + e.fullText());
             AdmobGA_Helper::GA_Log(G::RewardedAdNoInventory_L_ECPM);
-            setLadder(true, false, false);
+            ladder.setOnly(AdTier::High);
             isRewardedLoadedCallBackPending = false;
             break;
     }
 }
 
 void AdsManagerCore::rewardedOpened(AdTier tier) {
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     switch (tier) {
         case AdTier::High:
             M::RewardVideoMediumECPM.remove(entry(Op::LoadRewardedVideo));
@@ -215,7 +201,7 @@ void AdsManagerCore::rewardedOpened(AdTier tier) {
 }
 
 void AdsManagerCore::rewardedClosed(AdTier tier) {
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     switch (tier) {
         case AdTier::High:
             M::RewardVideoMediumECPM.remove(entry(Op::LoadRewardedVideo));
@@ -235,7 +221,7 @@ void AdsManagerCore::rewardedClosed(AdTier tier) {
             AdmobGA_Helper::GA_Log(G::RewardedAdClosed_L_ECPM);
             break;
     }
-    setLadder(true, false, false);
+    ladder.setOnly(AdTier::High);
 }
 
 void AdsManagerCore::rewardedEarned(AdTier tier) {
@@ -253,14 +239,14 @@ void AdsManagerCore::rewardedEarned(AdTier tier) {
             log("QZ >> give reward to user after watching rAd_H_Ecpm");
             pay();
             AdmobGA_Helper::GA_Log(G::RewardedAdReward_H_ECPM);
-            setLadder(true, false, false);
+            ladder.setOnly(AdTier::High);
             break;
         case AdTier::Medium:
             M::RewardVideoLowECPM.remove(entry(Op::LoadRewardedVideo));
             log("QZ >> give reward to user after watching rAd_M_Ecpm");
             pay();
             AdmobGA_Helper::GA_Log(G::RewardedAdReward_M_ECPM);
-            setLadder(false, true, false);
+            ladder.setOnly(AdTier::Medium);
             break;
         case AdTier::Low:
             log("QZ >> give reward to user after watching rAd_L_Ecpm");

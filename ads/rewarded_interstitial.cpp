@@ -25,16 +25,8 @@ const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
                   id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM);
 }
 
-std::atomic<bool>& flagOf(AdTier tier) {
-    return byTier(tier, M::RewardInterstitial_High_ECPM, M::RewardInterstitial_Medium_Ecpm,
-                  M::RewardInterstitial_Low_Ecpm);
-}
-
-void setLadder(bool high, bool medium, bool low) {
-    M::RewardInterstitial_High_ECPM = high;
-    M::RewardInterstitial_Medium_Ecpm = medium;
-    M::RewardInterstitial_Low_Ecpm = low;
-}
+const TierLadder ladder{&M::RewardInterstitial_High_ECPM, &M::RewardInterstitial_Medium_Ecpm,
+                        &M::RewardInterstitial_Low_Ecpm};
 
 struct TierTexts {
     const char* loadRequest;
@@ -162,15 +154,15 @@ void AdsManagerCore::rewardedInterstitialLoadCompleted(AdTier tier, const Ad& ad
         c.riPaidTier_ = -1;
         switch (tier) {
             case AdTier::High:
-                setLadder(false, true, false);
+                ladder.setOnly(AdTier::Medium);
                 M::RewardInterstitialMediumECPM.fire();
                 break;
             case AdTier::Medium:
-                setLadder(false, false, true);
+                ladder.setOnly(AdTier::Low);
                 M::RewardInterstitialLowECPM.fire();
                 break;
             case AdTier::Low:
-                setLadder(true, false, false);
+                ladder.setOnly(AdTier::High);
                 break;
         }
     });
@@ -206,10 +198,9 @@ void AdsManagerCore::bindRewardedInterstitialEvents(AdTier tier, const Ad& ad) {
 
 void AdsManagerCore::ShowRewardedInterstitialAd(
     Corvane_MediationHandler::RewardUserDelegate _delegate) {
-    bool any;
-    const AdTier tier = tierOf(M::RewardInterstitial_High_ECPM, M::RewardInterstitial_Medium_Ecpm,
-                               M::RewardInterstitial_Low_Ecpm, any);
-    if (!any) return;
+    const auto current = ladder.current();
+    if (!current) return;
+    const AdTier tier = *current;
     log(texts(tier).showCall);
     M::NotifyReward = std::move(_delegate);
     AdmobGA_Helper::GA_Log(texts(tier).showEvent);
@@ -224,7 +215,7 @@ void AdsManagerCore::ShowRewardedInterstitialAd(
 
 // The posted halves of the event handlers: they act only for the tier whose flag is set.
 void AdsManagerCore::rewardedInterstitialFailedToShow(AdTier tier) {
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     Corvane_MediationHandler::riAdStatus = AdLoadingStatus::NotLoaded;
     log(texts(tier).failedToShow);
     // An ad that failed to show cannot be shown again: kept on offer, it would fail at every offer
@@ -246,7 +237,7 @@ void withdrawPending(AdsManagerCore& c, AdTier tier) {
 }  // namespace
 
 void AdsManagerCore::rewardedInterstitialOpened(AdTier tier) {
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     withdrawPending(*this, tier);
     Corvane_MediationHandler::riAdStatus = AdLoadingStatus::NotLoaded;
     log(texts(tier).displayed);
@@ -260,7 +251,7 @@ void AdsManagerCore::rewardedInterstitialClosed(AdTier tier) {
     const bool paidOnScreen = riPaidTier_ == static_cast<int>(tier) &&
                               M::RewardInterstitial_High_ECPM &&
                               !M::RewardInterstitial_Medium_Ecpm && !M::RewardInterstitial_Low_Ecpm;
-    if (!flagOf(tier) && !paidOnScreen) return;
+    if (!ladder.flag(tier) && !paidOnScreen) return;
     riPaidTier_ = -1;
     loadedFlagOf(*this, tier) = false;
     withdrawPending(*this, tier);
@@ -272,15 +263,15 @@ void AdsManagerCore::rewardedInterstitialClosed(AdTier tier) {
     } catch (...) {
         // The game's reward failing is the game's business; the ladder goes on.
     }
-    setLadder(true, false, false);
+    ladder.setOnly(AdTier::High);
     LoadRewardedInterstitial();
 }
 
 void AdsManagerCore::rewardedInterstitialPaid(AdTier tier) {
-    if (!flagOf(tier)) return;
+    if (!ladder.flag(tier)) return;
     withdrawPending(*this, tier);
     log(texts(tier).reward);
     AdmobGA_Helper::GA_Log(texts(tier).rewardEvent);
     if (tier != AdTier::High) riPaidTier_ = static_cast<int>(tier);
-    setLadder(true, false, false);
+    ladder.setOnly(AdTier::High);
 }
