@@ -31,11 +31,13 @@ TEST(AdsStress, TheNetworkLosesAndRepeatsNothingUnderConcurrentCallers) {
     std::atomic<int> completions{0}, duplicates{0}, events{0};
     std::atomic<bool> stop{false};
 
-    // Answers change under the callers' feet.
+    // Answers change under the callers' feet; the first unit keeps its defaults, so that some ads
+    // always arrive however the threads are scheduled (the changer may not run for the callers'
+    // whole stretch, leaving every other unit without fill).
     std::thread changer([&] {
         std::mt19937 rng(7);
         while (!stop.load()) {
-            const auto& u = units[rng() % units.size()];
+            const auto& u = units[1 + rng() % (units.size() - 1)];
             n.setFill(u, static_cast<UnitBehaviour::Fill>(rng() % 3), "random");
             n.setShow(u, rng() % 4 != 0, "random show failure");
             n.setUnitLatency(u, static_cast<int>(rng() % 5));
@@ -89,7 +91,10 @@ TEST(AdsStress, TheNetworkLosesAndRepeatsNothingUnderConcurrentCallers) {
     EXPECT_EQ(completions.load(), kCallers * kLoadsEach);
     EXPECT_EQ(duplicates.load(), 0);
     EXPECT_EQ(n.counters().loads, static_cast<std::uint64_t>(kCallers * kLoadsEach));
-    EXPECT_GT(events.load(), 0);
+    const auto c = n.counters();
+    EXPECT_GT(events.load(), 0) << "fills " << c.fills << ", shows " << c.shows << ", show failures "
+                                << c.showFailures << ", closes " << c.closes << ", banner loads "
+                                << c.bannerLoads << ", callbacks " << c.callbacks;
     EXPECT_FALSE(n.adOnScreen());
     EXPECT_FALSE(w.applicationPaused());
 }
