@@ -3,21 +3,23 @@
 #include <mutex>
 
 std::atomic<AdLoadingStatus> Corvane_MediationHandler::iAdStatus{AdLoadingStatus::NotLoaded};
-std::atomic<AdLoadingStatus> Corvane_MediationHandler::smallBannerStatus{AdLoadingStatus::NotLoaded};
+std::atomic<AdLoadingStatus> Corvane_MediationHandler::smallBannerStatus{
+    AdLoadingStatus::NotLoaded};
 std::atomic<AdLoadingStatus> Corvane_MediationHandler::smallAdaptiveBannerStatus{
     AdLoadingStatus::NotLoaded};
 std::atomic<AdLoadingStatus> Corvane_MediationHandler::smallSmartBannerStatus{
     AdLoadingStatus::NotLoaded};
-std::atomic<AdLoadingStatus> Corvane_MediationHandler::mediumBannerStatus{AdLoadingStatus::NotLoaded};
+std::atomic<AdLoadingStatus> Corvane_MediationHandler::mediumBannerStatus{
+    AdLoadingStatus::NotLoaded};
 std::atomic<AdLoadingStatus> Corvane_MediationHandler::vAdStatus{AdLoadingStatus::NotLoaded};
 std::atomic<AdLoadingStatus> Corvane_MediationHandler::rAdStatus{AdLoadingStatus::NotLoaded};
 std::atomic<AdLoadingStatus> Corvane_MediationHandler::riAdStatus{AdLoadingStatus::NotLoaded};
 std::atomic<AdType> Corvane_MediationHandler::adsStatus{AdType::NOAds};
 
 void Corvane_MediationHandler::resetSharedState() {
-    for (auto* s : {&iAdStatus, &smallBannerStatus, &smallAdaptiveBannerStatus,
-                    &smallSmartBannerStatus, &mediumBannerStatus, &vAdStatus, &rAdStatus,
-                    &riAdStatus})
+    for (auto* s :
+         {&iAdStatus, &smallBannerStatus, &smallAdaptiveBannerStatus, &smallSmartBannerStatus,
+          &mediumBannerStatus, &vAdStatus, &rAdStatus, &riAdStatus})
         s->store(AdLoadingStatus::NotLoaded);
     adsStatus.store(AdType::NOAds);
 }
@@ -87,7 +89,8 @@ std::int32_t PreferenceManager::Get_PrivacyPolicyAgreeStatus(engine::SettingsSto
     return store.getInt("PrivacyPolicyAgreeStatus", 0);
 }
 
-void PreferenceManager::Set_PrivacyPolicyAgreeStatus(engine::SettingsStore& store, std::int32_t val) {
+void PreferenceManager::Set_PrivacyPolicyAgreeStatus(engine::SettingsStore& store,
+                                                     std::int32_t val) {
     store.setInt("PrivacyPolicyAgreeStatus", val);
 }
 

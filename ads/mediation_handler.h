@@ -12,7 +12,12 @@
 
 #include "platform/engine.h"
 
-enum class AdLoadingStatus : std::int32_t { NotLoaded = 0, Loading = 1, Loaded = 2, NoInventory = 3 };
+enum class AdLoadingStatus : std::int32_t {
+    NotLoaded = 0,
+    Loading = 1,
+    Loaded = 2,
+    NoInventory = 3
+};
 enum class AdType : std::int32_t { NOAds = 0, Ads = 1 };
 
 // Banner positions in the ads SDK's numbering; scene components store the numbers.

@@ -23,11 +23,12 @@ const std::vector<std::string>& gameProgressKeys() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k = {kLevel, kFirstTime, kCoin, kDevil};
         for (int n = 0; n <= 5; ++n) k.push_back(skinKey(n));
-        for (const char* key : {kActiveSkin, kCount, "module", "increase1", "increase2",
-                                "decrease1", "decrease2"})
+        for (const char* key :
+             {kActiveSkin, kCount, "module", "increase1", "increase2", "decrease1", "decrease2"})
             k.emplace_back(key);
         for (int n = 1; n <= 14; ++n) k.push_back("shoe" + std::to_string(n));
-        for (const char* key : {"valuePrice", "value", "resellPrice", "resell"}) k.emplace_back(key);
+        for (const char* key : {"valuePrice", "value", "resellPrice", "resell"})
+            k.emplace_back(key);
         for (int box = 1; box <= 15; ++box)
             for (int slot = 0; slot <= 12; ++slot) k.push_back(closetKey(box, slot));
         return k;

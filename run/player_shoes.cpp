@@ -94,8 +94,7 @@ void PlayerShoes::Revive() {
 
 void PlayerShoes::fixedUpdate() {
     if (!gamerun) return;
-    if (engine::Rigidbody* body = rb.get())
-        body->velocity = {body->velocity.x, 0, speed_player};
+    if (engine::Rigidbody* body = rb.get()) body->velocity = {body->velocity.x, 0, speed_player};
 }
 
 void PlayerShoes::update() {
@@ -138,9 +137,15 @@ std::optional<std::size_t> PlayerShoes::displayTier(std::int32_t c) const {
         const std::int32_t hi = shoesPrice[k];
         bool above = false;
         switch (row.lower) {
-            case Lower::Above10: above = c > 10; break;
-            case Lower::AbovePrev: above = c > shoesPrice[k - 1]; break;
-            case Lower::FromPrev: above = c >= shoesPrice[k - 1]; break;
+            case Lower::Above10:
+                above = c > 10;
+                break;
+            case Lower::AbovePrev:
+                above = c > shoesPrice[k - 1];
+                break;
+            case Lower::FromPrev:
+                above = c >= shoesPrice[k - 1];
+                break;
         }
         const bool below = row.upper == Upper::Below ? c < hi : c <= hi;
         if (above && below) return k;

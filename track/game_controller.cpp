@@ -32,8 +32,7 @@ void GameController::generate_level() {
     const std::int32_t startZ = distance;
     distance = engine::wrapAdd(distance, increase);
     if (start_module)
-        w.instantiate(start_module,
-                      {0, start_module.position.y, static_cast<float>(startZ)},
+        w.instantiate(start_module, {0, start_module.position.y, static_cast<float>(startZ)},
                       start_module.rotation);
 
     for (std::int32_t i = 0; i < moduleNum && !modules.empty(); ++i) {

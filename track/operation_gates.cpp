@@ -6,8 +6,9 @@
 
 namespace {
 
-void setDoor(const engine::Handle<engine::Text3D>& text, const engine::Handle<OperationType>& record,
-             const std::string& label, type_operation type, std::int32_t number) {
+void setDoor(const engine::Handle<engine::Text3D>& text,
+             const engine::Handle<OperationType>& record, const std::string& label,
+             type_operation type, std::int32_t number) {
     if (engine::Text3D* t = text.get()) t->text = label;
     if (OperationType* r = record.get()) {
         r->type = type;

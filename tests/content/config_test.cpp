@@ -63,8 +63,8 @@ TEST(Config, MissingKeysAndSectionsTakeTheirDefaults) {
     EXPECT_EQ(load.config->skies[0].name, "x");
 
     // A value written as the bound itself passes, though the float bound is not that decimal.
-    const ConfigLoad bounds = parseConfig(
-        "[runner]\nspeed_player = 0.001\nhorizontal_speed = 1000\n", "bounds.toml");
+    const ConfigLoad bounds =
+        parseConfig("[runner]\nspeed_player = 0.001\nhorizontal_speed = 1000\n", "bounds.toml");
     ASSERT_TRUE(bounds.config) << bounds.error;
     EXPECT_FLOAT_EQ(bounds.config->runner.speed_player, 0.001f);
     EXPECT_FLOAT_EQ(bounds.config->runner.horizontal_speed, 1000);

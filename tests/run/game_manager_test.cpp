@@ -142,10 +142,28 @@ TEST(GameManager, ProgressKeysCoverEveryFamilyAndNoAdsKey) {
     EXPECT_EQ(unique.size(), keys.size());
     // 15 single keys, 6 skins, 14 thresholds, 15 x 13 closet slots.
     EXPECT_EQ(keys.size(), 15u + 6u + 14u + 195u);
-    for (const char* k : {"level_general", "firsttime_genaral", "coin", "devil", "skin0", "skin5",
-                          "activSkin", "count", "module", "increase1", "increase2", "decrease1",
-                          "decrease2", "shoe1", "shoe14", "valuePrice", "value", "resellPrice",
-                          "resell", "closetshoe1_0", "closetshoe15_12", "closetshoe10_7"})
+    for (const char* k : {"level_general",
+                          "firsttime_genaral",
+                          "coin",
+                          "devil",
+                          "skin0",
+                          "skin5",
+                          "activSkin",
+                          "count",
+                          "module",
+                          "increase1",
+                          "increase2",
+                          "decrease1",
+                          "decrease2",
+                          "shoe1",
+                          "shoe14",
+                          "valuePrice",
+                          "value",
+                          "resellPrice",
+                          "resell",
+                          "closetshoe1_0",
+                          "closetshoe15_12",
+                          "closetshoe10_7"})
         EXPECT_TRUE(unique.count(k)) << k;
     for (const char* k : {"RemoveAds", "PrivacyPolicyAgreeStatus", "skin6", "shoe0", "shoe15",
                           "closetshoe0_0", "closetshoe16_0", "closetshoe1_13"})

@@ -159,17 +159,15 @@ TEST(RunContacts, DoorsApplyTheirOperationOnce) {
         {type_operation::decrease, 10, 9, 1, true, {"counter 1"}, "dcounter 1"},
         {type_operation::decrease, 10, 40, -30, false, {"lose", "counter -30"}, "dcounter -30"},
         {type_operation::increase, 10, 35, 45, true, {"counter 45"}, "icounter 45"},
-        {type_operation::increase, max, 1, min, true, {"counter " + std::to_string(min)},
-         nullptr},
-        {type_operation::decrease, min, 1, max, true, {"counter " + std::to_string(max)},
-         nullptr},
+        {type_operation::increase, max, 1, min, true, {"counter " + std::to_string(min)}, nullptr},
+        {type_operation::decrease, min, 1, max, true, {"counter " + std::to_string(max)}, nullptr},
         {type_operation::multi, 10, 3, 10, true, {}, nullptr},
         {type_operation::div, 10, 2, 10, true, {}, nullptr},
         {type_operation::random, 10, 2, 10, true, {}, nullptr},
     };
     for (const DoorCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.type) << " " << c.start << " "
-                                        << c.number);
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.type) << " " << c.start << " " << c.number);
         ContactScene s;
         OperationType& d = s.door(c.type, c.number);
         OperationType& partner = s.door(type_operation::increase, 50);

@@ -132,8 +132,8 @@ TEST(FinishSequence, SequenceEndsWithTheRunner) {
 
 struct ClosetCase {
     std::vector<std::pair<const char*, std::int32_t>> stored;
-    std::size_t box;                  // 0-based entry of closetShoes
-    std::vector<std::size_t> shown;   // slots switched on
+    std::size_t box;                 // 0-based entry of closetShoes
+    std::vector<std::size_t> shown;  // slots switched on
 };
 
 TEST(ClosetDisplay, ShowsTheLowestFiledSlotWithinEachBoxReadRange) {

@@ -64,10 +64,10 @@ struct DisplayCase {
 
 TEST(PlayerShoes, CarriedShoeFollowsTheTierTableWithDefaultThresholds) {
     const DisplayCase cases[] = {
-        {10, {}},  {11, 0},     {199, 0},    {200, {}},   {201, 1},    {399, 1},   {400, {}},
-        {401, 2},  {599, 2},    {600, 3},    {799, 3},    {800, 4},    {1000, 5},  {1200, 5},
-        {1201, 6}, {1499, 6},   {1500, 7},   {1700, 8},   {1800, 9},   {2000, 10}, {2200, 11},
-        {2500, 12}, {3000, 13}, {3499, 13},  {3500, {}},  {90000, {}}, {0, {}},    {-5, {}},
+        {10, {}},   {11, 0},    {199, 0},   {200, {}},  {201, 1},    {399, 1},   {400, {}},
+        {401, 2},   {599, 2},   {600, 3},   {799, 3},   {800, 4},    {1000, 5},  {1200, 5},
+        {1201, 6},  {1499, 6},  {1500, 7},  {1700, 8},  {1800, 9},   {2000, 10}, {2200, 11},
+        {2500, 12}, {3000, 13}, {3499, 13}, {3500, {}}, {90000, {}}, {0, {}},    {-5, {}},
     };
     for (const DisplayCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -101,22 +101,31 @@ struct ColourCase {
 
 TEST(PlayerShoes, ColouredShoeModelsAndTheirPrecedence) {
     const ColourCase cases[] = {
-        {300, true, false, false, 1, 15},  {300, false, true, false, 1, 14},
-        {300, false, false, true, 1, 16},  {300, true, false, true, 1, 16},
-        {300, true, true, false, 1, 14},   {300, true, true, true, 1, 16},
-        {700, true, false, false, 3, 21},  {900, false, false, true, 4, 22},
-        {1600, false, true, false, 7, 27}, {1750, true, false, false, 8, 29},
-        {1900, false, true, false, 9, 31}, {2100, false, false, true, 10, 34},
-        {2300, true, false, false, 11, 21}, {3200, false, true, false, 13, 39},
+        {300, true, false, false, 1, 15},
+        {300, false, true, false, 1, 14},
+        {300, false, false, true, 1, 16},
+        {300, true, false, true, 1, 16},
+        {300, true, true, false, 1, 14},
+        {300, true, true, true, 1, 16},
+        {700, true, false, false, 3, 21},
+        {900, false, false, true, 4, 22},
+        {1600, false, true, false, 7, 27},
+        {1750, true, false, false, 8, 29},
+        {1900, false, true, false, 9, 31},
+        {2100, false, false, true, 10, 34},
+        {2300, true, false, false, 11, 21},
+        {3200, false, true, false, 13, 39},
         // Tiers without coloured models leave the shoe alone; the box still follows.
-        {450, true, false, false, 2, 99},  {1100, false, true, false, 5, 99},
-        {1300, false, false, true, 6, 99}, {2700, true, false, false, 12, 99},
+        {450, true, false, false, 2, 99},
+        {1100, false, true, false, 5, 99},
+        {1300, false, false, true, 6, 99},
+        {2700, true, false, false, 12, 99},
         // isColor without any colour flag switches nothing.
         {300, false, false, false, 1, 99},
     };
     for (const ColourCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " r" << c.red << " y" << c.yellow << " p"
-                                        << c.pink);
+        SCOPED_TRACE(testing::Message()
+                     << c.value << " r" << c.red << " y" << c.yellow << " p" << c.pink);
         RunnerScene s;
         s.frame();
         PlayerShoes& r = *s.runner;

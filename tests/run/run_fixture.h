@@ -27,7 +27,9 @@ public:
     engine::Handle<engine::SceneObject> panel;
 
     void onCreated() override { ResultScreen::setCurrent(handle<engine::Component>()); }
-    void counter_ui(std::int32_t cnt) override { calls.push_back("counter " + std::to_string(cnt)); }
+    void counter_ui(std::int32_t cnt) override {
+        calls.push_back("counter " + std::to_string(cnt));
+    }
     void Show_win() override { calls.push_back("win"); }
     void Show_lose() override { calls.push_back("lose"); }
     engine::SceneObject* losePanel() override { return panel.get(); }

@@ -70,8 +70,8 @@ TEST(GameController, PiecesFollowEachOtherAtTheSpacingAndTheEndComesLast) {
                 const engine::SceneObject* piece = m->child(c);
                 const engine::Vec3 p = piece->position();
                 zs.push_back(p.z);
-                const engine::Vec3 local = engine::Vec3{static_cast<float>(c) - 1,
-                                                        0.5f * static_cast<float>(c), 7};
+                const engine::Vec3 local =
+                    engine::Vec3{static_cast<float>(c) - 1, 0.5f * static_cast<float>(c), 7};
                 const engine::Vec3 fromModule = m->rotation().rotate(local);
                 EXPECT_NEAR(p.x, m->position().x + fromModule.x, 1e-4);
                 EXPECT_NEAR(p.y, m->position().y + fromModule.y, 1e-4);
@@ -91,8 +91,8 @@ TEST(GameController, ModuleCountFollowsTheStoredLevel) {
         std::optional<std::int32_t> moduleAfter;  // none: still absent
     };
     const Case cases[] = {
-        {0, {}, 2, 2, 2},     {19, {}, 2, 2, 2}, {20, {}, 3, 3, 3}, {57, 2, 3, 3, 3},
-        {-1, {}, 1, 1, {}},   {-1, 4, 4, 4, 4},  {-1, 0, 0, 0, 0},  {-1, -3, -3, 0, -3},
+        {0, {}, 2, 2, 2},   {19, {}, 2, 2, 2}, {20, {}, 3, 3, 3}, {57, 2, 3, 3, 3},
+        {-1, {}, 1, 1, {}}, {-1, 4, 4, 4, 4},  {-1, 0, 0, 0, 0},  {-1, -3, -3, 0, -3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.level << " stored " << c.storedModule.value_or(-99));
