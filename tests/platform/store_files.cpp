@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -262,16 +263,50 @@ TEST(StoreFiles, MissingFoldersAreCreated) {
 }
 
 TEST(StoreFiles, AnUnreadableFileIsReportedAndNotMoved) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
     TempDir dir;
     const std::string path = dir.file("settings.db");
     makeOurStore(path, 3);
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    auto names = dir.names();
-    auto opened = SqliteSettingsStore::open(path);
-    EXPECT_FALSE(opened.store);
-    EXPECT_NE(opened.error.find(path), std::string::npos) << opened.error;
-    EXPECT_EQ(opened.notice, "");
+    const auto names = dir.names();
+    // Empty when the open was refused as it should be, else what went wrong.
+    const auto openUnreadable = [&path]() -> std::string {
+        auto opened = SqliteSettingsStore::open(path);
+        if (opened.store) return "the unreadable store opened";
+        if (opened.error.find(path) == std::string::npos)
+            return "the error does not name the file: " + opened.error;
+        if (!opened.notice.empty()) return "a notice: " + opened.notice;
+        return "";
+    };
+    std::string failure;
+    if (geteuid() != 0) {
+        failure = openUnreadable();
+    } else {
+        // File permissions do not bind root: the open runs in a child that has become nobody,
+        // who owns the folder and the file, so only the file's mode stands in the way.
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            const std::string f = setgid(65534) == 0 && setuid(65534) == 0
+                                      ? openUnreadable()
+                                      : std::string("cannot become the user nobody");
+            const ssize_t written = write(pipeFds[1], f.data(), f.size());
+            _exit(written == static_cast<ssize_t>(f.size()) ? 0 : 1);
+        }
+        close(pipeFds[1]);
+        char buf[512];
+        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+            failure.append(buf, static_cast<std::size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(failure, "");
     EXPECT_EQ(dir.names(), names);
     chmod(path.c_str(), 0600);
 }
