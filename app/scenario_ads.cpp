@@ -58,7 +58,7 @@ engine::AdNetwork& network(ScenarioRun& run) {
 std::string unitOf(ScenarioRun& run, const AdUnitRef& ref) {
     static const content::GameConfig defaults;
     const auto& config = run.game().config;
-    const auto settings = content::adsConfig(config ? *config : defaults).manager;
+    const auto settings = (config ? *config : defaults).ads.manager;
     const auto id = content::adUnitFor(settings, ref.format, ref.tier);
     if (!id || id->empty()) {
         run.fail(ref.text() + " has no ad unit in the active identifier record");

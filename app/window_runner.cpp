@@ -107,7 +107,7 @@ int runWindow(GameSetup& game) {
 
     // The ad cards name the tier of the unit on screen, from the identifier record in use.
     if (game.config) {
-        const auto settings = content::adsConfig(*game.config).manager;
+        const auto settings = game.config->ads.manager;
         const std::pair<const char*, const char*> tiers[] = {
             {"H", "high"}, {"M", "medium"}, {"L", "low"}};
         for (const char* format : {"interstitial", "rewarded", "rewardedinterstitial", "banner",

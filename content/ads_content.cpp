@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "content/config_reader.h"
+
 namespace content {
 
 namespace {
@@ -29,124 +31,75 @@ const std::pair<const char*, std::string AdmobAdsId::*> idFields[] = {
      &AdmobAdsId::ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM},
 };
 
-void rejectUnknown(const ConfigReader& r, const toml::table& t, const std::string& at,
-                   std::initializer_list<std::string_view> known) {
-    for (auto&& [key, node] : t) {
-        bool ok = false;
-        for (std::string_view k : known) ok = ok || key.str() == k;
-        if (ok) continue;
-        std::string list;
-        for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-        r.fail(&node, at + "." + std::string(key.str()), "one of the known keys (" + list + ")");
-    }
-}
-
-const toml::table* subTable(const ConfigReader& r, const toml::table& ads, const char* name) {
-    const toml::node* n = ads.get(name);
-    if (!n) return nullptr;
-    if (!n->is_table())
-        r.fail(n, std::string("ads.") + name, "a table ([ads." + std::string(name) + "])");
-    return n->as_table();
-}
-
 AdmobAdsId readIds(const ConfigReader& r, const toml::table& ads, const char* name) {
     AdmobAdsId id;
-    const toml::table* t = subTable(r, ads, name);
-    if (!t) return id;
+    const toml::node* n = ads.get(name);
+    if (!n) return id;
     const std::string at = std::string("ads.") + name;
-    for (auto&& [key, node] : *t) {
+    const ConfigTable t(r, r.tableAt(*n, at, "a table ([" + at + "])"), at);
+    for (auto&& [key, node] : t.table()) {
         bool known = false;
         for (const auto& f : idFields) known = known || key.str() == f.first;
-        if (!known) r.fail(&node, at + "." + std::string(key.str()), "an ad identifier key");
+        if (!known) r.fail(&node, t.pathOf(key.str()), "an ad identifier key");
     }
-    for (const auto& [key, field] : idFields)
-        id.*field = r.stringAt(t->get(key), at + "." + key, "");
+    for (const auto& [key, field] : idFields) id.*field = t.getString(key, "");
     return id;
-}
-
-std::string choiceAt(const ConfigReader& r, const toml::node* n, const std::string& at,
-                     std::initializer_list<std::string_view> choices, std::string fallback) {
-    const std::string v = r.stringAt(n, at, fallback);
-    for (std::string_view c : choices)
-        if (v == c) return v;
-    std::string list;
-    for (std::string_view c : choices)
-        list += (list.empty() ? "\"" : ", \"") + std::string(c) + "\"";
-    r.fail(n, at, "one of " + list);
 }
 
 struct NetworkConfigured {};
 
 }  // namespace
 
-AdsConfig readAdsConfig(const ConfigReader& r) {
-    AdsConfig c;
-    const toml::table* ads = r.section("ads");
-    if (!ads) return c;
-    rejectUnknown(
-        r, *ads, "ads",
-        {"enableTestAds", "consent_test_device_id", "app_open_high", "app_open_medium",
-         "app_open_low", "delivery", "latency_frames", "android", "ios", "test", "units"});
-    c.manager.enableTestAds = r.getBool("ads", "enableTestAds", false);
-    c.manager.consentTestDeviceId = r.getString("ads", "consent_test_device_id", "");
+void readAdsSection(const ConfigReader& r, const toml::node& n, GameConfig& config) {
+    AdsConfig& c = config.ads;
+    const ConfigTable ads(r, r.tableAt(n, "ads", "a table ([ads])"), "ads");
+    ads.allowOnly({"enableTestAds", "consent_test_device_id", "app_open_high", "app_open_medium",
+                   "app_open_low", "delivery", "latency_frames", "android", "ios", "test",
+                   "units"});
+    c.manager.enableTestAds = ads.getBool("enableTestAds", false);
+    c.manager.consentTestDeviceId = ads.getString("consent_test_device_id", "");
     if (const auto& id = c.manager.consentTestDeviceId; !id.empty()) {
         bool ok = id.size() == 32;
         for (char ch : id) ok = ok && ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'));
         if (!ok)
-            r.fail(ads->get("consent_test_device_id"), "ads.consent_test_device_id",
+            r.fail(ads.get("consent_test_device_id"), "ads.consent_test_device_id",
                    "32 upper-case hexadecimal digits");
     }
-    c.manager.appOpenUnitIds = {r.getString("ads", "app_open_high", ""),
-                                r.getString("ads", "app_open_medium", ""),
-                                r.getString("ads", "app_open_low", "")};
-    c.delivery = choiceAt(r, ads->get("delivery"), "ads.delivery", {"inline", "thread"},
-                          "inline") == "thread"
+    c.manager.appOpenUnitIds = {ads.getString("app_open_high", ""),
+                                ads.getString("app_open_medium", ""),
+                                ads.getString("app_open_low", "")};
+    c.delivery = ads.getChoice("delivery", {"inline", "thread"}, "inline") == "thread"
                      ? engine::AdNetwork::Delivery::Thread
                      : engine::AdNetwork::Delivery::Inline;
-    c.latencyFrames = r.getInt("ads", "latency_frames", 1, 0, 100000);
-    c.manager.AndroidAdmob_ID = readIds(r, *ads, "android");
-    c.manager.IosAndroid_ID = readIds(r, *ads, "ios");
-    c.manager.TestAdmob_ID = readIds(r, *ads, "test");
+    c.latencyFrames = ads.getInt("latency_frames", 1, 0, 100000);
+    c.manager.AndroidAdmob_ID = readIds(r, ads.table(), "android");
+    c.manager.IosAndroid_ID = readIds(r, ads.table(), "ios");
+    c.manager.TestAdmob_ID = readIds(r, ads.table(), "test");
 
-    if (const toml::node* units = ads->get("units")) {
+    if (const toml::node* units = ads.get("units")) {
         const toml::array* list = units->as_array();
         if (!list) r.fail(units, "ads.units", "an array of tables ([[ads.units]])");
         for (std::size_t i = 0; i < list->size(); ++i) {
-            const toml::node& n = *list->get(i);
+            const toml::node& entry = *list->get(i);
             const std::string at = "ads.units[" + std::to_string(i) + "]";
-            const toml::table* t = n.as_table();
-            if (!t) r.fail(&n, at, "a table");
-            rejectUnknown(r, *t, at,
-                          {"id", "fill", "message", "latency_frames", "show", "show_message",
-                           "reward", "paid_micros"});
-            const std::string id = r.stringAt(t->get("id"), at + ".id", "");
-            if (id.empty()) r.fail(&n, at + ".id", "the ad unit id");
+            const ConfigTable t(r, r.tableAt(entry, at, "a table"), at);
+            t.allowOnly({"id", "fill", "message", "latency_frames", "show", "show_message",
+                         "reward", "paid_micros"});
+            const std::string id = t.getString("id", "");
+            if (id.empty()) r.fail(&entry, at + ".id", "the ad unit id");
             engine::UnitBehaviour b;
-            const std::string fill =
-                choiceAt(r, t->get("fill"), at + ".fill", {"ok", "empty", "error"}, "ok");
+            const std::string fill = t.getChoice("fill", {"ok", "empty", "error"}, "ok");
             b.fill = fill == "ok"      ? engine::UnitBehaviour::Fill::Ok
                      : fill == "empty" ? engine::UnitBehaviour::Fill::Empty
                                        : engine::UnitBehaviour::Fill::Error;
-            b.fillMessage = r.stringAt(t->get("message"), at + ".message", "");
-            if (t->get("latency_frames"))
-                b.latencyFrames =
-                    r.intAt(t->get("latency_frames"), at + ".latency_frames", 1, 0, 100000);
-            b.showOk = choiceAt(r, t->get("show"), at + ".show", {"ok", "fail"}, "ok") == "ok";
-            b.showMessage = r.stringAt(t->get("show_message"), at + ".show_message", "");
-            b.earnReward =
-                choiceAt(r, t->get("reward"), at + ".reward", {"earn", "none"}, "earn") == "earn";
-            b.paidMicros = r.intAt(t->get("paid_micros"), at + ".paid_micros", 0, 0);
+            b.fillMessage = t.getString("message", "");
+            if (t.get("latency_frames")) b.latencyFrames = t.getInt("latency_frames", 1, 0, 100000);
+            b.showOk = t.getChoice("show", {"ok", "fail"}, "ok") == "ok";
+            b.showMessage = t.getString("show_message", "");
+            b.earnReward = t.getChoice("reward", {"earn", "none"}, "earn") == "earn";
+            b.paidMicros = t.getInt("paid_micros", 0, 0);
             c.units[id] = b;
         }
-    }
-    return c;
-}
-
-AdsConfig adsConfig(const GameConfig& config) {
-    try {
-        return readAdsConfig(ConfigReader(config));
-    } catch (const ConfigError&) {
-        return AdsConfig{};
     }
 }
 
@@ -157,7 +110,7 @@ engine::AdNetwork& adNetwork(engine::World& world, const GameConfig& config) {
         // Design events from now on are kept (and stamped with this world's frames).
         DesignEventLog::install();
         DesignEventLog::instance().follow(world);
-        const AdsConfig c = adsConfig(config);
+        const AdsConfig& c = config.ads;
         network.setLatency(c.latencyFrames);
         for (const auto& [id, b] : c.units) network.setUnit(id, b);
         network.setDelivery(c.delivery);
@@ -172,7 +125,7 @@ void addAdsManager(engine::World& world, const GameConfig& config) {
     if (world.findObjectOfType<Corvane_Admob_AdsManager>()) return;
     auto object = world.createObject("AdsManager");
     object->dontDestroyOnLoad();
-    object->addComponent<Corvane_Admob_AdsManager>(adsConfig(config).manager);
+    object->addComponent<Corvane_Admob_AdsManager>(config.ads.manager);
 }
 
 void addAdsManager(engine::World& world, const std::shared_ptr<const GameConfig>& config) {

@@ -15,7 +15,6 @@
 // request for it with an invalid-unit error.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -24,19 +23,6 @@
 #include "platform/ads_sdk.h"
 
 namespace content {
-
-struct AdsConfig {
-    AdsManagerSettings manager;
-    engine::AdNetwork::Delivery delivery = engine::AdNetwork::Delivery::Inline;
-    int latencyFrames = 1;
-    std::map<std::string, engine::UnitBehaviour> units;
-};
-
-// Reads and checks the section; throws ConfigError naming file, line and key.
-AdsConfig readAdsConfig(const ConfigReader& reader);
-// The same, for a config already checked when it was read (a config built in code falls back to
-// the defaults).
-AdsConfig adsConfig(const GameConfig& config);
 
 // The world's ad network, set up from the config the first time it is asked for. Main thread.
 engine::AdNetwork& adNetwork(engine::World& world, const GameConfig& config);

@@ -100,7 +100,7 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
     scene.name = "Boot";
     scene.buildIndex = 0;
     scene.build = [config](engine::World& world) {
-        const EconomyConfig economy = config ? economyConfig(*config) : EconomyConfig{};
+        const EconomyConfig economy = config ? config->economy : EconomyConfig{};
         // Created first, so the first-launch values are in the store before anything reads them.
         world.createObject("GameManager")->addComponent<GameManager>();
         auto sound = world.createObject("SoundManager");

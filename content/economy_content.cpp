@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/config_reader.h"
 #include "content/sounds.h"
 #include "content/ui_authoring.h"
 #include "platform/components.h"
@@ -65,53 +66,42 @@ UpgradeButton upgradeButton(SceneObject& panel, const std::string& name, const s
 
 }  // namespace
 
-EconomyConfig readEconomyConfig(const ConfigReader& r) {
-    EconomyConfig c;
-    r.rejectUnknownKeys("shop", {"skin_prices"});
-    if (const toml::table* shop = r.section("shop")) {
-        if (const toml::node* prices = shop->get("skin_prices")) {
-            constexpr std::string_view expected = "a list of 5 whole numbers from 0 to 1000000000";
-            const toml::array* a = prices->as_array();
-            if (!a || a->size() != 5) r.fail(prices, "shop.skin_prices", expected);
-            for (std::size_t i = 0; i < a->size(); ++i)
-                c.skin_prices[i] = r.intAt(a->get(i), "shop.skin_prices[" + std::to_string(i) + "]",
-                                           c.skin_prices[i], 0, kMaxPrice);
-        }
+void readEconomyShop(const ConfigReader& r, const toml::node& n, GameConfig& config) {
+    const ConfigTable shop(r, r.tableAt(n, "shop", "a table ([shop])"), "shop");
+    shop.allowOnly({"skin_prices"});
+    std::vector<std::int32_t>& prices = config.economy.skin_prices;
+    if (const toml::node* list = shop.get("skin_prices")) {
+        constexpr std::string_view expected = "a list of 5 whole numbers from 0 to 1000000000";
+        const toml::array* a = list->as_array();
+        if (!a || a->size() != prices.size()) r.fail(list, "shop.skin_prices", expected);
+        for (std::size_t i = 0; i < a->size(); ++i)
+            prices[i] = r.intAt(a->get(i), "shop.skin_prices[" + std::to_string(i) + "]", prices[i],
+                                0, kMaxPrice);
     }
-
-    const std::vector<std::string>& names = soundNames();
-    if (const toml::table* sounds = r.section("sounds")) {
-        for (auto&& [key, node] : *sounds) {
-            const std::string k(key.str());
-            if (k != "volume" && std::find(names.begin(), names.end(), k) == names.end())
-                r.fail(&node, "sounds." + k, "volume or the name of a sound (click, wall ...)");
-        }
-    }
-    c.sound_volume = r.getFloat("sounds", "volume", c.sound_volume, 0, 1);
-    const toml::table* sounds = r.section("sounds");
-    for (const std::string& name : names) {
-        SoundLevel level{c.sound_volume, 1};
-        if (const toml::node* n = sounds ? sounds->get(name) : nullptr) {
-            const std::string at = "sounds." + name;
-            const toml::table* t = n->as_table();
-            if (!t) r.fail(n, at, "a table { volume = ..., pitch = ... }");
-            for (auto&& [key, node] : *t)
-                if (key.str() != "volume" && key.str() != "pitch")
-                    r.fail(&node, at + "." + std::string(key.str()), "volume or pitch");
-            level.volume = r.floatAt(t->get("volume"), at + ".volume", level.volume, 0, 1);
-            level.pitch = r.floatAt(t->get("pitch"), at + ".pitch", level.pitch, 0.1f, 3);
-        }
-        c.sounds.push_back(level);
-    }
-    return c;
 }
 
-EconomyConfig economyConfig(const GameConfig& config) {
-    try {
-        return readEconomyConfig(ConfigReader(config));
-    } catch (const ConfigError&) {
-        // Checked when the file was read; a config built in code falls back to the defaults.
-        return EconomyConfig{};
+void readEconomySounds(const ConfigReader& r, const toml::node& n, GameConfig& config) {
+    const ConfigTable sounds(r, r.tableAt(n, "sounds", "a table ([sounds])"), "sounds");
+    const std::vector<std::string>& names = soundNames();
+    for (auto&& [key, node] : sounds.table()) {
+        const std::string k(key.str());
+        if (k != "volume" && std::find(names.begin(), names.end(), k) == names.end())
+            r.fail(&node, "sounds." + k, "volume or the name of a sound (click, wall ...)");
+    }
+    EconomyConfig& c = config.economy;
+    c.sound_volume = sounds.getFloat("volume", c.sound_volume, 0, 1);
+    c.sounds.clear();
+    for (const std::string& name : names) {
+        SoundLevel level{c.sound_volume, 1};
+        if (const toml::node* entry = sounds.get(name)) {
+            const std::string at = sounds.pathOf(name);
+            const ConfigTable t(r, r.tableAt(*entry, at, "a table { volume = ..., pitch = ... }"),
+                                at);
+            t.allowOnly({"volume", "pitch"});
+            level.volume = t.getFloat("volume", level.volume, 0, 1);
+            level.pitch = t.getFloat("pitch", level.pitch, 0.1f, 3);
+        }
+        c.sounds.push_back(level);
     }
 }
 

@@ -15,24 +15,6 @@ class CanvasManager;
 
 namespace content {
 
-struct SoundLevel {
-    float volume = 0.8f;
-    float pitch = 1.0f;
-};
-
-struct EconomyConfig {
-    // Prices of skins 1 to 5.
-    std::vector<std::int32_t> skin_prices = {150, 300, 500, 800, 1200};
-    float sound_volume = 0.8f;
-    // Per-sound levels, in the order of soundNames(); unset ones use sound_volume and pitch 1.
-    std::vector<SoundLevel> sounds;
-};
-
-// The [shop] and [sounds] sections. Throws ConfigError naming file, line and key.
-EconomyConfig readEconomyConfig(const ConfigReader& reader);
-// The same for a loaded config; it was checked when the file was read, so this does not throw.
-EconomyConfig economyConfig(const GameConfig& config);
-
 // The sound player's entries for the config.
 std::vector<Sounds> soundEntries(const EconomyConfig& config);
 

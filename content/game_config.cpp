@@ -1,12 +1,13 @@
+#include "content/game_config.h"
+
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 #include <system_error>
 
-#include "content/ads_content.h"
-#include "content/economy_content.h"
-#include "content/game_content.h"
+#include "content/config_reader.h"
+#include "platform/text_file.h"
 
 namespace content {
 
@@ -24,36 +25,14 @@ std::vector<SkyConfig> defaultSkies() {
 // ---------------------------------------------------------------------------------------------
 // ConfigReader
 
-ConfigReader::ConfigReader(const GameConfig& config)
-    : root_(config.table.get()), file_(config.source) {}
-
-ConfigReader::ConfigReader(const toml::table& root, std::string file)
-    : root_(&root), file_(std::move(file)) {}
-
-void ConfigReader::fail(const toml::node* at, const std::string& keyPath,
+void ConfigReader::fail(const toml::node* at, const std::string& path,
                         std::string_view expected) const {
     std::string where = file_.empty() ? std::string("config") : file_;
     if (at && at->source().begin.line > 0) where += ":" + std::to_string(at->source().begin.line);
-    throw ConfigError(where + ": key '" + keyPath + "': expected " + std::string(expected));
-}
-
-const toml::table* ConfigReader::section(std::string_view name) const {
-    const toml::node* n = root_->get(name);
-    if (!n) return nullptr;
-    if (!n->is_table()) fail(n, std::string(name), "a table ([" + std::string(name) + "])");
-    return n->as_table();
-}
-
-const toml::node* ConfigReader::find(std::string_view sectionName, std::string_view key) const {
-    const toml::table* s = section(sectionName);
-    return s ? s->get(key) : nullptr;
+    throw ConfigError(where + ": key '" + path + "': expected " + std::string(expected));
 }
 
 namespace {
-
-std::string keyName(std::string_view section, std::string_view key) {
-    return std::string(section) + "." + std::string(key);
-}
 
 std::string numberText(double v) {
     std::ostringstream out;
@@ -66,166 +45,283 @@ std::string rangeText(const char* what, double min, double max, bool limited) {
     return std::string(what) + " from " + numberText(min) + " to " + numberText(max);
 }
 
+std::string listText(std::initializer_list<std::string_view> names, std::string_view quote = "") {
+    std::string list;
+    for (std::string_view n : names) {
+        if (!list.empty()) list += ", ";
+        list.append(quote).append(n).append(quote);
+    }
+    return list;
+}
+
 }  // namespace
 
-float ConfigReader::floatAt(const toml::node* n, const std::string& keyPath, float fallback,
-                            float min, float max) const {
+float ConfigReader::floatAt(const toml::node* n, const std::string& path, float fallback, float min,
+                            float max) const {
     if (!n) return fallback;
     const bool limited = min > -3.4e38f || max < 3.4e38f;
     const std::string expected = rangeText("a number", min, max, limited);
-    if (!n->is_number()) fail(n, keyPath, expected);
+    if (!n->is_number()) fail(n, path, expected);
     const double v = n->is_integer() ? static_cast<double>(n->as_integer()->get())
                                      : n->as_floating_point()->get();
     // Compared as the float it becomes: a bound such as 0.1f is a little more than the 0.1 a file
     // writes for it, and that 0.1 must still pass.
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-        fail(n, keyPath, expected);
+        fail(n, path, expected);
     const float f = static_cast<float>(v);
-    if (f < min || f > max) fail(n, keyPath, expected);
+    if (f < min || f > max) fail(n, path, expected);
     return f;
 }
 
-std::int32_t ConfigReader::intAt(const toml::node* n, const std::string& keyPath,
+std::int32_t ConfigReader::intAt(const toml::node* n, const std::string& path,
                                  std::int32_t fallback, std::int32_t min, std::int32_t max) const {
     if (!n) return fallback;
     const bool limited = min > INT32_MIN || max < INT32_MAX;
     const std::string expected = rangeText("a whole number", min, max, limited);
-    if (!n->is_integer()) fail(n, keyPath, expected);
+    if (!n->is_integer()) fail(n, path, expected);
     const std::int64_t v = n->as_integer()->get();
-    if (v < min || v > max) fail(n, keyPath, expected);
+    if (v < min || v > max) fail(n, path, expected);
     return static_cast<std::int32_t>(v);
 }
 
-std::string ConfigReader::stringAt(const toml::node* n, const std::string& keyPath,
+bool ConfigReader::boolAt(const toml::node* n, const std::string& path, bool fallback) const {
+    if (!n) return fallback;
+    if (!n->is_boolean()) fail(n, path, "true or false");
+    return n->as_boolean()->get();
+}
+
+std::string ConfigReader::stringAt(const toml::node* n, const std::string& path,
                                    const std::string& fallback) const {
     if (!n) return fallback;
-    if (!n->is_string()) fail(n, keyPath, "a string");
+    if (!n->is_string()) fail(n, path, "a string");
     return n->as_string()->get();
 }
 
-engine::Color ConfigReader::colorAt(const toml::node* n, const std::string& keyPath,
+std::string ConfigReader::choiceAt(const toml::node* n, const std::string& path,
+                                   std::initializer_list<std::string_view> choices,
+                                   const std::string& fallback) const {
+    const std::string v = stringAt(n, path, fallback);
+    for (std::string_view c : choices)
+        if (v == c) return v;
+    fail(n, path, "one of " + listText(choices, "\""));
+}
+
+engine::Color ConfigReader::colorAt(const toml::node* n, const std::string& path,
                                     engine::Color fallback) const {
     if (!n) return fallback;
     constexpr std::string_view expected =
         "a colour [red, green, blue] or [red, green, blue, "
         "alpha] of numbers from 0 to 1";
     const toml::array* a = n->as_array();
-    if (!a || (a->size() != 3 && a->size() != 4)) fail(n, keyPath, expected);
+    if (!a || (a->size() != 3 && a->size() != 4)) fail(n, path, expected);
     float c[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i < a->size(); ++i) {
         const toml::node& e = *a->get(i);
-        if (!e.is_number()) fail(&e, keyPath, expected);
+        if (!e.is_number()) fail(&e, path, expected);
         const double v = e.is_integer() ? static_cast<double>(e.as_integer()->get())
                                         : e.as_floating_point()->get();
-        if (!(v >= 0 && v <= 1)) fail(&e, keyPath, expected);
+        if (!(v >= 0 && v <= 1)) fail(&e, path, expected);
         c[i] = static_cast<float>(v);
     }
     return {c[0], c[1], c[2], c[3]};
 }
 
-float ConfigReader::getFloat(std::string_view s, std::string_view k, float fallback, float min,
-                             float max) const {
-    return floatAt(find(s, k), keyName(s, k), fallback, min, max);
+const toml::table& ConfigReader::tableAt(const toml::node& n, const std::string& path,
+                                         std::string_view what) const {
+    if (!n.is_table()) fail(&n, path, what);
+    return *n.as_table();
 }
 
-std::int32_t ConfigReader::getInt(std::string_view s, std::string_view k, std::int32_t fallback,
-                                  std::int32_t min, std::int32_t max) const {
-    return intAt(find(s, k), keyName(s, k), fallback, min, max);
-}
-
-bool ConfigReader::getBool(std::string_view s, std::string_view k, bool fallback) const {
-    const toml::node* n = find(s, k);
-    if (!n) return fallback;
-    if (!n->is_boolean()) fail(n, keyName(s, k), "true or false");
-    return n->as_boolean()->get();
-}
-
-std::string ConfigReader::getString(std::string_view s, std::string_view k,
-                                    const std::string& fallback) const {
-    return stringAt(find(s, k), keyName(s, k), fallback);
-}
-
-engine::Color ConfigReader::getColor(std::string_view s, std::string_view k,
-                                     engine::Color fallback) const {
-    return colorAt(find(s, k), keyName(s, k), fallback);
-}
-
-void ConfigReader::rejectUnknownKeys(std::string_view sectionName,
-                                     std::initializer_list<std::string_view> known) const {
-    const toml::table* s = section(sectionName);
-    if (!s) return;
-    for (auto&& [key, node] : *s) {
+void ConfigReader::allowOnly(const toml::table& table, const std::string& path,
+                             std::initializer_list<std::string_view> known) const {
+    for (auto&& [key, node] : table) {
         bool ok = false;
         for (std::string_view k : known) ok = ok || key.str() == k;
-        if (ok) continue;
-        std::string list;
-        for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-        fail(&node, keyName(sectionName, key.str()), "one of the known keys (" + list + ")");
+        if (!ok)
+            fail(&node, path + "." + std::string(key.str()),
+                 "one of the known keys (" + listText(known) + ")");
     }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Loading
+// Screening the text before the parser sees it
+
+namespace {
+
+// The code point of the UTF-8 sequence at text[i] as "the character U+XXXX", or its first byte
+// as "the byte 0xXX" when the sequence is broken.
+std::string describeNonAscii(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const int extra = lead >= 0xF8   ? -1
+                      : lead >= 0xF0 ? 3
+                      : lead >= 0xE0 ? 2
+                      : lead >= 0xC0 ? 1
+                                     : -1;
+    char out[40];
+    bool whole = extra > 0 && i + static_cast<std::size_t>(extra) < text.size();
+    std::uint32_t cp = lead & (0x7Fu >> (extra + 1));
+    for (int k = 1; whole && k <= extra; ++k) {
+        whole = (byte(i + k) & 0xC0) == 0x80;
+        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (whole)
+        std::snprintf(out, sizeof out, "the character U+%04X", static_cast<unsigned>(cp));
+    else
+        std::snprintf(out, sizeof out, "the byte 0x%02X", static_cast<unsigned>(lead));
+    return out;
+}
+
+}  // namespace
+
+std::string screenConfigText(std::string_view text) {
+    enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+    In in = In::Code;
+    int line = 1;
+    const auto at = [&](std::size_t i, std::string_view what) {
+        return text.substr(i, what.size()) == what;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch == '\n') {
+            ++line;
+            // A comment or a one-line string ends with its line (an unclosed string is the
+            // parser's to report).
+            if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Code;
+            continue;
+        }
+        switch (in) {
+            case In::Code:
+                if (ch == '#') {
+                    in = In::Comment;
+                } else if (at(i, "\"\"\"")) {
+                    in = In::MultiBasic;
+                    i += 2;
+                } else if (ch == '"') {
+                    in = In::Basic;
+                } else if (at(i, "'''")) {
+                    in = In::MultiLiteral;
+                    i += 2;
+                } else if (ch == '\'') {
+                    in = In::Literal;
+                } else if (ch >= 0x80) {
+                    return std::to_string(line) + ": " + describeNonAscii(text, i) +
+                           " is allowed only inside a string or a comment";
+                }
+                break;
+            case In::Comment:
+                break;
+            case In::Basic:
+            case In::MultiBasic:
+                if (ch == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+                    ++i;  // an escaped character, never the string's end
+                } else if (in == In::Basic ? ch == '"' : at(i, "\"\"\"")) {
+                    if (in == In::MultiBasic) i += 2;
+                    in = In::Code;
+                }
+                break;
+            case In::Literal:
+                if (ch == '\'') in = In::Code;
+                break;
+            case In::MultiLiteral:
+                if (at(i, "'''")) {
+                    in = In::Code;
+                    i += 2;
+                }
+                break;
+        }
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sections
 
 namespace {
 
 constexpr float kMax = 3.4e38f;
 
-void readTunables(const ConfigReader& r, GameConfig& c) {
-    r.rejectUnknownKeys("runner", {"speed_player", "horizontal_speed"});
-    c.runner.speed_player =
-        r.getFloat("runner", "speed_player", c.runner.speed_player, 0.001f, 1000);
+void readRunner(const ConfigReader& r, const toml::node& n, GameConfig& c) {
+    const ConfigTable t(r, r.tableAt(n, "runner", "a table ([runner])"), "runner");
+    t.allowOnly({"speed_player", "horizontal_speed"});
+    c.runner.speed_player = t.getFloat("speed_player", c.runner.speed_player, 0.001f, 1000);
     c.runner.horizontal_speed =
-        r.getFloat("runner", "horizontal_speed", c.runner.horizontal_speed, 0.001f, 1000);
+        t.getFloat("horizontal_speed", c.runner.horizontal_speed, 0.001f, 1000);
+}
 
-    r.rejectUnknownKeys("track", {"start_distance", "increase"});
+void readTrack(const ConfigReader& r, const toml::node& n, GameConfig& c) {
+    const ConfigTable t(r, r.tableAt(n, "track", "a table ([track])"), "track");
+    t.allowOnly({"start_distance", "increase"});
     // Bounded so that a long level cannot run the z positions out of the 32-bit range.
-    c.track.start_distance =
-        r.getInt("track", "start_distance", c.track.start_distance, -100000, 100000);
-    c.track.increase = r.getInt("track", "increase", c.track.increase, 1, 10000);
+    c.track.start_distance = t.getInt("start_distance", c.track.start_distance, -100000, 100000);
+    c.track.increase = t.getInt("increase", c.track.increase, 1, 10000);
+}
 
-    r.rejectUnknownKeys("gates", {"slide_speed", "end_slide_speed", "subtract_colour", "add_colour",
-                                  "third_colour"});
-    c.gates.slide_speed = r.getFloat("gates", "slide_speed", c.gates.slide_speed, 0, 1000);
-    c.gates.end_slide_speed =
-        r.getFloat("gates", "end_slide_speed", c.gates.end_slide_speed, 0, 1000);
-    c.gates.subtract_colour = r.getColor("gates", "subtract_colour", c.gates.subtract_colour);
-    c.gates.add_colour = r.getColor("gates", "add_colour", c.gates.add_colour);
-    c.gates.third_colour = r.getColor("gates", "third_colour", c.gates.third_colour);
+void readGates(const ConfigReader& r, const toml::node& n, GameConfig& c) {
+    const ConfigTable t(r, r.tableAt(n, "gates", "a table ([gates])"), "gates");
+    t.allowOnly(
+        {"slide_speed", "end_slide_speed", "subtract_colour", "add_colour", "third_colour"});
+    c.gates.slide_speed = t.getFloat("slide_speed", c.gates.slide_speed, 0, 1000);
+    c.gates.end_slide_speed = t.getFloat("end_slide_speed", c.gates.end_slide_speed, 0, 1000);
+    c.gates.subtract_colour = t.getColor("subtract_colour", c.gates.subtract_colour);
+    c.gates.add_colour = t.getColor("add_colour", c.gates.add_colour);
+    c.gates.third_colour = t.getColor("third_colour", c.gates.third_colour);
+}
 
-    r.rejectUnknownKeys("camera", {"follow_speed"});
-    c.camera.follow_speed = r.getFloat("camera", "follow_speed", c.camera.follow_speed, 0, kMax);
+void readCamera(const ConfigReader& r, const toml::node& n, GameConfig& c) {
+    const ConfigTable t(r, r.tableAt(n, "camera", "a table ([camera])"), "camera");
+    t.allowOnly({"follow_speed"});
+    c.camera.follow_speed = t.getFloat("follow_speed", c.camera.follow_speed, 0, kMax);
+}
 
-    if (const toml::node* skies = r.root().get("skies")) {
-        const toml::array* a = skies->as_array();
-        constexpr std::string_view expected = "a non-empty list of [[skies]] tables";
-        if (!a || a->empty()) r.fail(skies, "skies", expected);
-        c.skies.clear();
-        for (std::size_t i = 0; i < a->size(); ++i) {
-            const toml::node& e = *a->get(i);
-            const std::string at = "skies[" + std::to_string(i) + "]";
-            const toml::table* t = e.as_table();
-            if (!t) r.fail(&e, at, expected);
-            for (auto&& [key, node] : *t)
-                if (key.str() != "name" && key.str() != "horizon" && key.str() != "zenith")
-                    r.fail(&node, at + "." + std::string(key.str()),
-                           "one of the known keys (name, horizon, zenith)");
-            SkyConfig sky;
-            sky.name = r.stringAt(t->get("name"), at + ".name", "sky " + std::to_string(i));
-            sky.horizon = r.colorAt(t->get("horizon"), at + ".horizon", {0.7f, 0.85f, 1, 1});
-            sky.zenith = r.colorAt(t->get("zenith"), at + ".zenith", {0.3f, 0.5f, 0.9f, 1});
-            c.skies.push_back(std::move(sky));
-        }
+void readSkies(const ConfigReader& r, const toml::node& skies, GameConfig& c) {
+    const toml::array* a = skies.as_array();
+    constexpr std::string_view expected = "a non-empty list of [[skies]] tables";
+    if (!a || a->empty()) r.fail(&skies, "skies", expected);
+    c.skies.clear();
+    for (std::size_t i = 0; i < a->size(); ++i) {
+        const std::string at = "skies[" + std::to_string(i) + "]";
+        const ConfigTable t(r, r.tableAt(*a->get(i), at, expected), at);
+        t.allowOnly({"name", "horizon", "zenith"});
+        SkyConfig sky;
+        sky.name = t.getString("name", "sky " + std::to_string(i));
+        sky.horizon = t.getColor("horizon", {0.7f, 0.85f, 1, 1});
+        sky.zenith = t.getColor("zenith", {0.3f, 0.5f, 0.9f, 1});
+        c.skies.push_back(std::move(sky));
     }
+}
+
+// Every top-level entry a config file may have, and its reader. Any other name is refused.
+struct SectionReader {
+    std::string_view name;
+    void (*read)(const ConfigReader&, const toml::node&, GameConfig&);
+};
+constexpr SectionReader kSections[] = {
+    {"runner", readRunner},        {"track", readTrack},    {"gates", readGates},
+    {"camera", readCamera},        {"skies", readSkies},    {"shop", readEconomyShop},
+    {"sounds", readEconomySounds}, {"ads", readAdsSection},
+};
+
+std::string knownSections() {
+    std::string list;
+    for (const SectionReader& s : kSections) {
+        if (!list.empty()) list += ", ";
+        list += s.name;
+    }
+    return list;
 }
 
 }  // namespace
 
 ConfigLoad parseConfig(std::string_view text, const std::string& file) {
     ConfigLoad out;
-    std::shared_ptr<toml::table> table;
+    if (const std::string bad = screenConfigText(text); !bad.empty()) {
+        out.error = file + ":" + bad;
+        return out;
+    }
+    toml::table table;
     try {
-        table = std::make_shared<toml::table>(toml::parse(text, file));
+        table = toml::parse(text, file);
     } catch (const toml::parse_error& e) {
         out.error = file + ":" + std::to_string(e.source().begin.line) + ": " +
                     std::string(e.description());
@@ -233,29 +329,29 @@ ConfigLoad parseConfig(std::string_view text, const std::string& file) {
     }
     GameConfig config;
     config.source = file;
+    const ConfigReader reader(file);
     try {
-        readTunables(ConfigReader(*table, file), config);
-        readEconomyConfig(ConfigReader(*table, file));  // [shop] and [sounds], checked here
-        readAdsConfig(ConfigReader(*table, file));      // [ads], checked here
+        for (auto&& [key, node] : table) {
+            const SectionReader* section = nullptr;
+            for (const SectionReader& s : kSections)
+                if (key.str() == s.name) section = &s;
+            if (!section)
+                reader.fail(&node, std::string(key.str()),
+                            "one of the known sections (" + knownSections() + ")");
+            section->read(reader, node, config);
+        }
     } catch (const ConfigError& e) {
         out.error = e.what();
         return out;
     }
-    config.table = std::move(table);
     out.config = std::move(config);
     return out;
 }
 
-namespace {
+// ---------------------------------------------------------------------------------------------
+// Finding and reading the file
 
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
-}
+namespace {
 
 fs::path resolveExecutable(const std::string& executablePath) {
     std::error_code ec;
@@ -267,6 +363,12 @@ fs::path resolveExecutable(const std::string& executablePath) {
     // An installed program is often reached through a symlink (bin/shoe-runner -> ...).
     fs::path real = fs::weakly_canonical(exe, ec);
     return ec ? fs::absolute(exe, ec) : real;
+}
+
+ConfigLoad readAndParse(const std::string& path) {
+    const engine::TextFile file = engine::readTextFile(path, kMaxConfigBytes);
+    if (!file.ok) return {std::nullopt, path + ": config file " + file.error, ""};
+    return parseConfig(file.text, path);
 }
 
 }  // namespace
@@ -281,20 +383,11 @@ std::vector<fs::path> shippedConfigCandidates(const std::string& executablePath)
 
 ConfigLoad loadConfig(const std::optional<std::string>& explicitPath,
                       const std::string& executablePath) {
-    if (explicitPath) {
-        std::error_code ec;
-        if (fs::is_directory(*explicitPath, ec))
-            return {std::nullopt, *explicitPath + ": is a folder, not a config file", ""};
-        const std::optional<std::string> text = readFile(*explicitPath);
-        if (!text) return {std::nullopt, *explicitPath + ": cannot read the config file", ""};
-        return parseConfig(*text, *explicitPath);
-    }
+    if (explicitPath) return readAndParse(*explicitPath);
     for (const fs::path& candidate : shippedConfigCandidates(executablePath)) {
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec)) continue;
-        const std::optional<std::string> text = readFile(candidate);
-        if (!text) return {std::nullopt, candidate.string() + ": cannot read the config file", ""};
-        return parseConfig(*text, candidate.string());
+        return readAndParse(candidate.string());
     }
     ConfigLoad out;
     out.config = GameConfig{};

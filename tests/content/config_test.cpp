@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "content/config_reader.h"
 #include "content/game_content.h"
 
 namespace {
@@ -97,6 +99,12 @@ TEST(Config, BadValuesGiveOneLineNamingFileLineAndKey) {
         {"[[skies]]\nname = \"a\"\n[[skies]]\nname = 3\n",
          "f.toml:4: key 'skies[1].name': expected a string"},
         {"skies = []\n", "f.toml:1: key 'skies': expected a non-empty list of [[skies]] tables"},
+        {"[runner]\n[runer]\nspeed_player = 3\n",
+         "f.toml:2: key 'runer': expected one of the known sections (runner, track, gates, "
+         "camera, skies, shop, sounds, ads)"},
+        {"bogus = 1\n",
+         "f.toml:1: key 'bogus': expected one of the known sections (runner, track, gates, "
+         "camera, skies, shop, sounds, ads)"},
     };
     for (const Case& c : cases) {
         const ConfigLoad load = parseConfig(c.text, "f.toml");
@@ -109,23 +117,61 @@ TEST(Config, BadValuesGiveOneLineNamingFileLineAndKey) {
     EXPECT_EQ(syntax.error.find('\n'), std::string::npos);
 }
 
-TEST(Config, OtherSectionsReadThroughTheSameReader) {
-    const ConfigLoad load = parseConfig("[skins]\nprice1 = 150\nprice2 = \"a lot\"\n", "g.toml");
-    ASSERT_TRUE(load.config);
-    const content::ConfigReader reader(*load.config);
-    EXPECT_EQ(reader.getInt("skins", "price1", 0), 150);
-    EXPECT_EQ(reader.getInt("skins", "price9", 77), 77);
-    EXPECT_EQ(reader.getInt("nothing", "price1", 5), 5);
+TEST(Config, SectionReadersShareOneReaderAndItsErrors) {
+    const toml::table root = toml::parse("[skins]\nprice1 = 150\nprice2 = \"a lot\"\n");
+    const content::ConfigReader reader("g.toml");
+    const content::ConfigTable skins(reader, *root.get("skins")->as_table(), "skins");
+    EXPECT_EQ(skins.getInt("price1", 0), 150);
+    EXPECT_EQ(skins.getInt("price9", 77), 77);
     try {
-        reader.getInt("skins", "price2", 0, 0, 100000);
+        skins.getInt("price2", 0, 0, 100000);
         FAIL() << "no error for a string price";
     } catch (const content::ConfigError& e) {
         EXPECT_STREQ(e.what(),
                      "g.toml:3: key 'skins.price2': expected a whole number from 0 to "
                      "100000");
     }
-    // The built-in defaults have an empty table: every read gives its default.
-    EXPECT_EQ(content::ConfigReader(GameConfig{}).getInt("skins", "price1", 9), 9);
+    try {
+        skins.allowOnly({"price1"});
+        FAIL() << "no error for a key that is not allowed";
+    } catch (const content::ConfigError& e) {
+        EXPECT_STREQ(e.what(),
+                     "g.toml:3: key 'skins.price2': expected one of the known keys (price1)");
+    }
+}
+
+TEST(Config, TextThatIsNotTomlIsRefusedBeforeTheParserSeesIt) {
+    // Characters beyond ASCII are fine in strings and comments; anywhere else the file is refused
+    // at their line (toml++ 3.3 runs into undefined behaviour on some of them).
+    struct Case {
+        std::string text;
+        const char* error;  // empty: the file is accepted
+    };
+    const Case cases[] = {
+        {"[runner]\nspeed_player =\xC2\xA1 3\n",
+         "f.toml:2: the character U+00A1 is allowed only inside a string or a comment"},
+        {"[runner]\n\xCF\xB9speed_player = 3\n",
+         "f.toml:2: the character U+03F9 is allowed only inside a string or a comment"},
+        {"\n\n[runner]\nspeed_player = 3 \xE2\x80\x83\n",
+         "f.toml:4: the character U+2003 is allowed only inside a string or a comment"},
+        {"[runner]\nspeed_player = 3\xFF\n",
+         "f.toml:2: the byte 0xFF is allowed only inside a string or a comment"},
+        {"[[skies]]\nname = \"\\\" \xC2\xA1\" # \xCF\xB9\n", ""},
+        {"[[skies]]\nname = '\xC2\xA1'\n[[skies]]\nname = \"\"\"\n\xC2\xA1\"\"\n\"\"\"\n", ""},
+        {"[[skies]]\nname = '''\n\xC2\xA1'''\n", ""},
+        {"[[skies]]\nname = \"\"\"a\"\"\"\nzenith = [0, 0, 0] \xC2\xA1\n",
+         "f.toml:3: the character U+00A1 is allowed only inside a string or a comment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ConfigLoad load = parseConfig(c.text, "f.toml");
+        if (*c.error == '\0') {
+            EXPECT_TRUE(load.config) << load.error;
+        } else {
+            EXPECT_FALSE(load.config);
+            EXPECT_EQ(load.error, c.error);
+        }
+    }
 }
 
 TEST_F(ScratchDir, ShippedFileIsFoundFromTheExecutableNotTheWorkingFolder) {
@@ -174,7 +220,8 @@ TEST_F(ScratchDir, ShippedFileIsFoundFromTheExecutableNotTheWorkingFolder) {
 
     const ConfigLoad missing = loadConfig((root / "nope.toml").string(), "");
     EXPECT_FALSE(missing.config);
-    EXPECT_EQ(missing.error, (root / "nope.toml").string() + ": cannot read the config file");
+    EXPECT_EQ(missing.error, (root / "nope.toml").string() +
+                                 ": config file cannot be read (No such file or directory)");
 
     write("prefix/share/shoe-runner/shoe-runner.toml", "[runner]\nspeed_player = true\n");
     const ConfigLoad bad = loadConfig(std::nullopt, (root / "prefix/bin/shoe-runner").string());
@@ -182,6 +229,30 @@ TEST_F(ScratchDir, ShippedFileIsFoundFromTheExecutableNotTheWorkingFolder) {
     EXPECT_EQ(bad.error, installed.string() +
                              ":2: key 'runner.speed_player': expected a number from 0.001 to 1000");
     fs::current_path(before);
+}
+
+TEST_F(ScratchDir, OnlyARegularFileOfAtMostAMegabyteIsRead) {
+    // A device or a pipe would be read forever; a huge file is not a config.
+    const fs::path fifo = root / "pipe.toml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = root / "huge.toml";
+    std::ofstream(huge) << "";
+    fs::resize_file(huge, content::kMaxConfigBytes + 1);
+    const fs::path full =
+        write("full.toml", "# " + std::string(content::kMaxConfigBytes - 3, 'x') + "\n");
+    const std::pair<fs::path, std::string> cases[] = {
+        {"/dev/zero", "config file is not a regular file (a device, a pipe or a socket)"},
+        {fifo, "config file is not a regular file (a device, a pipe or a socket)"},
+        {root, "config file is a folder"},
+        {huge, "config file is larger than 1 MB"},
+    };
+    for (const auto& [path, error] : cases) {
+        const ConfigLoad load = loadConfig(path.string(), "");
+        EXPECT_FALSE(load.config) << path;
+        EXPECT_EQ(load.error, path.string() + ": " + error);
+    }
+    const ConfigLoad atTheLimit = loadConfig(full.string(), "");
+    EXPECT_TRUE(atTheLimit.config) << atTheLimit.error;
 }
 
 TEST(Config, TheBuildTreeCarriesItsOwnCopyOfTheShippedFile) {

@@ -20,7 +20,7 @@ wall = { pitch = 1.5 }
 click = { volume = 0.25, pitch = 0.75 }
 )");
     ASSERT_TRUE(load.config) << load.error;
-    const content::EconomyConfig c = content::economyConfig(*load.config);
+    const content::EconomyConfig c = load.config->economy;
     EXPECT_EQ(c.skin_prices, (std::vector<std::int32_t>{1, 2, 3, 4, 0}));
     const std::vector<Sounds> entries = content::soundEntries(c);
     ASSERT_EQ(entries.size(), content::soundNames().size());
@@ -36,7 +36,7 @@ click = { volume = 0.25, pitch = 0.75 }
 TEST(EconomyConfig, NoSectionsGiveTheDefaults) {
     const content::ConfigLoad load = parse("");
     ASSERT_TRUE(load.config) << load.error;
-    const content::EconomyConfig c = content::economyConfig(*load.config);
+    const content::EconomyConfig c = load.config->economy;
     EXPECT_EQ(c.skin_prices, content::EconomyConfig{}.skin_prices);
     EXPECT_FLOAT_EQ(content::soundEntries(c)[0].volume, 0.8f);
 }
