@@ -96,7 +96,11 @@ Vec3 PathFollower::directionAt(float distance) const {
 
 void PathFollower::update() {
     if (!follow || path.empty()) return;
-    distanceTravelled += speed * world().time().deltaTime();
+    const float step = speed * world().time().deltaTime();
+    if (placed_ && step == 0 && offset == placedOffset_) return;
+    distanceTravelled += step;
+    placed_ = true;
+    placedOffset_ = offset;
     const Vec3 dir = directionAt(distanceTravelled);
     const Vec3 up{0, 1, 0};
     const Vec3 right = normalizedOr(cross(up, Vec3{dir.x, 0, dir.z}), {1, 0, 0});

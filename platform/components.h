@@ -169,7 +169,9 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 // Moves its object along an authored path (world points) at `speed`, while enabled and `follow`.
-// `offset` shifts the object sideways (x, to the path's right) and up (y) from the path.
+// `offset` shifts the object sideways (x, to the path's right) and up (y) from the path. While
+// it stands still (speed 0, the offset unchanged since it last placed the object) it leaves the
+// object alone, so that other code may move the object meanwhile.
 class PathFollower : public Component {
 public:
     std::vector<Vec3> path;
@@ -184,6 +186,10 @@ public:
     Vec3 pointAt(float distance) const;
     Vec3 directionAt(float distance) const;
     float length() const;
+
+private:
+    bool placed_ = false;
+    Vec2 placedOffset_{};
 };
 
 }  // namespace engine

@@ -71,5 +71,12 @@ inline std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
 inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
+// Division truncating toward zero; a divisor of 0 gives 0, and the one quotient that does not fit
+// (the lowest value divided by -1) wraps to the lowest value.
+inline std::int32_t wrapDiv(std::int32_t a, std::int32_t b) {
+    if (b == 0) return 0;
+    if (b == -1) return wrapSub(0, a);
+    return a / b;
+}
 
 }  // namespace engine

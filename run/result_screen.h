@@ -1,5 +1,6 @@
-// What the run core calls on the game-play screen. The screen (CanvasManager) implements it and
-// registers itself; the runner reaches it without depending on the screens room.
+// What the runners and the track's targets call on the game-play screen. The screen
+// (CanvasManager) implements it and registers itself; they reach it without depending on the
+// screens room.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@ public:
     virtual void Show_win() = 0;
     virtual void Show_lose() = 0;
     virtual engine::SceneObject* losePanel() = 0;
+    // A shot target's reward: one money animation on the display, then the coins.
+    virtual void instantiate_money_anim() = 0;
+    virtual void increase_money() = 0;
 
     // The live screen of the loaded game-play scene, or nullptr.
     static ResultScreen* current();

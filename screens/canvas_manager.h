@@ -64,10 +64,10 @@ public:
     void Show_win() override;
     void Show_lose() override;
     engine::SceneObject* losePanel() override { return losepanel.get(); }
+    void increase_money() override;
+    void instantiate_money_anim() override;
 
     void Show_lose_direct();
-    void increase_money();
-    void instantiate_money_anim();
 
     // Buttons.
     void hide_swipe_panel();

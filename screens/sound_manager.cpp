@@ -9,6 +9,7 @@ void SoundManager::onCreated() {
         return;
     }
     instance = handle<SoundManager>();
+    GameSounds::setCurrent(handle<engine::Component>());
     object().dontDestroyOnLoad();
     for (Sounds& s : sounds) {
         auto& source = object().addComponent<engine::AudioSource>();

@@ -9,6 +9,7 @@
 
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "run/game_sounds.h"
 
 // One named sound, authored in the scene as an entry of SoundManager::sounds.
 struct Sounds {
@@ -19,7 +20,7 @@ struct Sounds {
     engine::Handle<engine::AudioSource> audio;  // created with the manager
 };
 
-class SoundManager : public engine::Component {
+class SoundManager : public engine::Component, public GameSounds {
 public:
     // The surviving sound manager; empty before the first one is created.
     static engine::Handle<SoundManager> instance;
@@ -31,7 +32,7 @@ public:
     void onCreated() override;
     void update() override;
 
-    void Play(const std::string& name);
+    void Play(const std::string& name) override;
 
     // Play through the surviving manager; nothing happens when there is none.
     static void PlayShared(const std::string& name);

@@ -186,6 +186,12 @@ TEST(EngineServices, SaturatingTruncation) {
     }
     EXPECT_EQ(wrapAdd(INT32_MAX, 1), INT32_MIN);
     EXPECT_EQ(wrapMul(65536, 65536), 0);
+    struct Division {
+        std::int32_t a, b, quotient;
+    };
+    for (const Division& d : {Division{7, 2, 3}, Division{-7, 2, -3}, Division{1980, 0, 0},
+                              Division{INT32_MIN, -1, INT32_MIN}, Division{INT32_MIN, 1, INT32_MIN}})
+        EXPECT_EQ(wrapDiv(d.a, d.b), d.quotient) << d.a << " / " << d.b;
 }
 
 TEST(EngineServices, PointerPhasesAndKeys) {
@@ -334,6 +340,16 @@ TEST(EngineServices, ComponentsKeepWhatARendererDraws) {
     w.frame(1.0);
     EXPECT_NEAR(walker.position().x, 2, 1e-4);
     EXPECT_FLOAT_EQ(path.length(), 20);
+    // Standing still it leaves a move made by other code alone, until its offset changes.
+    path.follow = true;
+    path.speed = 0;
+    walker.setPosition({5, 0, 5});
+    w.frame(1.0);
+    EXPECT_EQ(walker.position(), (Vec3{5, 0, 5}));
+    path.offset = {0, 0};
+    w.frame(1.0);
+    EXPECT_NEAR(walker.position().x, 2, 1e-4);
+    EXPECT_NEAR(walker.position().z, 10, 1e-4);
 }
 
 }  // namespace

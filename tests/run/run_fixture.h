@@ -13,6 +13,7 @@
 
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "run/game_sounds.h"
 #include "run/player_shoes.h"
 #include "run/result_screen.h"
 
@@ -22,7 +23,7 @@ inline constexpr double kFrame = 1.0 / 60.0;
 
 class FakeScreen : public engine::Component, public ResultScreen {
 public:
-    // Every call, in order: "counter 10", "win", "lose".
+    // Every call, in order: "counter 10", "win", "lose", "money_anim", "money".
     std::vector<std::string> calls;
     engine::Handle<engine::SceneObject> panel;
 
@@ -33,10 +34,20 @@ public:
     void Show_win() override { calls.push_back("win"); }
     void Show_lose() override { calls.push_back("lose"); }
     engine::SceneObject* losePanel() override { return panel.get(); }
+    void instantiate_money_anim() override { calls.push_back("money_anim"); }
+    void increase_money() override { calls.push_back("money"); }
 
     int count(const std::string& call) const {
         return static_cast<int>(std::count(calls.begin(), calls.end(), call));
     }
+};
+
+// Records the names of the sounds played, in order.
+class FakeSounds : public engine::Component, public GameSounds {
+public:
+    std::vector<std::string> played;
+    void onCreated() override { GameSounds::setCurrent(handle<engine::Component>()); }
+    void Play(const std::string& name) override { played.push_back(name); }
 };
 
 inline std::unique_ptr<engine::World> makeWorld() {
