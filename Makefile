@@ -21,7 +21,9 @@ build: deps $(BUILD)/build.ninja
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-play: build
+# Only the game itself: no test or benchmark is built first.
+play: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target shoe-runner
 	@bash tools/play.sh $(BUILD)
 
 bench: build

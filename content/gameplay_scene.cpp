@@ -51,7 +51,7 @@ SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}
 }
 
 void look(SceneObject& o, Shape shape, Vec3 size, Color color) {
-    o.visual = Visual{shape, size, color};
+    o.visual = Visual{shape, size, color, {}};
 }
 
 engine::BoxCollider& trigger(SceneObject& o, Vec3 size, Vec3 center = {}) {

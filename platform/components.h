@@ -26,6 +26,9 @@ public:
     void addImpulse(Vec3 worldImpulse);  // velocity += impulse / mass (dynamic bodies only)
     void setDynamic(bool dynamic) { isKinematic = !dynamic; }
     static constexpr float gravity = -9.81f;
+    // How far the last physics step moved the body (zero when it was not moved), for drawing it
+    // between steps.
+    Vec3 lastStepMotion{};
 };
 
 class Collider : public Component {
@@ -135,6 +138,7 @@ class Image : public Component {
 public:
     std::string sprite;
     Color color{1, 1, 1, 1};
+    float fill = 1;  // how much of a bar sprite is filled, 0 ... 1
 };
 
 // A sprite in the 3D world, tinted.

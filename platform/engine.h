@@ -40,6 +40,7 @@
 //   may be used from others.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -110,12 +111,15 @@ private:
     std::vector<TimedSequence> sequences_;
 };
 
-// What the window draws for an object; the headless runs only keep it.
+// What the window draws for an object; the headless runs only keep it. A named `model` is drawn
+// by the front end as that model, built in code, fitted to `size` and tinted with `color`; the
+// shape stands in where a front end has no model of that name.
 enum class Shape { None, Box, Sphere, Cylinder, Capsule, Plane };
 struct Visual {
     Shape shape = Shape::None;
     Vec3 size{1, 1, 1};
     Color color{};
+    std::string model;
 };
 
 // Where a UI element sits on the screen, as fractions of the screen (origin top-left).
@@ -324,6 +328,11 @@ public:
 
     static constexpr double fixedStep = 0.02;
     int maxFixedSteps = 8;
+    // How far game time has gone past the last physics step, as a fraction of a step (0 ... 1):
+    // a front end draws bodies this far between their last two steps.
+    float physicsStepFraction() const {
+        return static_cast<float>(std::clamp(fixedAccumulator_ / fixedStep, 0.0, 1.0));
+    }
 
     // Physics hooks (platform/physics.cpp).
     struct PhysicsState;

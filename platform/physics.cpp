@@ -100,9 +100,12 @@ void World::PhysicsState::integrate(double dt) {
     const std::size_t n = bodies.size();
     for (std::size_t i = 0; i < n && i < bodies.size(); ++i) {
         auto rb = bodies[i].lock();
-        if (!rb || !live(*rb) || rb->isKinematic || !rb->object().activeInHierarchy()) continue;
+        if (!rb) continue;
+        rb->lastStepMotion = {};
+        if (!live(*rb) || rb->isKinematic || !rb->object().activeInHierarchy()) continue;
         if (rb->useGravity) rb->velocity.y += Rigidbody::gravity * step;
-        rb->object().translateWorld(rb->velocity * step);
+        rb->lastStepMotion = rb->velocity * step;
+        rb->object().translateWorld(rb->lastStepMotion);
     }
 }
 

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev libcli11-dev libtomlplusplus-dev
-  libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libglm-dev fonts-dejavu-core
   xvfb xauth
 )
 missing=()

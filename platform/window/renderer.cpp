@@ -2,56 +2,93 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "platform/components.h"
+#include "platform/window/shader.h"
 
 namespace engine::window {
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// World labels fade out between these distances from the camera.
+constexpr float kLabelFadeStart = 70, kLabelFadeEnd = 115;
 
-// Lit per vertex: the shapes are flat-faced or smooth and small on screen, and a software
-// rasteriser spends its time per pixel. One sun, a sky-tinted ambient term and distance fog into
-// the horizon colour.
-const char* kMeshVertex = R"(#version 330 core
+// Lit per pixel: one sun with a soft highlight, a sky-to-ground ambient term, and fog into the
+// horizon colour at the far end. Shadows are soft discs drawn with the same program.
+const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec3 iPos;
-layout(location = 3) in vec4 iRot;
-layout(location = 4) in vec3 iScale;
-layout(location = 5) in vec4 iColor;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec3 iNormal0;
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in float iEmissive;
 uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out float vEmissive;
+out vec2 vLocal;
+void main() {
+    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+    vColor = iColor;
+    vEmissive = iEmissive;
+    vLocal = aPos.xz;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in float vEmissive;
+in vec2 vLocal;
 uniform vec3 uLightDir;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uCameraPos;
 uniform vec2 uFog;
-out vec4 vColor;
-vec3 qrot(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }
+uniform float uShadow;
+out vec4 fragColor;
 void main() {
-    vec3 world = iPos + qrot(iRot, aPos * iScale);
-    vec3 n = normalize(qrot(iRot, aNormal / max(abs(iScale), vec3(1e-4))));
-    // Thin planes and sprites are seen from both sides: light the side that faces the camera.
-    if (dot(n, uCameraPos - world) < 0.0) n = -n;
-    float sun = max(dot(n, -uLightDir), 0.0);
-    vec3 ambient = mix(vec3(0.42, 0.40, 0.37), uSkyTop * 0.15 + vec3(0.55), n.y * 0.5 + 0.5);
-    vec3 lit = iColor.rgb * (ambient * 0.75 + vec3(0.6) * sun);
-    float dist = length(world - uCameraPos);
+    if (uShadow > 0.5) {
+        float r = length(vLocal) * 2.0;
+        fragColor = vec4(0.0, 0.0, 0.0, vColor.a * (1.0 - smoothstep(0.25, 1.0, r)));
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    vec3 toEye = normalize(uCameraPos - vWorld);
+    // Thin panels are seen from both sides: light the side that faces the camera.
+    if (dot(n, toEye) < 0.0) n = -n;
+    vec3 toSun = -uLightDir;
+    float diffuse = max(dot(n, toSun), 0.0);
+    vec3 ground = vec3(0.36, 0.33, 0.30);
+    vec3 sky = uSkyTop * 0.35 + vec3(0.55);
+    vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
+    vec3 halfway = normalize(toSun + toEye);
+    float highlight = pow(max(dot(n, halfway), 0.0), 40.0) * 0.22;
+    vec3 sun = vec3(1.0, 0.96, 0.88);
+    vec3 lit = vColor.rgb * (ambient * 0.62 + sun * diffuse * 0.62) + sun * highlight;
+    lit = mix(lit, vColor.rgb * 1.15, vEmissive);
+    float dist = length(vWorld - uCameraPos);
     float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
-    vColor = vec4(mix(lit, uSkyHorizon, fog * fog), iColor.a);
-    gl_Position = uViewProj * vec4(world, 1.0);
+    fragColor = vec4(mix(lit, uSkyHorizon, fog * fog), vColor.a);
 }
 )";
 
-const char* kMeshFragment = R"(#version 330 core
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
-
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
@@ -60,7 +97,7 @@ void main() {
 }
 )";
 
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform vec3 uRight;
 uniform vec3 uUp;
@@ -78,51 +115,63 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* source) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "window: shader does not compile: %s\n", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+// The 2D layer's quads and the world's labels: rounded rectangles by their distance to the
+// edge, glyphs from the font's distance field with an optional dark rim. Premultiplied alpha.
+const char* kQuadVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aParams;
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vParams;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vParams = aParams;
+    gl_Position = uMatrix * vec4(aPos, 1.0);
 }
+)";
 
-GLuint link(const char* vertex, const char* fragment) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs) {
-        glDeleteShader(vs);  // deleting 0 is ignored
-        glDeleteShader(fs);
-        return 0;
+const char* kQuadFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vParams;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    if (vParams.w > 0.5) {
+        float d = texture(uAtlas, vUv).r;
+        float w = max(fwidth(d) * 0.7, 0.004);
+        float fill = smoothstep(0.5 - w, 0.5 + w, d);
+        float edge = 0.5 - vParams.x;
+        float rim = vParams.x > 0.0 ? smoothstep(edge - w, edge + w, d) : 0.0;
+        float rimAlpha = rim * vParams.y * (1.0 - fill);
+        fragColor = vec4(vColor.rgb * vColor.a * fill, vColor.a * fill + rimAlpha);
+    } else {
+        vec2 halfSize = vParams.xy;
+        float r = vParams.z;
+        float soft = -vParams.w;
+        vec2 q = abs(vUv) - (halfSize - vec2(r));
+        float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
+        fragColor = vec4(vColor.rgb * vColor.a * cover, vColor.a * cover);
     }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        std::fprintf(stderr, "window: shader program does not link: %s\n", log);
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
 }
+)";
+
+glm::vec3 gv(Vec3 v) { return {v.x, v.y, v.z}; }
+glm::quat gq(Quat q) { return glm::quat(q.w, q.x, q.y, q.z); }
 
 Vec3 normalize(Vec3 v) {
-    float l = v.length();
+    const float l = v.length();
     return l > 1e-8f ? v * (1.0f / l) : Vec3{0, 0, 0};
+}
+
+glm::mat4 placed(Vec3 pos, Quat rot, Vec3 scale) {
+    glm::mat4 m = glm::translate(glm::mat4(1), gv(pos)) * glm::mat4_cast(gq(rot));
+    return glm::scale(m, gv(scale));
 }
 
 // Vertices are position + normal, 6 floats each.
@@ -133,13 +182,12 @@ void pushVertex(std::vector<float>& v, Vec3 p, Vec3 n) {
 void boxGeometry(std::vector<float>& v, std::vector<unsigned>& idx) {
     const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (const Vec3& n : normals) {
-        // Two axes spanning the face.
-        Vec3 a = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-        Vec3 b = cross(n, a);
-        auto base = static_cast<unsigned>(v.size() / 6);
+        const Vec3 a = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+        const Vec3 b = cross(n, a);
+        const auto base = static_cast<unsigned>(v.size() / 6);
         for (int i = 0; i < 4; ++i) {
-            float sa = (i == 1 || i == 2) ? 0.5f : -0.5f;
-            float sb = (i >= 2) ? 0.5f : -0.5f;
+            const float sa = (i == 1 || i == 2) ? 0.5f : -0.5f;
+            const float sb = (i >= 2) ? 0.5f : -0.5f;
             pushVertex(v, n * 0.5f + a * sa + b * sb, n);
         }
         idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
@@ -148,39 +196,44 @@ void boxGeometry(std::vector<float>& v, std::vector<unsigned>& idx) {
 
 void sphereGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int rings, int segments) {
     for (int r = 0; r <= rings; ++r) {
-        float phi = kPi * static_cast<float>(r) / static_cast<float>(rings);
+        const float phi = kPi * static_cast<float>(r) / static_cast<float>(rings);
         for (int s = 0; s <= segments; ++s) {
-            float theta = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-            Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+            const float theta = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+            const Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi),
+                         std::sin(phi) * std::sin(theta)};
             pushVertex(v, n * 0.5f, n);
         }
     }
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
-            auto a = static_cast<unsigned>(r * (segments + 1) + s);
-            auto b = static_cast<unsigned>(a + segments + 1);
+            const auto a = static_cast<unsigned>(r * (segments + 1) + s);
+            const auto b = static_cast<unsigned>(a + segments + 1);
             idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
         }
 }
 
-void cylinderGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int segments) {
+// A cylinder (top radius 0.5) or a cone (top radius 0) of height 1 about the y axis.
+void roundGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int segments, float top) {
+    const float slope = 0.5f - top;  // radius lost over the unit height
     for (int s = 0; s <= segments; ++s) {
-        float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-        Vec3 n{std::cos(t), 0, std::sin(t)};
-        pushVertex(v, Vec3{n.x * 0.5f, -0.5f, n.z * 0.5f}, n);
-        pushVertex(v, Vec3{n.x * 0.5f, 0.5f, n.z * 0.5f}, n);
+        const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+        const Vec3 n = normalize(Vec3{std::cos(t), slope, std::sin(t)});
+        pushVertex(v, Vec3{std::cos(t) * 0.5f, -0.5f, std::sin(t) * 0.5f}, n);
+        pushVertex(v, Vec3{std::cos(t) * top, 0.5f, std::sin(t) * top}, n);
     }
     for (int s = 0; s < segments; ++s) {
-        auto a = static_cast<unsigned>(2 * s);
+        const auto a = static_cast<unsigned>(2 * s);
         idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
     }
     for (float y : {-0.5f, 0.5f}) {
-        Vec3 n{0, y > 0 ? 1.0f : -1.0f, 0};
-        auto centre = static_cast<unsigned>(v.size() / 6);
+        const float radius = y > 0 ? top : 0.5f;
+        if (radius <= 0) continue;
+        const Vec3 n{0, y > 0 ? 1.0f : -1.0f, 0};
+        const auto centre = static_cast<unsigned>(v.size() / 6);
         pushVertex(v, Vec3{0, y, 0}, n);
         for (int s = 0; s <= segments; ++s) {
-            float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-            pushVertex(v, Vec3{std::cos(t) * 0.5f, y, std::sin(t) * 0.5f}, n);
+            const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+            pushVertex(v, Vec3{std::cos(t) * radius, y, std::sin(t) * radius}, n);
         }
         for (int s = 0; s < segments; ++s)
             idx.insert(idx.end(), {centre, centre + 1 + static_cast<unsigned>(s),
@@ -188,11 +241,31 @@ void cylinderGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int seg
     }
 }
 
+// A ring about the y axis, 1 across its outside, the tube 0.2 thick.
+void torusGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int segments, int sides) {
+    const float major = 0.4f, minor = 0.1f;
+    for (int s = 0; s <= segments; ++s) {
+        const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+        const Vec3 around{std::cos(t), 0, std::sin(t)};
+        for (int k = 0; k <= sides; ++k) {
+            const float p = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
+            const Vec3 n = around * std::cos(p) + Vec3{0, std::sin(p), 0};
+            pushVertex(v, around * major + n * minor, n);
+        }
+    }
+    for (int s = 0; s < segments; ++s)
+        for (int k = 0; k < sides; ++k) {
+            const auto a = static_cast<unsigned>(s * (sides + 1) + k);
+            const auto b = static_cast<unsigned>(a + sides + 1);
+            idx.insert(idx.end(), {a, a + 1, b, b, a + 1, b + 1});
+        }
+}
+
 // A unit square facing +y (the plane) or -z (the sprite quad, facing a camera behind it).
 void squareGeometry(std::vector<float>& v, std::vector<unsigned>& idx, bool upright) {
     for (int i = 0; i < 4; ++i) {
-        float a = (i == 1 || i == 2) ? 0.5f : -0.5f;
-        float b = (i >= 2) ? 0.5f : -0.5f;
+        const float a = (i == 1 || i == 2) ? 0.5f : -0.5f;
+        const float b = (i >= 2) ? 0.5f : -0.5f;
         if (upright)
             pushVertex(v, Vec3{a, b, 0}, Vec3{0, 0, -1});
         else
@@ -205,47 +278,33 @@ Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b
 
 }  // namespace
 
-Mat4 operator*(const Mat4& a, const Mat4& b) {
-    Mat4 r;
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[k * 4 + row] * b.m[c * 4 + k];
-            r.m[c * 4 + row] = s;
-        }
-    return r;
-}
-
-void Mat4::transform(Vec3 p, float out[4]) const {
-    for (int row = 0; row < 4; ++row)
-        out[row] = m[row] * p.x + m[4 + row] * p.y + m[8 + row] * p.z + m[12 + row];
+Vec3 drawOffset(Vec3 lastStep, float fraction) {
+    return lastStep * (std::clamp(fraction, 0.0f, 1.0f) - 1.0f);
 }
 
 bool View::project(Vec3 world, float& sx, float& sy, float& depth) const {
     depth = dot(world - position, forward);
     if (depth < nearPlane) return false;
-    float clip[4];
-    viewProjection.transform(world, clip);
-    if (clip[3] <= 1e-6f) return false;
-    float nx = clip[0] / clip[3], ny = clip[1] / clip[3];
-    sx = (nx * 0.5f + 0.5f) * static_cast<float>(width);
-    sy = (0.5f - ny * 0.5f) * static_cast<float>(height);
+    const glm::vec4 clip = viewProjection * glm::vec4(gv(world), 1.0f);
+    if (clip.w <= 1e-6f) return false;
+    sx = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width);
+    sy = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(height);
     return true;
 }
 
 float View::pixelsPerUnit(float depth) const {
-    float t = std::tan(fovYDegrees * kPi / 360.0f);
+    const float t = std::tan(fovYDegrees * kPi / 360.0f);
     return static_cast<float>(height) * 0.5f / (t * std::max(depth, nearPlane));
 }
 
-View sceneView(const World& world, int width, int height) {
+View sceneView(const World& world, int width, int height, Vec3 offset) {
     View v;
     v.width = std::max(width, 1);
     v.height = std::max(height, 1);
     if (const Camera* cam = world.findObjectOfType<Camera>()) {
         const SceneObject& o = cam->object();
-        Quat q = o.rotation();
-        v.position = o.position();
+        const Quat q = o.rotation();
+        v.position = o.position() + offset;
         v.right = q.rotate({1, 0, 0});
         v.up = q.rotate({0, 1, 0});
         v.forward = q.rotate({0, 0, 1});
@@ -256,71 +315,118 @@ View sceneView(const World& world, int width, int height) {
         v.forward = normalize(Vec3{0, -5, 10});
         v.up = normalize(cross(v.forward, v.right));
     }
-    // The game's axes: x right, y up, z forward; GL's view looks down -z, so forward flips.
-    Mat4 view;
-    const Vec3 r = v.right, u = v.up, f = v.forward, p = v.position;
-    const float cols[16] = {r.x, u.x, -f.x, 0, r.y,        u.y,        -f.y,      0,
-                            r.z, u.z, -f.z, 0, -dot(r, p), -dot(u, p), dot(f, p), 1};
-    std::copy(cols, cols + 16, view.m);
-    float aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
-    float t = std::tan(v.fovYDegrees * kPi / 360.0f);
-    float n = v.nearPlane, fa = v.farPlane;
-    Mat4 proj;
-    const float pc[16] = {
-        1 / (aspect * t),       0, 0, 0, 0, 1 / t, 0, 0, 0, 0, -(fa + n) / (fa - n), -1, 0, 0,
-        -2 * fa * n / (fa - n), 0};
-    std::copy(pc, pc + 16, proj.m);
-    v.viewProjection = proj * view;
+    // The game's axes are left-handed (x right, y up, z forward), as GLM's LH functions take them.
+    v.viewMatrix = glm::lookAtLH(gv(v.position), gv(v.position + v.forward), gv(v.up));
+    const float aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
+    v.projection = glm::perspectiveLH_NO(glm::radians(v.fovYDegrees), aspect, v.nearPlane,
+                                         v.farPlane);
+    v.viewProjection = v.projection * v.viewMatrix;
     return v;
 }
 
+std::vector<std::pair<std::string, std::pair<std::string, std::string>>> Renderer::shaderBodies() {
+    return {{"mesh", {kMeshVertex, kMeshFragment}},
+            {"sky", {kSkyVertex, kSkyFragment}},
+            {"quad", {kQuadVertex, kQuadFragment}}};
+}
+
 Renderer::Renderer() {
-    meshProgram_ = link(kMeshVertex, kMeshFragment);
-    skyProgram_ = link(kSkyVertex, kSkyFragment);
-    if (!ok()) return;
+    meshProgram_ = linkProgram(kMeshVertex, kMeshFragment, error_);
+    if (meshProgram_) skyProgram_ = linkProgram(kSkyVertex, kSkyFragment, error_);
+    if (skyProgram_) quadProgram_ = linkProgram(kQuadVertex, kQuadFragment, error_);
+    if (!quadProgram_) {
+        if (error_.empty()) error_ = "the shaders did not build";
+        return;
+    }
     uViewProj_ = glGetUniformLocation(meshProgram_, "uViewProj");
     uLightDir_ = glGetUniformLocation(meshProgram_, "uLightDir");
     uSkyTop_ = glGetUniformLocation(meshProgram_, "uSkyTop");
     uSkyHorizon_ = glGetUniformLocation(meshProgram_, "uSkyHorizon");
     uCameraPos_ = glGetUniformLocation(meshProgram_, "uCameraPos");
     uFog_ = glGetUniformLocation(meshProgram_, "uFog");
+    uShadow_ = glGetUniformLocation(meshProgram_, "uShadow");
     sRight_ = glGetUniformLocation(skyProgram_, "uRight");
     sUp_ = glGetUniformLocation(skyProgram_, "uUp");
     sForward_ = glGetUniformLocation(skyProgram_, "uForward");
     sTan_ = glGetUniformLocation(skyProgram_, "uTan");
     sTop_ = glGetUniformLocation(skyProgram_, "uTop");
     sHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
+    qMatrix_ = glGetUniformLocation(quadProgram_, "uMatrix");
+    qAtlas_ = glGetUniformLocation(quadProgram_, "uAtlas");
 
     glGenBuffers(1, &instanceVbo_);
     std::vector<float> v;
     std::vector<unsigned> i;
-    boxGeometry(v, i);
-    box_ = makeMesh(v, i);
-    v.clear(), i.clear();
-    sphereGeometry(v, i, 12, 18);
-    sphere_ = makeMesh(v, i);
-    v.clear(), i.clear();
-    cylinderGeometry(v, i, 20);
-    cylinder_ = makeMesh(v, i);
-    v.clear(), i.clear();
-    squareGeometry(v, i, false);
-    plane_ = makeMesh(v, i);
-    v.clear(), i.clear();
-    squareGeometry(v, i, true);
-    quad_ = makeMesh(v, i);
+    auto build = [&](Mesh& m, auto&& geometry) {
+        v.clear(), i.clear();
+        geometry();
+        m = makeMesh(v, i);
+    };
+    build(box_, [&] { boxGeometry(v, i); });
+    build(sphere_, [&] { sphereGeometry(v, i, 12, 18); });
+    build(cylinder_, [&] { roundGeometry(v, i, 20, 0.5f); });
+    build(cone_, [&] { roundGeometry(v, i, 16, 0.0f); });
+    build(torus_, [&] { torusGeometry(v, i, 20, 8); });
+    build(plane_, [&] { squareGeometry(v, i, false); });
+    build(quad_, [&] { squareGeometry(v, i, true); });
     glGenVertexArrays(1, &skyVao_);
+
+    glGenVertexArrays(1, &quadVao_);
+    glBindVertexArray(quadVao_);
+    glGenBuffers(1, &quadVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    constexpr GLsizei stride = sizeof(Canvas2D::Vertex);
+    const auto at = [](std::size_t floats) {
+        return reinterpret_cast<void*>(floats * sizeof(float));
+    };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(3));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(5));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(9));
+    glBindVertexArray(0);
+
+    // Until a font is set, glyphs sample an empty texture (and nothing shows).
+    glGenTextures(1, &fontTexture_);
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    const unsigned char none = 0;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &none);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 Renderer::~Renderer() {
-    for (Mesh* m : {&box_, &sphere_, &cylinder_, &plane_, &quad_}) {
+    for (Mesh* m : {&box_, &sphere_, &cylinder_, &cone_, &torus_, &plane_, &quad_}) {
         glDeleteVertexArrays(1, &m->vao);
         glDeleteBuffers(1, &m->vbo);
         glDeleteBuffers(1, &m->ebo);
     }
     glDeleteVertexArrays(1, &skyVao_);
+    glDeleteVertexArrays(1, &quadVao_);
+    glDeleteBuffers(1, &quadVbo_);
     glDeleteBuffers(1, &instanceVbo_);
+    glDeleteTextures(1, &fontTexture_);
+    if (targetFbo_) glDeleteFramebuffers(1, &targetFbo_);
+    if (targetColor_) glDeleteRenderbuffers(1, &targetColor_);
+    if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
     glDeleteProgram(meshProgram_);
     glDeleteProgram(skyProgram_);
+    glDeleteProgram(quadProgram_);
+}
+
+void Renderer::setFont(const FontAtlas& font) {
+    font_ = &font;
+    if (!font.loaded()) return;
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width(), font.height(), 0, GL_RED,
+                 GL_UNSIGNED_BYTE, font.pixels().data());
 }
 
 Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
@@ -342,7 +448,7 @@ Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
-    for (GLuint a = 2; a <= 5; ++a) {
+    for (GLuint a = 2; a <= 10; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -351,75 +457,211 @@ Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
     return m;
 }
 
-void Renderer::add(const Mesh* mesh, Vec3 pos, Quat rot, Vec3 scale, Color color,
+const Renderer::Mesh* Renderer::meshOf(PartMesh m) const {
+    switch (m) {
+        case PartMesh::Box:
+            return &box_;
+        case PartMesh::Sphere:
+            return &sphere_;
+        case PartMesh::Cylinder:
+            return &cylinder_;
+        case PartMesh::Cone:
+            return &cone_;
+        case PartMesh::Plane:
+            return &plane_;
+        case PartMesh::Torus:
+            return &torus_;
+    }
+    return &box_;
+}
+
+void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float emissive,
                    const View& view) {
     if (color.a <= 0.004f) return;
+    const glm::vec3 pos(model[3]);
+    // The unit mesh's bounding sphere, stretched: half the length of the three axes together.
     const float radius =
-        0.5f * Vec3{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}.length();
-    const float depth = dot(pos - view.position, view.forward);
+        0.5f * std::sqrt(glm::dot(glm::vec3(model[0]), glm::vec3(model[0])) +
+                         glm::dot(glm::vec3(model[1]), glm::vec3(model[1])) +
+                         glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
+    const float depth = glm::dot(pos - gv(view.position), gv(view.forward));
     if (depth + radius < view.nearPlane || depth - radius > view.farPlane) return;
     for (const auto& p : frustum_)
         if (p[0] * pos.x + p[1] * pos.y + p[2] * pos.z + p[3] < -radius) return;
-    (color.a < 0.999f ? transparent_ : opaque_).push_back({mesh, pos, rot, scale, color, depth});
+    (color.a < 0.999f ? transparent_ : opaque_).push_back({mesh, model, color, emissive, depth});
 }
 
-void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view) {
+void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color,
+                        const View& view) {
     switch (shape) {
         case Shape::None:
             break;
         case Shape::Box:
-            add(&box_, pos, rot, size, color, view);
+            add(&box_, placed(pos, rot, size), color, 0, view);
             break;
         case Shape::Sphere:
-            add(&sphere_, pos, rot, size, color, view);
+            add(&sphere_, placed(pos, rot, size), color, 0, view);
             break;
         case Shape::Cylinder:
-            add(&cylinder_, pos, rot, size, color, view);
+            add(&cylinder_, placed(pos, rot, size), color, 0, view);
             break;
         case Shape::Plane:
-            add(&plane_, pos, rot, {size.x, 1, size.z}, color, view);
+            add(&plane_, placed(pos, rot, {size.x, 1, size.z}), color, 0, view);
             break;
         case Shape::Capsule: {
             // A cylinder between two half-buried spheres; height is the whole length.
             const float d = std::min(size.x, size.z);
             const float body = std::max(size.y - d, 0.0f);
             const Vec3 axis = rot.rotate({0, 1, 0}) * (body * 0.5f);
-            add(&cylinder_, pos, rot, {size.x, body, size.z}, color, view);
-            add(&sphere_, pos + axis, rot, {size.x, d, size.z}, color, view);
-            add(&sphere_, pos - axis, rot, {size.x, d, size.z}, color, view);
+            add(&cylinder_, placed(pos, rot, {size.x, body, size.z}), color, 0, view);
+            add(&sphere_, placed(pos + axis, rot, {size.x, d, size.z}), color, 0, view);
+            add(&sphere_, placed(pos - axis, rot, {size.x, d, size.z}), color, 0, view);
             break;
         }
     }
 }
 
+void Renderer::addShadow(Vec3 at, float diameter, const View& view) {
+    // On the road (its top is at height 0), fainter the higher the object floats.
+    const float lift = std::max(at.y, 0.0f);
+    const float alpha = 0.42f / (1.0f + lift * 0.35f);
+    const glm::mat4 m =
+        glm::scale(glm::translate(glm::mat4(1), glm::vec3(at.x, 0.02f, at.z)),
+                   glm::vec3(diameter, 1, diameter * 0.8f));
+    const float depth = glm::dot(glm::vec3(at.x, 0, at.z) - gv(view.position), gv(view.forward));
+    if (depth + diameter < view.nearPlane || depth - diameter > view.farPlane) return;
+    shadows_.push_back({&plane_, m, {0, 0, 0, alpha}, 0, depth});
+}
+
+void Renderer::addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& view) {
+    if (!font_ || !font_->loaded()) return;
+    const float depth = dot(pos - view.position, view.forward);
+    if (depth < view.nearPlane || depth > kLabelFadeEnd || depth > view.farPlane) return;
+    const float fade =
+        1.0f - std::clamp((depth - kLabelFadeStart) / (kLabelFadeEnd - kLabelFadeStart), 0.0f, 1.0f);
+    const Quat q = o.rotation();
+    const Vec3 right = q.rotate({1, 0, 0}), up = q.rotate({0, 1, 0});
+    const float size = std::max(t.fontSize, 0.01f);  // world units from baseline to cap height
+    const float px = size * 1.35f;                    // the font's pixel size for that cap height
+    const auto lines = parseMarkup(t.text, t.color);
+    const float s = px / FontAtlas::kBaseSize;
+    const float lineH = px * 1.05f;
+    float baseline = -(static_cast<float>(lines.size()) * lineH) * 0.5f + size;  // below centre
+    Rect2 screen{1e9f, 1e9f, -1e9f, -1e9f};
+    std::string plain;
+    const auto corner = [&](float x, float y) {
+        const Vec3 w = pos + right * x + up * (-y);
+        float sx = 0, sy = 0, d = 0;
+        if (view.project(w, sx, sy, d)) {
+            screen.x0 = std::min(screen.x0, sx), screen.y0 = std::min(screen.y0, sy);
+            screen.x1 = std::max(screen.x1, sx), screen.y1 = std::max(screen.y1, sy);
+        }
+        return w;
+    };
+    for (const auto& line : lines) {
+        float width = 0;
+        for (const auto& r : line) width += font_->measure(r.text, px);
+        float x = -width * 0.5f;
+        for (const auto& r : line) {
+            plain += r.text;
+            Color c = r.color;
+            c.a *= fade;
+            char32_t prev = 0;
+            for (std::size_t i = 0; i < r.text.size();) {
+                const char32_t cp = nextCodepoint(r.text, i);
+                if (prev) x += font_->kerning(prev, cp) * s;
+                const Glyph& g = font_->glyph(cp);
+                if (g.visible) {
+                    // Text coordinates run right and down; the world's up is the text's -y.
+                    const float x0 = x + g.x0 * s, x1 = x + g.x1 * s;
+                    const float y0 = baseline + g.y0 * s, y1 = baseline + g.y1 * s;
+                    const Vec3 a = corner(x0, y0), b = corner(x1, y0), cc = corner(x1, y1),
+                               d = corner(x0, y1);
+                    const float rim = 0.16f, rimAlpha = c.a * 0.8f;
+                    const auto vtx = [&](Vec3 p, float u, float v) {
+                        return Canvas2D::Vertex{p.x, p.y, p.z, u,        v,  c.r, c.g,
+                                                c.b, c.a, rim, rimAlpha, 0, Canvas2D::kGlyphMode};
+                    };
+                    worldText_.insert(worldText_.end(),
+                                      {vtx(a, g.u0, g.v0), vtx(b, g.u1, g.v0), vtx(cc, g.u1, g.v1),
+                                       vtx(a, g.u0, g.v0), vtx(cc, g.u1, g.v1), vtx(d, g.u0, g.v1)});
+                }
+                x += g.advance * s;
+                prev = cp;
+            }
+        }
+        baseline += lineH;
+        plain += ' ';
+    }
+    if (!plain.empty()) plain.pop_back();
+    if (screen.x1 >= screen.x0 && fade > 0.05f) labels_.push_back({o.name(), plain, screen});
+}
+
+void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
+                             const ModelLibrary* models, float time) {
+    if (!o.activeSelf() || o.uiRect) return;
+    if (const auto* body = o.getComponent<Rigidbody>())
+        offset += drawOffset(body->lastStepMotion, o.world().physicsStepFraction());
+    const bool hasComponents = !o.components().empty();
+    const Vec3 pos = o.position() + offset;
+    if (o.visual && (o.visual->shape != Shape::None || !o.visual->model.empty())) {
+        const auto* mesh = hasComponents ? o.getComponent<MeshRenderer>() : nullptr;
+        const auto* sprite = hasComponents ? o.getComponent<SpriteRenderer>() : nullptr;
+        if (!mesh || mesh->enabled()) {
+            Color c = mesh ? mesh->material.color : o.visual->color;
+            if (sprite && sprite->enabled()) c = times(c, sprite->color);
+            const Quat rot = o.rotation();
+            const ModelRecipe* recipe =
+                o.visual->model.empty() || !models ? nullptr : models->find(o.visual->model);
+            if (recipe) {
+                Visual tinted = *o.visual;
+                tinted.color = c;
+                modelOut_.parts.clear();
+                modelOut_.shadowDiameter = 0;
+                const ModelContext ctx{o, tinted, hasComponents ? o.getComponent<Animator>() : nullptr,
+                                       time};
+                (*recipe)(ctx, modelOut_);
+                const glm::mat4 base =
+                    glm::translate(glm::mat4(1), gv(pos)) * glm::mat4_cast(gq(rot));
+                for (const ModelPart& p : modelOut_.parts)
+                    add(meshOf(p.mesh), base * placed(p.position, p.rotation, p.scale), p.color,
+                        p.emissive, view);
+                if (modelOut_.shadowDiameter > 0) addShadow(pos, modelOut_.shadowDiameter, view);
+            } else {
+                addShape(o.visual->shape, o.visual->size, pos, rot, c, view);
+            }
+        }
+    } else if (hasComponents) {
+        if (const auto* sprite = o.getComponent<SpriteRenderer>(); sprite && sprite->enabled())
+            add(&quad_, placed(pos, o.rotation(), {1, 1, 1}), sprite->color, 0, view);
+    }
+    if (hasComponents)
+        if (const auto* t = o.getComponent<Text3D>(); t && t->enabled() && !t->text.empty())
+            addLabel(o, *t, pos, view);
+    for (std::size_t i = 0; i < o.childCount(); ++i)
+        collectObject(*o.child(i), offset, view, models, time);
+}
+
 void Renderer::collect(World& world, const View& view) {
     opaque_.clear();
     transparent_.clear();
+    shadows_.clear();
+    worldText_.clear();
+    labels_.clear();
     // The four side planes of the view, from the rows of the view-projection matrix.
-    const float* m = view.viewProjection.m;
-    auto row = [&](int r, int k) { return m[k * 4 + r]; };
+    const glm::mat4& m = view.viewProjection;
     for (int i = 0; i < 4; ++i) {
         const int r = i / 2;
         const float sign = i % 2 == 0 ? 1.0f : -1.0f;
         float* p = frustum_[i];
-        for (int k = 0; k < 4; ++k) p[k] = row(3, k) + sign * row(r, k);
+        for (int k = 0; k < 4; ++k) p[k] = m[k][3] + sign * m[k][r];
         const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
         if (len > 1e-8f)
             for (int k = 0; k < 4; ++k) p[k] /= len;
     }
-    world.forEachObject([&](SceneObject& o) {
-        if (o.uiRect || !o.activeInHierarchy()) return;
-        const auto* mesh = o.getComponent<MeshRenderer>();
-        const auto* sprite = o.getComponent<SpriteRenderer>();
-        if (o.visual && o.visual->shape != Shape::None) {
-            if (mesh && !mesh->enabled()) return;
-            Color c = mesh ? mesh->material.color : o.visual->color;
-            if (sprite && sprite->enabled()) c = times(c, sprite->color);
-            addShape(o.visual->shape, o.visual->size, o.position(), o.rotation(), c, view);
-        } else if (sprite && sprite->enabled()) {
-            add(&quad_, o.position(), o.rotation(), {1, 1, 1}, sprite->color, view);
-        }
-    });
+    const ModelLibrary* models = world.services().find<ModelLibrary>();
+    const auto time = static_cast<float>(world.time().time());
+    for (const auto& root : world.roots()) collectObject(*root, {}, view, models, time);
     // Near to far, so that hidden pixels are rejected early; by mesh within that is not needed,
     // an instanced run breaks only where the mesh changes.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
@@ -432,15 +674,15 @@ void Renderer::collect(World& world, const View& view) {
 
 void Renderer::drawRuns(const std::vector<Item>& items) {
     if (items.empty()) return;
-    constexpr int kFloats = 14;
+    constexpr int kFloats = 30;
     instanceData_.resize(items.size() * kFloats);
     float* d = instanceData_.data();
     for (const Item& it : items) {
-        const float v[kFloats] = {it.position.x, it.position.y, it.position.z, it.rotation.x,
-                                  it.rotation.y, it.rotation.z, it.rotation.w, it.scale.x,
-                                  it.scale.y,    it.scale.z,    it.color.r,    it.color.g,
-                                  it.color.b,    it.color.a};
-        std::copy(v, v + kFloats, d);
+        std::copy_n(glm::value_ptr(it.model), 16, d);
+        const glm::mat3 n = glm::inverseTranspose(glm::mat3(it.model));
+        std::copy_n(glm::value_ptr(n), 9, d + 16);
+        const float rest[5] = {it.color.r, it.color.g, it.color.b, it.color.a, it.emissive};
+        std::copy_n(rest, 5, d + 25);
         d += kFloats;
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -453,14 +695,18 @@ void Renderer::drawRuns(const std::vector<Item>& items) {
         while (end < items.size() && items[end].mesh == items[start].mesh) ++end;
         const Mesh* mesh = items[start].mesh;
         glBindVertexArray(mesh->vao);
-        auto offset = [&](int floats) {
+        const auto offset = [&](int floats) {
             return reinterpret_cast<void*>((start * kFloats + static_cast<std::size_t>(floats)) *
                                            sizeof(float));
         };
-        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, offset(0));
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, offset(3));
-        glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, offset(7));
-        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride, offset(10));
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                  offset(static_cast<int>(c) * 4));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                  offset(16 + static_cast<int>(c) * 3));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, offset(25));
+        glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, offset(29));
         glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(end - start));
         ++drawCalls_;
@@ -469,16 +715,61 @@ void Renderer::drawRuns(const std::vector<Item>& items) {
     }
 }
 
-void Renderer::draw(World& world, const View& view) {
+bool Renderer::ensureTarget(int width, int height) {
+    if (targetFbo_ && targetW_ == width && targetH_ == height) return true;
+    if (!targetFbo_) {
+        glGenFramebuffers(1, &targetFbo_);
+        glGenRenderbuffers(1, &targetColor_);
+        glGenRenderbuffers(1, &targetDepth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, targetColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    targetW_ = width, targetH_ = height;
+    return complete;
+}
+
+void Renderer::drawQuads(const std::vector<Canvas2D::Vertex>& vertices,
+                         const glm::mat4& projection) {
+    if (vertices.empty()) return;
+    glUseProgram(quadProgram_);
+    glUniformMatrix4fv(qMatrix_, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1i(qAtlas_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glBindVertexArray(quadVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(vertices.size() * sizeof(Canvas2D::Vertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    ++drawCalls_;
+    glBindVertexArray(0);
+}
+
+void Renderer::draw(World& world, const View& view, float sceneScale) {
     drawn_ = 0;
     drawCalls_ = 0;
     if (!ok()) return;
-    glViewport(0, 0, view.width, view.height);
+    const float scale = std::clamp(sceneScale, 0.25f, 1.0f);
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(view.width) * scale)));
+    const int h =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(view.height) * scale)));
+    const bool offscreen = scale < 0.999f && ensureTarget(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? targetFbo_ : 0);
+    glViewport(0, 0, offscreen ? w : view.width, offscreen ? h : view.height);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const Material& sky = world.sky().material();
@@ -491,13 +782,14 @@ void Renderer::draw(World& world, const View& view) {
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
     glUseProgram(meshProgram_);
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, view.viewProjection.m);
-    const Vec3 light = normalize(Vec3{-0.3f, -0.8f, 0.6f});
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    const Vec3 light = normalize(Vec3{-0.35f, -0.8f, 0.45f});
     glUniform3f(uLightDir_, light.x, light.y, light.z);
     glUniform3f(uSkyTop_, top.r, top.g, top.b);
     glUniform3f(uSkyHorizon_, horizon.r, horizon.g, horizon.b);
     glUniform3f(uCameraPos_, view.position.x, view.position.y, view.position.z);
-    glUniform2f(uFog_, view.farPlane * 0.35f, view.farPlane);
+    glUniform2f(uFog_, std::min(view.farPlane * 0.25f, 90.0f), std::min(view.farPlane, 190.0f));
+    glUniform1f(uShadow_, 0);
     drawRuns(opaque_);
 
     // The sky after the solid shapes, only where they left the far depth: no pixel is shaded
@@ -518,10 +810,41 @@ void Renderer::draw(World& world, const View& view) {
     glUseProgram(meshProgram_);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Shadows lie on the road under everything that stands on it.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    glUniform1f(uShadow_, 1);
+    drawRuns(shadows_);
+    glUniform1f(uShadow_, 0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     drawRuns(transparent_);
+    // Labels on the doors: depth-tested, drawn over the door's panel.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2, -2);
+    drawQuads(worldText_, view.viewProjection);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+
+    if (offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, view.width, view.height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, view.width, view.height);
+    }
+}
+
+void Renderer::drawCanvas(const Canvas2D& canvas, int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    drawQuads(canvas.vertices(), glm::ortho(0.0f, static_cast<float>(width),
+                                            static_cast<float>(height), 0.0f, -1.0f, 1.0f));
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
 }
 
 }  // namespace engine::window

@@ -1,20 +1,21 @@
-// The 3D view: the sky, then every active object with a visual, seen through the scene camera.
+// The 3D view and the 2D layer's drawing, shared by every front end: the sky, every active object
+// with a visual (named models built in code, else the visual's shape) lit by one sun and the sky,
+// soft shadows on the ground, labels as text in the world, then the 2D layer's quads over it all.
+// Includes GL only through platform/window/gl.h; knows no window system.
 #pragma once
 
+#include <glm/glm.hpp>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/components.h"
 #include "platform/engine.h"
+#include "platform/model.h"
+#include "platform/window/canvas2d.h"
 #include "platform/window/gl.h"
 
 namespace engine::window {
-
-// Column-major 4x4 matrix, as GL reads it.
-struct Mat4 {
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    friend Mat4 operator*(const Mat4& a, const Mat4& b);
-    // Point transform with the perspective divide left to the caller.
-    void transform(Vec3 p, float out[4]) const;
-};
 
 // Where the camera is and how it sees, for this frame.
 struct View {
@@ -23,7 +24,7 @@ struct View {
     float fovYDegrees = 60;
     float nearPlane = 0.3f, farPlane = 500;
     int width = 1, height = 1;  // pixels
-    Mat4 viewProjection;
+    glm::mat4 viewMatrix{1}, projection{1}, viewProjection{1};
 
     // Screen position (pixels, origin top-left) and depth along the view; false when behind.
     bool project(Vec3 world, float& sx, float& sy, float& depth) const;
@@ -31,53 +32,95 @@ struct View {
     float pixelsPerUnit(float depth) const;
 };
 
-// The camera of the scene: the first camera on an active object, or a default one.
-View sceneView(const World& world, int width, int height);
+// The camera of the scene: the first camera on an active object, or a default one. `offset`
+// moves it (drawing it where its target is drawn between physics steps).
+View sceneView(const World& world, int width, int height, Vec3 offset = {});
+
+// Where an object is drawn between the last two physics steps: the offset from where it is now
+// for a body that the last step moved by `lastStep`, `fraction` of a step after it.
+Vec3 drawOffset(Vec3 lastStep, float fraction);
 
 class Renderer {
 public:
+    // Compiles the shaders; ok() is false (with error()) when the GL refuses them.
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    bool ok() const { return meshProgram_ != 0 && skyProgram_ != 0; }
-    void draw(World& world, const View& view);
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    // The font of the world's labels and of the 2D layer; uploaded once.
+    void setFont(const FontAtlas& font);
+    const FontAtlas* font() const { return font_; }
+
+    // Draws the 3D scene into the window's `view.width` x `view.height` pixels; with `sceneScale`
+    // below 1 the scene is drawn that much smaller and stretched over the window (the 2D layer
+    // stays sharp).
+    void draw(World& world, const View& view, float sceneScale = 1);
+    // Draws the 2D layer's quads over the window of `width` x `height` pixels.
+    void drawCanvas(const Canvas2D& canvas, int width, int height);
+
     int objectsDrawn() const { return drawn_; }
     int drawCalls() const { return drawCalls_; }
+    // The labels drawn in the world in the last frame, with their screen rectangles.
+    struct Label {
+        std::string object, text;
+        Rect2 rect;
+    };
+    const std::vector<Label>& labels() const { return labels_; }
 
-private:
+    // The shader bodies (name, vertex, fragment), for checking that each compiles in both GLSL
+    // dialects.
+    static std::vector<std::pair<std::string, std::pair<std::string, std::string>>> shaderBodies();
+
     struct Mesh {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei indexCount = 0;
     };
-    // One shape to draw: a unit mesh placed, turned and stretched.
+
+private:
+    // One part to draw: a unit mesh, its model and normal matrices, its colour.
     struct Item {
         const Mesh* mesh;
-        Vec3 position;
-        Quat rotation;
-        Vec3 scale;
+        glm::mat4 model;
         Color color;
+        float emissive;
         float depth;
     };
     Mesh makeMesh(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
+    const Mesh* meshOf(PartMesh m) const;
     void collect(World& world, const View& view);
-    void add(const Mesh* mesh, Vec3 pos, Quat rot, Vec3 scale, Color color, const View& view);
+    void collectObject(SceneObject& o, Vec3 offset, const View& view, const ModelLibrary* models,
+                       float time);
+    void add(const Mesh* mesh, const glm::mat4& model, Color color, float emissive,
+             const View& view);
     void addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view);
-    // Draws runs of items that share a mesh with one instanced call each.
+    void addShadow(Vec3 at, float diameter, const View& view);
+    void addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& view);
     void drawRuns(const std::vector<Item>& items);
+    void drawQuads(const std::vector<Canvas2D::Vertex>& vertices, const glm::mat4& projection);
+    bool ensureTarget(int width, int height);
 
-    GLuint meshProgram_ = 0, skyProgram_ = 0;
-    GLuint skyVao_ = 0, instanceVbo_ = 0;
-    Mesh box_, sphere_, cylinder_, plane_, quad_;
-    std::vector<Item> opaque_, transparent_;
+    std::string error_;
+    GLuint meshProgram_ = 0, skyProgram_ = 0, quadProgram_ = 0;
+    GLuint skyVao_ = 0, instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, fontTexture_ = 0;
+    GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+    int targetW_ = 0, targetH_ = 0;
+    Mesh box_, sphere_, cylinder_, cone_, plane_, torus_, quad_;
+    const FontAtlas* font_ = nullptr;
+    std::vector<Item> opaque_, transparent_, shadows_;
+    std::vector<Canvas2D::Vertex> worldText_;
     std::vector<float> instanceData_;
+    ModelOutput modelOut_;
+    std::vector<Label> labels_;
     int drawn_ = 0, drawCalls_ = 0;
     float frustum_[4][4] = {};  // side planes (a, b, c, d), inside where a x + b y + c z + d >= 0
-    // Uniform locations.
     GLint uViewProj_ = -1, uLightDir_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uCameraPos_ = -1,
-          uFog_ = -1;
+          uFog_ = -1, uShadow_ = -1;
     GLint sRight_ = -1, sUp_ = -1, sForward_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1;
+    GLint qMatrix_ = -1, qAtlas_ = -1;
 };
 
 }  // namespace engine::window

@@ -1,5 +1,6 @@
-// The screen over the 3D view, drawn with Dear ImGui: the UI objects of the scene (panels, labels,
-// images, buttons) at their screen rectangles, and the 3D text labels over their objects.
+// The screen over the 3D view, drawn with the game's own 2D layer: the UI objects of the scene
+// (panels, labels, images, buttons) at their screen rectangles, each image by the look its sprite
+// names ("panel", "button", "coin" ...), and the presses of its buttons.
 #pragma once
 
 #include <string>
@@ -7,10 +8,7 @@
 
 #include "platform/components.h"
 #include "platform/engine.h"
-#include "platform/window/renderer.h"
-
-struct ImFont;
-struct ImDrawList;
+#include "platform/window/canvas2d.h"
 
 namespace engine::window {
 
@@ -21,18 +19,17 @@ struct ScreenArea {
 };
 ScreenArea phoneArea(float width, float height);
 
+// Text in a box: centred, shrunk to fit its width and height; markup is read. `outline` as for
+// Canvas2D::text.
+void drawTextInBox(Canvas2D& canvas, const std::string& text, Color color, float px,
+                   const Rect2& box, float outline);
+
 class ScreenUi {
 public:
-    // Adds the font to ImGui's atlas; call before the atlas is built. False when the font file is
-    // missing (ImGui's own font serves then).
-    bool loadFonts();
-
     void beginFrame() { texts_.clear(); }
-    // The 3D labels, far ones first, under the screen's panels.
-    void drawLabels(World& world, const View& view);
     // The UI objects in scene order (parents under their children). Remembers the buttons drawn,
-    // for the pointer to press.
-    void drawScreen(World& world, ScreenArea area);
+    // for the pointer to press. `seconds`: the wall clock, for presses and pulses.
+    void drawScreen(World& world, ScreenArea area, Canvas2D& canvas, double seconds = 0);
 
     // A button is pressed when the pointer goes down and comes up again on it, as on a phone.
     // The press reaches the game as posted work of the next frame, after that frame's starts, as
@@ -49,33 +46,26 @@ public:
         bool label3d;
     };
     const std::vector<DrawnText>& drawnTexts() const { return texts_; }
+    void noteText(DrawnText t) { texts_.push_back(std::move(t)); }
 
-    // Text in a rectangle, centred, shrunk to fit its width; markup (<color=...>, <b> ...) is read.
-    void drawText(ImDrawList* list, const std::string& text, Color color, float px, float x0,
-                  float y0, float x1, float y1, bool outline);
-
-    // The loaded font that draws `px` pixels best.
-    ImFont* fontFor(float px) const;
+    // The screen rectangles of the titles and buttons drawn in the last frame: what an ad must
+    // leave uncovered.
+    const std::vector<Rect2>& keepClear() const { return keepClear_; }
 
 private:
     struct ButtonRect {
         Handle<Button> button;
-        float x0, y0, x1, y1;
+        Rect2 rect;
     };
     Handle<Button> topButtonAt(float x, float y) const;
+    void drawImage(Canvas2D& c, const Image& image, const Rect2& r, const Button* button,
+                   bool pressed, float scale, const Rect2& screen);
 
-    std::vector<ImFont*> fonts_;  // ascending sizes
-    std::vector<float> fontSizes_;
     std::vector<ButtonRect> buttons_;  // in drawing order: the last one is on top
     std::vector<DrawnText> texts_;
+    std::vector<Rect2> keepClear_;
     Handle<Button> armed_;
+    double seconds_ = 0;
 };
-
-// Markup-free text and its colour runs.
-struct TextRun {
-    std::string text;
-    Color color;
-};
-std::vector<std::vector<TextRun>> parseMarkup(const std::string& text, Color base);
 
 }  // namespace engine::window

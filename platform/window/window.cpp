@@ -18,6 +18,8 @@
 #include "platform/components.h"
 #include "platform/window/ads_overlay.h"
 #include "platform/window/audio.h"
+#include "platform/window/canvas2d.h"
+#include "platform/window/font_atlas.h"
 #include "platform/window/gl.h"
 #include "platform/window/renderer.h"
 #include "platform/window/screen_ui.h"
@@ -119,10 +121,14 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     bool imgui = false;
     std::unique_ptr<window::Renderer> renderer;
+    window::FontAtlas font;
+    window::Canvas2D canvas;
     window::ScreenUi ui;
+    WallClock::time_point opened = WallClock::now();
     window::AdsOverlay ads;
     std::shared_ptr<window::SdlAudio> audio;
     bool mouseHeld = false;
+    bool adHeld = false;  // the press went to an ad
     Vec2 lastPointer{};
     std::vector<int> heldKeys;
     std::vector<std::string> requested;  // screenshots of the next frame drawn
@@ -180,9 +186,16 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
 
     impl->renderer = std::make_unique<window::Renderer>();
     if (!impl->renderer->ok()) {
-        error = "the OpenGL renderer did not start (shaders)";
+        error = "the OpenGL renderer did not start: " + impl->renderer->error();
         return nullptr;
     }
+    std::string fontError;
+    if (!impl->font.load(window::defaultFontPath(), fontError)) {
+        error = "no font for the screen: " + fontError;
+        return nullptr;
+    }
+    impl->renderer->setFont(impl->font);
+    impl->canvas.setFont(&impl->font);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     impl->imgui = true;
@@ -192,7 +205,6 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 12;
     ImGui::GetStyle().FrameRounding = 8;
-    impl->ui.loadFonts();
     ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
 
@@ -216,6 +228,7 @@ void Window::Impl::letGo() {
     if (mouseHeld) world->input().setPointer(false, lastPointer);
     mouseHeld = false;
     ui.pointerCancel();
+    ads.pointerUp(*world, -1, -1);
     for (int k : heldKeys) world->input().setKey(k, false);
     heldKeys.clear();
 }
@@ -276,15 +289,28 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
             const int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
             if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
             const Vec2 ref = toReferencePixels(*world, x, y, w, h);
-            const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+            // The screen is drawn in the drawable's pixels, which a high-density display has
+            // more of than the window has points.
+            int dw = 1, dh = 1;
+            SDL_GL_GetDrawableSize(window, &dw, &dh);
+            const float fx = static_cast<float>(x) * static_cast<float>(dw) / static_cast<float>(std::max(w, 1));
+            const float fy = static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(h, 1));
             if (e.type == SDL_MOUSEBUTTONDOWN) {
-                // A press on an ad's card is the card's; the game does not see it.
-                if (ads.capturesPointer()) break;
+                // A press on an ad or the consent dialog is theirs; the game does not see it.
+                if (ads.pointerDown(fx, fy)) {
+                    adHeld = true;
+                    break;
+                }
                 mouseHeld = true;
                 lastPointer = ref;
                 ui.pointerDown(fx, fy);
                 world->input().setPointer(true, ref);
             } else if (e.type == SDL_MOUSEBUTTONUP) {
+                if (adHeld) {
+                    adHeld = false;
+                    ads.pointerUp(*world, fx, fy);
+                    break;
+                }
                 if (!mouseHeld) break;
                 mouseHeld = false;
                 ui.pointerUp(*world, fx, fy);
@@ -319,17 +345,23 @@ void Window::Impl::render() {
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     const window::View view = window::sceneView(*world, dw, dh);
-    renderer->draw(*world, view);
+    renderer->draw(*world, view, options.sceneScale);
 
+    const double seconds = std::chrono::duration<double>(WallClock::now() - opened).count();
+    canvas.clear();
+    ui.beginFrame();
+    for (const auto& l : renderer->labels())
+        ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
+    const window::ScreenArea phone =
+        window::phoneArea(static_cast<float>(dw), static_cast<float>(dh));
+    ui.drawScreen(*world, phone, canvas, seconds);
+    ads.draw(*world, canvas, phone, seconds);
+    renderer->drawCanvas(canvas, dw, dh);
+
+    // Developer overlays (none by default) go over everything.
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    ui.beginFrame();
-    ui.drawLabels(*world, view);
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const window::ScreenArea phone = window::phoneArea(display.x, display.y);
-    ui.drawScreen(*world, phone);
-    ads.draw(*world, ui, phone, display.x, display.y);
     ImGui::Render();
     glViewport(0, 0, dw, dh);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -362,10 +394,7 @@ bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, s
     info << "scene " << world->activeSceneName() << "\n";
     info << "paused " << (world->applicationPaused() ? 1 : 0) << "\n";
     info << "objects " << renderer->objectsDrawn() << "\n";
-    int w = 1, h = 1;
-    SDL_GetWindowSize(window, &w, &h);
-    const float sx = static_cast<float>(dw) / static_cast<float>(std::max(w, 1));
-    const float sy = static_cast<float>(dh) / static_cast<float>(std::max(h, 1));
+    const float sx = 1, sy = 1;  // the screen is drawn in the drawable's pixels
     for (const auto& t : ui.drawnTexts()) {
         std::string text = t.text;
         std::replace(text.begin(), text.end(), '\n', ' ');

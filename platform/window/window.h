@@ -36,6 +36,9 @@ struct WindowOptions {
     bool personInput = true;
     std::vector<Screenshot> screenshots;  // the run ends after the last one
     bool frameStats = false;              // print frame-time statistics when the run ends
+    // The 3D scene is drawn at this fraction of the window's resolution and stretched over it;
+    // the screen's text and panels are always drawn at full resolution.
+    float sceneScale = 1;
     // What the ad cards call the tier of an ad unit ("high", "medium", "low"), by unit id.
     std::map<std::string, std::string> adUnitTiers;
 };

@@ -164,3 +164,28 @@ TEST(EnginePhysics, ObjectsMadeByAContactStartBeforeTheirFirstUpdate) {
 }
 
 }  // namespace
+
+// What a front end needs to draw a body between steps: how far the last step moved it, and how far
+// game time is past that step. Drawn at last position + (fraction - 1) * last motion, the body
+// then moves by the same amount every frame of equal length, although the steps (50 a second)
+// fall unevenly into frames (60 a second).
+TEST(EnginePhysics, BodiesKeepTheirLastStepForDrawingBetweenSteps) {
+    Track t;
+    t.body->velocity = {0, 0, 6};
+    std::vector<float> drawnZ;
+    for (int i = 0; i < 30; ++i) {
+        t.world.frame(1.0 / 60);
+        const float f = t.world.physicsStepFraction();
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LE(f, 1.0f);
+        drawnZ.push_back(t.runner->position().z + (f - 1) * t.body->lastStepMotion.z);
+    }
+    EXPECT_NEAR(t.body->lastStepMotion.z, 6 * World::fixedStep, 1e-5);
+    for (std::size_t i = 2; i < drawnZ.size(); ++i)
+        EXPECT_NEAR(drawnZ[i] - drawnZ[i - 1], 6.0f / 60, 1e-3) << "frame " << i;
+
+    // A body the steps do not move has no motion to spread.
+    t.body->isKinematic = true;
+    t.run(2);
+    EXPECT_EQ(t.body->lastStepMotion, (Vec3{0, 0, 0}));
+}

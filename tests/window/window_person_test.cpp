@@ -1,10 +1,13 @@
-// A person at the window: mouse, keys and focus reach the world as the game reads them. Needs a
-// display (CTest runs it under a virtual one); skipped without.
+// What needs a display (CTest runs these under a virtual one, and registers them only where it
+// can): a person's mouse, keys and focus reach the world as the game reads them; the shaders
+// build.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/ads_sdk.h"
 #include "platform/components.h"
+#include "platform/window/renderer.h"
+#include "platform/window/shader.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -52,7 +55,7 @@ struct PauseProbe : engine::Component {
 }  // namespace
 
 TEST(WindowPerson, MouseKeysAndFocusReachTheWorld) {
-    if (!engine::windowAvailable()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
     engine::World world;
     auto cam = world.createObject("camera");
     cam->addComponent<engine::Camera>();
@@ -120,7 +123,7 @@ TEST(WindowPerson, MouseKeysAndFocusReachTheWorld) {
 }
 
 TEST(WindowPerson, AnAdOnScreenKeepsTheGamePausedWhenTheWindowComesBack) {
-    if (!engine::windowAvailable()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
     engine::World world;
     world.createObject("camera")->addComponent<engine::Camera>();
     auto network = engine::AdNetwork::sharedOf(world);
@@ -167,4 +170,28 @@ TEST(WindowPerson, AnAdOnScreenKeepsTheGamePausedWhenTheWindowComesBack) {
         return true;
     });
     for (const auto& f : failures) ADD_FAILURE() << "frame " << f;
+}
+
+// Every shader of the renderer compiles and links from its one body both as the desktop's GLSL
+// 3.30 and as the browser's GLSL ES 3.00 (which Mesa takes in a core context too).
+TEST(WindowDisplay, ShadersBuildInBothDialects) {
+    engine::World world;
+    engine::WindowOptions options;
+    options.mute = true;
+    options.unpaced = true;
+    std::string error;
+    auto window = engine::Window::open(world, options, error);
+    ASSERT_TRUE(window) << error;
+    for (const auto& [name, bodies] : engine::window::Renderer::shaderBodies())
+        for (auto dialect : {engine::window::GlslDialect::Core330, engine::window::GlslDialect::Es300}) {
+            std::string why;
+            const GLuint program =
+                engine::window::linkProgram(bodies.first, bodies.second, why, dialect);
+            EXPECT_NE(program, 0u) << name << (dialect == engine::window::GlslDialect::Es300 ? " (ES 3.00): " : " (3.30): ") << why;
+            glDeleteProgram(program);
+        }
+    // A body that does not compile is reported with the driver's words, not taken.
+    std::string why;
+    EXPECT_EQ(engine::window::linkProgram("void main() { nonsense; }", "void main() {}", why), 0u);
+    EXPECT_NE(why.find("vertex shader does not compile"), std::string::npos) << why;
 }

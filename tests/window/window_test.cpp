@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "imgui.h"
 #include "platform/ads_sdk.h"
 #include "platform/components.h"
 #include "platform/window/ads_overlay.h"
@@ -164,17 +163,6 @@ TEST(WindowView, ThePhoneScreenIsAPortraitColumnOfAWideWindow) {
 // Buttons are pressed as on a phone: down and up on the same button, the one on top winning.
 class WindowButtons : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(540, 960);
-        unsigned char* pixels;
-        int w, h;
-        io.Fonts->AddFontDefault();
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(); }
 
     engine::Button& button(const std::string& name, engine::UiRect rect, int& presses) {
         auto o = world.createObject(name);
@@ -185,10 +173,9 @@ protected:
         return b;
     }
     void draw() {
-        ImGui::NewFrame();
+        canvas.clear();
         ui.beginFrame();
-        ui.drawScreen(world, {0, 0, 540, 960});
-        ImGui::EndFrame();
+        ui.drawScreen(world, {0, 0, 540, 960}, canvas);
     }
     // Down and up, then the frame the press is delivered in.
     void tap(float x, float y, float upX, float upY) {
@@ -199,6 +186,7 @@ protected:
 
     engine::World world;
     engine::window::ScreenUi ui;
+    engine::window::Canvas2D canvas;
 };
 
 TEST_F(WindowButtons, TapPressesTheTopButtonOnce) {
@@ -339,24 +327,15 @@ TEST(WindowAds, BannersAreStripsOfTheirSizeAtTheirPosition) {
     hidden->load({});
     hidden->hide();
     for (int i = 0; i < 10; ++i) world.frame(1.0 / 60);
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::GetIO().DisplaySize = ImVec2(540, 960);
-    unsigned char* pixels;
-    int w, h;
-    ImGui::GetIO().Fonts->AddFontDefault();
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     engine::window::AdsOverlay overlay;
-    engine::window::ScreenUi ui;
+    engine::window::Canvas2D canvas;
     overlay.attach(world, false, {{"app/31", "high"}});
-    ImGui::NewFrame();
-    overlay.draw(world, ui, {0, 0, 540, 960}, 540, 960);
-    ImGui::EndFrame();
-    ImGui::DestroyContext();
+    overlay.draw(world, canvas, {0, 0, 540, 960});
+    // 320 x 50 units at 540 / 411 pixels a unit, centred at the bottom.
     EXPECT_EQ(overlay.describe(),
               (std::vector<std::string>{"banner " +
                                         std::string(engine::adPositionName(AdPosition::Bottom)) +
-                                        " 320x50 app/31"}));
+                                        " 320x50 app/31 rect 59 894 481 960"}));
 }
 
 // A source of the world plays through the window's output once it is registered; the device
