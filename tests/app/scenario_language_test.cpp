@@ -153,6 +153,11 @@ void tinyScene(engine::World& world) {
     hidden.setActive(false);
     SceneObject& label = *world.createObject("label", &go);
     label.addComponent<engine::Text3D>().text = "+30$";
+    SceneObject& door = *world.createObject("door");
+    door.setPosition({1, 2, 3});
+    door.setRotation(engine::Quat::fromEuler(0, 90, 0));
+    door.addComponent<engine::SpriteRenderer>().color = {0.9f, 0.2f, 0.2f, 0.85f};
+    door.addComponent<engine::Animator>().setEnabled(false);
 }
 
 struct Outcome {
@@ -348,6 +353,52 @@ TEST(ScenarioRun, PathsActiveAndText) {
         const Outcome f = runScript("frames 1\n" + line + "\n");
         EXPECT_EQ(f.exitCode, 1) << line;
         EXPECT_EQ(f.err, "FAIL t.scn:2: " + message + "\n");
+    }
+}
+
+TEST(ScenarioRun, PositionRotationEnabledTintAndSky) {
+    const Outcome o = runScript(
+        "frames 1\n"
+        "expect position door 1 2 3\n"
+        "expect position door 1.4 2 3 within 0.5\n"
+        "expect rotation door 0 90 0\n"
+        "expect rotation door 0 89.5 0 within 1\n"
+        "expect disabled door Animator\n"
+        "expect tint door 0.9 0.2 0.2 0.85\n"
+        "expect sky default\n");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"expect position door 1 2 3.01", "expected door at 1 2 3.01, found 1 2 3"},
+        {"expect position nobody 0 0 0",
+         "expected the position of nobody: no object named \"nobody\""},
+        {"expect rotation door 0 0 0",
+         "expected door turned to 0 0 0, found it 90 degrees away (quaternion 0 0.7071 0 0.7071)"},
+        {"expect enabled door Animator",
+         "expected the Animator of door enabled, found it disabled"},
+        {"expect enabled door Camera", "door has no Camera"},
+        {"expect tint door 0.9 0.2 0.2", "expected door tinted 0.900 0.200 0.200 1.000, found "
+                                         "0.900 0.200 0.200 0.850"},
+        {"expect tint probe 1 1 1", "probe has no sprite renderer or image"},
+        {"expect sky night", "expected the sky \"night\", found \"default\""},
+    };
+    for (const auto& [line, message] : failures) {
+        const Outcome f = runScript("frames 1\n" + line + "\n");
+        EXPECT_EQ(f.exitCode, 1) << line;
+        EXPECT_EQ(f.err, "FAIL t.scn:2: " + message + "\n");
+    }
+
+    const std::vector<std::pair<std::string, std::string>> malformed = {
+        {"expect position door 1 2", "usage: expect position PATH X Y Z [within D]"},
+        {"expect position door 1 2 3 near 1", "expected \"within D\" after the three numbers"},
+        {"expect rotation door 0 0 0 within -1", "D cannot be negative"},
+        {"expect enabled door Engine", "\"Engine\" is not one of Animator|"},
+        {"expect sound-muted click maybe", "\"maybe\" is not one of yes|no"},
+    };
+    for (const auto& [line, message] : malformed) {
+        const Outcome f = runScript(line + "\n");
+        EXPECT_EQ(f.exitCode, 2) << line;
+        EXPECT_NE(f.err.find("error: t.scn:1: " + message), std::string::npos) << f.err;
     }
 }
 
