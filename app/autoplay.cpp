@@ -9,6 +9,7 @@
 #include "app/game_setup.h"
 #include "platform/components.h"
 #include "run/devil_enemy.h"
+#include "run/game_manager.h"
 #include "run/operation_type.h"
 #include "run/player_shoes.h"
 #include "screens/canvas_manager.h"
@@ -30,6 +31,19 @@ bool AutoplayHooks::run(Moment moment, AutoplayContext& context) {
     for (auto& h : hooks(moment))
         if (h(context)) return true;
     return false;
+}
+
+namespace {
+std::vector<AutoplayWatch::Watcher>& watchers() {
+    static std::vector<AutoplayWatch::Watcher> list;
+    return list;
+}
+}  // namespace
+
+void AutoplayWatch::add(Watcher watcher) { watchers().push_back(std::move(watcher)); }
+
+void AutoplayWatch::emit(const AutoplayEvent& event) {
+    for (const auto& w : watchers()) w(event);
 }
 
 bool AutoplayContext::canTap(const std::string& name) {
@@ -271,10 +285,23 @@ void AutoplayDriver::report(engine::World& world, bool win) {
         if (engine::UiText* label = screen->level_nbr_txt.get()) level = label->text;
     const std::string prefix = "LEVEL ";
     if (level.rfind(prefix, 0) == 0) level = level.substr(prefix.size());
+    const std::int32_t coins = world.store().getInt("coin", 0);
     std::printf("level=%s result=%s value=%d tier=%s coins=%d\n", level.c_str(),
-                win ? "win" : "lose", value, tier.c_str(), world.store().getInt("coin", 0));
+                win ? "win" : "lose", value, tier.c_str(), coins);
     std::fflush(stdout);
     ++levelsDone_;
+    const AutoplayLevelLine line{level, win, value, tier, coins,
+                                 GameManager::levelIn(world) < levelAtLoad_};
+    AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelEnded,
+                         .world = world,
+                         .levelsAsked = options_.levels,
+                         .line = &line});
+}
+
+void AutoplayDriver::end(engine::World& world) {
+    done_ = true;
+    AutoplayWatch::emit(
+        {.kind = AutoplayEvent::Kind::RunEnded, .world = world, .levelsAsked = options_.levels});
 }
 
 bool AutoplayDriver::beforeFrame(GameSetup& game) {
@@ -286,7 +313,7 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
         std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",
                      levelsDone_ + 1, levelTimeLimit);
         exitCode_ = 1;
-        done_ = true;
+        end(world);
         return false;
     }
     if (AutoplayHooks::run(AutoplayHooks::Moment::EachFrame, bot)) return true;
@@ -298,6 +325,10 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
         phase_ = Phase::WaitStart;
         levelFrames_ = 0;
         steering_.release(world);
+        levelAtLoad_ = GameManager::levelIn(world);
+        AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelLoaded,
+                             .world = world,
+                             .levelsAsked = options_.levels});
     }
     PlayerShoes* runner = PlayerShoes::Instance.get();
     CanvasManager* screen = CanvasManager::instance.get();
@@ -325,7 +356,7 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
                 phase_ = Phase::WaitResult;
             }
             if (phase_ == Phase::WaitResult && levelsDone_ >= options_.levels) {
-                done_ = true;
+                end(world);
                 return false;
             }
             return true;

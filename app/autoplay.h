@@ -53,6 +53,45 @@ public:
     static bool run(Moment moment, AutoplayContext& context);
 };
 
+// Watchers of a bot's run (the summary line, the balance report) hear what happens to each level,
+// registered like the hooks:
+//
+//     static const AutoplayWatch::Registration reg{[](const AutoplayEvent& e) { ... }};
+//
+// A watcher only reads; it never acts on the game.
+struct AutoplayLevelLine {  // the numbers of one printed level line
+    std::string level;
+    bool win = false;
+    std::int32_t value = 0;
+    std::string tier;  // "-" for none
+    std::int32_t coins = 0;
+    // The stored progress started again during the level (it only moves forward otherwise).
+    bool wiped = false;
+};
+struct AutoplayEvent {
+    enum class Kind {
+        LevelLoaded,  // the bot has met a freshly loaded level (before any of its starts)
+        Bought,       // an upgrade was bought before the start tap: `upgrade`, `price`
+        LevelEnded,   // its result panel is up and its line printed: `line`
+        RunEnded,     // the bot stops (all levels played, or a level that never ended)
+    };
+    Kind kind;
+    engine::World& world;
+    int levelsAsked = 0;
+    const AutoplayLevelLine* line = nullptr;
+    std::string upgrade{};
+    std::int32_t price = 0;
+};
+class AutoplayWatch {
+public:
+    using Watcher = std::function<void(const AutoplayEvent&)>;
+    struct Registration {
+        explicit Registration(Watcher watcher) { AutoplayWatch::add(std::move(watcher)); }
+    };
+    static void add(Watcher watcher);
+    static void emit(const AutoplayEvent& event);
+};
+
 // The finish tier of value c against thresholds P: the k (0 ... 12) with P(k-1) < c < P(k),
 // P(-1) = 10; none otherwise.
 std::optional<int> finishTierOf(std::int32_t c, const std::vector<std::int32_t>& prices);
@@ -94,6 +133,7 @@ public:
 private:
     enum class Phase { WaitStart, Running, WaitResult, Leaving };
     void report(engine::World& world, bool win);
+    void end(engine::World& world);
 
     AppOptions options_;
     Phase phase_ = Phase::WaitStart;
@@ -101,6 +141,7 @@ private:
     std::string levelLabel_;
     int levelsDone_ = 0;
     std::int64_t levelFrames_ = 0;
+    std::int32_t levelAtLoad_ = 0;  // the stored level when the level was loaded
     Steering steering_;
     int exitCode_ = 0;
     bool done_ = false;

@@ -55,6 +55,10 @@ const AutoplayHooks::Registration buyBeforeStart(
         std::printf("buy upgrade=%s price=%d coins=%d\n", value ? "value" : "resell", price,
                     coins - price);
         std::fflush(stdout);
+        AutoplayWatch::emit({.kind = AutoplayEvent::Kind::Bought,
+                             .world = bot.world(),
+                             .upgrade = value ? "value" : "resell",
+                             .price = price});
         return true;
     });
 

@@ -280,6 +280,8 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
                 screen = Screen{ad, time};
                 wantPaused = true;
                 const auto b = unitLocked(ad->unitId());
+                ++counters.paid;
+                counters.paidMicros += b.paidMicros;
                 schedule(ad->lane_, 0, [ad, micros = b.paidMicros] {
                     auto h = ad->handlers();
                     if (h.opened) h.opened();
@@ -376,6 +378,10 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
                     err = adError(AdErrorCode::NoFill, "No fill.");
                 else
                     err = adError(AdErrorCode::NoFill, b.fillMessage);
+                if (ok && b.paidMicros) {
+                    ++impl->counters.paid;
+                    impl->counters.paidMicros += b.paidMicros;
+                }
                 if (ok)
                     r->loaded = true;
                 else if (!refresh)

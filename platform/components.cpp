@@ -29,6 +29,7 @@ void AudioSource::play() {
 bool Button::press() {
     if (!object().activeInHierarchy() || !enabled() || !interactable || !onClick) return false;
     auto click = onClick;  // the handler may rebind the button
+    world().notifyPressed(*this);
     world().runGuarded(click);
     return true;
 }

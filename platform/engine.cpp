@@ -549,6 +549,14 @@ void World::addFrameBoundaryHook(std::function<void(double)> hook) {
     if (hook) boundaryHooks_.push_back(std::move(hook));
 }
 
+void World::addPressObserver(std::function<void(Button&)> observer) {
+    if (observer) pressObservers_.push_back(std::move(observer));
+}
+
+void World::notifyPressed(Button& button) {
+    for (const auto& observe : pressObservers_) observe(button);
+}
+
 void World::runSequences() {
     const std::uint64_t pass = ++sequencePass_;
     const double now = time_.time() + waitSlack;

@@ -58,6 +58,7 @@ namespace engine {
 
 class World;
 class SceneObject;
+class Button;
 
 // ---------------------------------------------------------------------------------------------
 // Component: base of everything attached to a scene object.
@@ -321,6 +322,10 @@ public:
     // A platform service that keeps its own clock (the simulated ads network) ticks here.
     void addFrameBoundaryHook(std::function<void(double unscaledDelta)> hook);
     bool inFrame() const { return inFrame_; }
+    // Told of every press that reached a button, just before its handler runs (tools that record
+    // or count what the player did). Main thread.
+    void addPressObserver(std::function<void(Button&)> observer);
+    void notifyPressed(Button& button);
     // Run game code from outside a frame (a driver pressing a button, a test poking a component)
     // the way a frame would: a scene load it asks for waits until it has returned, so the load
     // cannot destroy the object whose code is still running.
@@ -392,6 +397,7 @@ private:
     double fixedAccumulator_ = 0;
     std::unique_ptr<PhysicsState> physics_;
     std::vector<std::function<void(double)>> boundaryHooks_;
+    std::vector<std::function<void(Button&)>> pressObservers_;
 };
 
 }  // namespace engine

@@ -158,9 +158,18 @@ struct LevelLine {
     int coins;
 };
 
-std::vector<LevelLine> parseBot(const std::string& out) {
+// The bot's level lines; its closing summary line (the last line) goes to `summary`.
+std::vector<LevelLine> parseBot(const std::string& out, std::string* summary = nullptr) {
     std::vector<LevelLine> parsed;
-    for (const std::string& l : lines(out)) {
+    std::vector<std::string> all = lines(out);
+    if (all.empty() || all.back().rfind("summary ", 0) != 0) {
+        ADD_FAILURE() << "no summary line at the end:\n" << out;
+    } else {
+        if (summary) *summary = all.back();
+        all.pop_back();
+    }
+    for (const std::string& l : all) {
+        if (l.rfind("buy ", 0) == 0) continue;
         LevelLine v{};
         char result[16] = {}, tier[16] = {};
         int end = 0;
@@ -181,11 +190,39 @@ std::vector<LevelLine> parseBot(const std::string& out) {
     return parsed;
 }
 
+// The summary line with its rate (wall-clock dependent) taken out.
+std::string withoutRate(std::string summary) {
+    const auto at = summary.find(" levels_per_second=");
+    if (at == std::string::npos) return summary;
+    const auto end = summary.find(' ', at + 1);
+    double rate = 0;
+    EXPECT_EQ(std::sscanf(summary.c_str() + at, " levels_per_second=%lf", &rate), 1) << summary;
+    EXPECT_GT(rate, 0) << summary;
+    return summary.erase(at, end == std::string::npos ? end : end - at);
+}
+
 TEST(Autoplay, FifteenLevelsShowTiersCoinsAndTheWipe) {
     const Result r = run("--headless --autoplay --levels 15 --fresh --seed 7");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<LevelLine> levels = parseBot(r.out);
+    std::string summary;
+    const std::vector<LevelLine> levels = parseBot(r.out, &summary);
     ASSERT_EQ(levels.size(), 15u) << r.out;
+
+    // The summary counts what the lines show: levels, wins, levels per tier, the last balance and
+    // the one wipe.
+    int wins = 0;
+    std::map<std::string, int> perTier;
+    for (const LevelLine& l : levels) {
+        wins += l.result == "win" ? 1 : 0;
+        ++perTier[l.tier];
+    }
+    std::string histogram;
+    for (const auto& [tier, n] : perTier)  // "-" sorts before the digits, as tier -1 would
+        histogram += (histogram.empty() ? "" : ",") + tier + ":" + std::to_string(n);
+    EXPECT_EQ(withoutRate(summary), "summary levels=15 wins=" + std::to_string(wins) +
+                                        " tiers=" + histogram +
+                                        " coins=" + std::to_string(levels.back().coins) +
+                                        " wipes=1");
 
     // Shown levels: each win moves one on, a loss repeats; after the level shown as 13 (stored
     // level 12, wiped at its start) the count starts again at 1.
@@ -226,8 +263,106 @@ TEST(Autoplay, SameSeedSameOutput) {
     const Result a = run("--headless --autoplay --levels 4 --fresh --seed 42");
     const Result b = run("--headless --autoplay --levels 4 --fresh --seed 42");
     ASSERT_EQ(a.status, 0) << a.err;
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(lines(a.out).size(), 4u);
+    std::vector<std::string> la = lines(a.out), lb = lines(b.out);
+    ASSERT_EQ(la.size(), 5u) << a.out;  // four levels and the summary
+    ASSERT_EQ(lb.size(), 5u) << b.out;
+    la.back() = withoutRate(la.back());
+    lb.back() = withoutRate(lb.back());
+    EXPECT_EQ(la, lb);
+}
+
+// The report's rows are the bot's lines, with what each level cost and earned: the purchases
+// printed before it, the balance carried over from the level before (except after the wipe,
+// where the first-launch values start the coins again), and the simulated ads' paid values.
+TEST(Autoplay, ReportRowsMatchTheBotsLines) {
+    const fs::path dir = scratch("report");
+    std::ifstream shipped(SHOE_RUNNER_TEST_DIR "/../config/shoe-runner.toml");
+    std::stringstream config;
+    config << shipped.rdbuf();
+    // Every full-screen test unit pays 2500 micros (a quarter of a cent) an impression.
+    for (const char* unit : {"1110", "1120", "1130", "1410", "1420", "1430", "1510", "1520",
+                             "1530", "9010", "9020", "9030"})
+        config << "\n[[ads.units]]\nid = \"shoerunner-test-0000/" << unit
+               << "\"\npaid_micros = 2500\n";
+    std::ofstream(dir / "paid.toml") << config.str();
+
+    const Result r = run("--headless --autoplay --levels 15 --fresh --seed 7 --buy --config '" +
+                         (dir / "paid.toml").string() + "' --report '" +
+                         (dir / "balance.html").string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<LevelLine> levels = parseBot(r.out);
+    // What was bought before each level's start tap: the buy lines in front of its line.
+    std::vector<std::string> bought(1);
+    for (const std::string& l : lines(r.out)) {
+        char name[16] = {};
+        int price = 0, coins = 0;
+        if (std::sscanf(l.c_str(), "buy upgrade=%15[a-z] price=%d coins=%d", name, &price,
+                        &coins) == 3)
+            bought.back() += (bought.back().empty() ? "" : ";") + std::string(name) + ":" +
+                             std::to_string(price);
+        else if (l.rfind("level=", 0) == 0)
+            bought.emplace_back();
+    }
+
+    std::ifstream csv(dir / "balance.csv");
+    ASSERT_TRUE(csv) << "no CSV beside the page";
+    std::vector<std::string> rows;
+    for (std::string l; std::getline(csv, l);) rows.push_back(l);
+    ASSERT_EQ(rows.size(), levels.size() + 1) << r.out;
+    EXPECT_EQ(rows[0],
+              "row,level,result,value,tier,coins_before,coins_after,bought,ads_requested,"
+              "ads_shown,ads_paid,revenue_usd,revives,wipe");
+    int wipes = 0, previousAfter = 0;
+    bool previousWipe = false;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(rows[i + 1]);
+        std::vector<std::string> f;
+        std::stringstream in(rows[i + 1]);
+        for (std::string cell; std::getline(in, cell, ',');) f.push_back(cell);
+        if (rows[i + 1].back() == ',') f.emplace_back();
+        ASSERT_EQ(f.size(), 14u);
+        const LevelLine& l = levels[i];
+        EXPECT_EQ(f[0], std::to_string(i + 1));
+        EXPECT_EQ(f[1], std::to_string(l.level));
+        EXPECT_EQ(f[2], l.result);
+        EXPECT_EQ(f[3], std::to_string(l.value));
+        EXPECT_EQ(f[4], l.tier);
+        if (i > 0 && !previousWipe) {
+            EXPECT_EQ(f[5], std::to_string(previousAfter));
+        }
+        EXPECT_EQ(f[6], std::to_string(l.coins));
+        EXPECT_EQ(f[7], bought[i]);
+        const int requested = std::stoi(f[8]), shown = std::stoi(f[9]), paid = std::stoi(f[10]);
+        // The run ends as the last result panel comes up, before that panel's ad has opened.
+        if (i + 1 < levels.size()) {
+            EXPECT_GE(requested, 1);  // the reload after the ad before
+            EXPECT_GE(shown, 1);      // the interstitial of the result panel
+            EXPECT_EQ(paid, shown);
+        }
+        char revenue[32];
+        std::snprintf(revenue, sizeof revenue, "%.6f", paid * 0.0025);
+        EXPECT_EQ(f[11], revenue);
+        EXPECT_EQ(f[12], "0");
+        // The level shown as 13 is stored level 12, wiped when its runner starts.
+        EXPECT_EQ(f[13], l.level == 13 ? "yes" : "no");
+        wipes += f[13] == "yes" ? 1 : 0;
+        previousWipe = f[13] == "yes";
+        previousAfter = l.coins;
+    }
+    EXPECT_EQ(wipes, 1);
+
+    // One page that needs nothing from outside: three inline charts and the rows.
+    std::ifstream page(dir / "balance.html");
+    std::stringstream html;
+    html << page.rdbuf();
+    const std::string text = html.str();
+    for (const char* outside : {"<script", "<link", "src=", "@import", "url("})
+        EXPECT_EQ(text.find(outside), std::string::npos) << outside;
+    std::size_t charts = 0;
+    for (auto at = text.find("<svg"); at != std::string::npos; at = text.find("<svg", at + 1))
+        ++charts;
+    EXPECT_EQ(charts, 3u);
+    EXPECT_NE(text.find("<tr class=\"wipe\"><td>13</td><td>13</td>"), std::string::npos);
 }
 
 }  // namespace
