@@ -290,8 +290,8 @@ void AutoplayDriver::report(engine::World& world, bool win) {
                 win ? "win" : "lose", value, tier.c_str(), coins);
     std::fflush(stdout);
     ++levelsDone_;
-    const AutoplayLevelLine line{level, win, value, tier, coins,
-                                 GameManager::levelIn(world) < levelAtLoad_};
+    const AutoplayLevelLine line{level, win,   value,
+                                 tier,  coins, GameManager::levelIn(world) < levelAtLoad_};
     AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelEnded,
                          .world = world,
                          .levelsAsked = options_.levels,

@@ -70,20 +70,21 @@ void watch(const AutoplayEvent& e) {
         case AutoplayEvent::Kind::RunEnded: {
             eraseBar();
             const double seconds =
-                tally.running ? std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                              tally.began)
-                                    .count()
-                              : 0;
+                tally.running
+                    ? std::chrono::duration<double>(std::chrono::steady_clock::now() - tally.began)
+                          .count()
+                    : 0;
             std::string tiers;
             for (const auto& [tier, n] : tally.tiers)
                 tiers += (tiers.empty() ? "" : ",") +
                          (tier < 0 ? std::string("-") : std::to_string(tier)) + ":" +
                          std::to_string(n);
             if (tiers.empty()) tiers = "none";
-            std::printf("summary levels=%d wins=%d levels_per_second=%.1f tiers=%s coins=%d "
-                        "wipes=%d\n",
-                        tally.levels, tally.wins, seconds > 0 ? tally.levels / seconds : 0.0,
-                        tiers.c_str(), e.world.store().getInt("coin", 0), tally.wipes);
+            std::printf(
+                "summary levels=%d wins=%d levels_per_second=%.1f tiers=%s coins=%d "
+                "wipes=%d\n",
+                tally.levels, tally.wins, seconds > 0 ? tally.levels / seconds : 0.0, tiers.c_str(),
+                e.world.store().getInt("coin", 0), tally.wipes);
             std::fflush(stdout);
             tally = Tally{};
             return;

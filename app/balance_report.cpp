@@ -172,8 +172,8 @@ std::string chart(const std::string& title, const std::vector<std::optional<doub
             continue;
         }
         points += num(x(i)) + "," + num(y(*values[i])) + " ";
-        svg += "<circle cx=\"" + num(x(i)) + "\" cy=\"" + num(y(*values[i])) + "\" r=\"2.5\" fill=\"" +
-               colour + "\"/>";
+        svg += "<circle cx=\"" + num(x(i)) + "\" cy=\"" + num(y(*values[i])) +
+               "\" r=\"2.5\" fill=\"" + colour + "\"/>";
     }
     flush();
     return svg + "</svg>\n";
@@ -187,10 +187,9 @@ std::string csvHeader() {
 std::string csvRow(std::size_t i, const Row& r) {
     return std::to_string(i + 1) + "," + r.line.level + "," + (r.line.win ? "win" : "lose") + "," +
            std::to_string(r.line.value) + "," + r.line.tier + "," + std::to_string(r.coinsBefore) +
-           "," + std::to_string(r.line.coins) + "," + r.bought + "," +
-           std::to_string(r.requested) + "," + std::to_string(r.shown) + "," +
-           std::to_string(r.paid) + "," + usd(r.paidMicros) + "," + std::to_string(r.revives) +
-           "," + (r.wipe ? "yes" : "no") + "\n";
+           "," + std::to_string(r.line.coins) + "," + r.bought + "," + std::to_string(r.requested) +
+           "," + std::to_string(r.shown) + "," + std::to_string(r.paid) + "," + usd(r.paidMicros) +
+           "," + std::to_string(r.revives) + "," + (r.wipe ? "yes" : "no") + "\n";
 }
 
 std::string html(const std::vector<Row>& rows) {
@@ -218,9 +217,8 @@ std::string html(const std::vector<Row>& rows) {
         "table{border-collapse:collapse;font-size:12px}th,td{border:1px solid #ddd;"
         "padding:2px 6px;text-align:right}th{background:#eee}tr.wipe td{background:#fde8e8}"
         "tr.lose td{color:#a33}</style></head><body>\n";
-    page += "<h1>Shoe runner balance report</h1>\n<p>" + std::to_string(rows.size()) +
-            " levels, " + std::to_string(wins) + " won, " + std::to_string(wipes) +
-            " wipes; coins at the end " +
+    page += "<h1>Shoe runner balance report</h1>\n<p>" + std::to_string(rows.size()) + " levels, " +
+            std::to_string(wins) + " won, " + std::to_string(wipes) + " wipes; coins at the end " +
             (rows.empty() ? std::string("0") : std::to_string(rows.back().line.coins)) + "; " +
             std::to_string(shown) + " ads shown, revenue " + usd(micros) + " USD.</p>\n";
     page += chart("Coins after each level", coins, rows, "#c98a00");
@@ -233,16 +231,18 @@ std::string html(const std::vector<Row>& rows) {
         "</tr>\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        page += std::string("<tr class=\"") + (r.wipe ? "wipe" : r.line.win ? "" : "lose") +
+        page += std::string("<tr class=\"") +
+                (r.wipe       ? "wipe"
+                 : r.line.win ? ""
+                              : "lose") +
                 "\"><td>" + std::to_string(i + 1) + "</td><td>" + escapeHtml(r.line.level) +
                 "</td><td>" + (r.line.win ? "win" : "lose") + "</td><td>" +
-                std::to_string(r.line.value) + "</td><td>" + escapeHtml(r.line.tier) +
-                "</td><td>" + std::to_string(r.coinsBefore) + "</td><td>" +
-                std::to_string(r.line.coins) + "</td><td>" + escapeHtml(r.bought) + "</td><td>" +
-                std::to_string(r.requested) + "</td><td>" + std::to_string(r.shown) +
-                "</td><td>" + std::to_string(r.paid) + "</td><td>" + usd(r.paidMicros) +
-                "</td><td>" + std::to_string(r.revives) + "</td><td>" + (r.wipe ? "yes" : "") +
-                "</td></tr>\n";
+                std::to_string(r.line.value) + "</td><td>" + escapeHtml(r.line.tier) + "</td><td>" +
+                std::to_string(r.coinsBefore) + "</td><td>" + std::to_string(r.line.coins) +
+                "</td><td>" + escapeHtml(r.bought) + "</td><td>" + std::to_string(r.requested) +
+                "</td><td>" + std::to_string(r.shown) + "</td><td>" + std::to_string(r.paid) +
+                "</td><td>" + usd(r.paidMicros) + "</td><td>" + std::to_string(r.revives) +
+                "</td><td>" + (r.wipe ? "yes" : "") + "</td></tr>\n";
     }
     return page + "</table>\n</body></html>\n";
 }

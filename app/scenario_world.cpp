@@ -80,8 +80,7 @@ ScenarioAction expectRotation(const ScenarioArgs& a) {
             char buf[160];
             std::snprintf(buf, sizeof buf, " %.4g degrees away (quaternion %.4g %.4g %.4g %.4g)",
                           off, q.x, q.y, q.z, q.w);
-            run.fail("expected " + path.text + " turned to " + vecText(euler) + ", found it" +
-                     buf);
+            run.fail("expected " + path.text + " turned to " + vecText(euler) + ", found it" + buf);
         }
     };
 }

@@ -275,7 +275,7 @@ struct BannerInfo {
 struct AdNetworkCounters {
     std::uint64_t loads = 0, fills = 0, loadErrors = 0, shows = 0, showFailures = 0, closes = 0,
                   rewards = 0, bannerLoads = 0, callbacks = 0;
-    std::uint64_t paid = 0;        // paid events sent (an ad opened, a banner filled with a value)
+    std::uint64_t paid = 0;       // paid events sent (an ad opened, a banner filled with a value)
     std::int64_t paidMicros = 0;  // their values summed
 };
 

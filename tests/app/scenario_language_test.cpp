@@ -377,8 +377,9 @@ TEST(ScenarioRun, PositionRotationEnabledTintAndSky) {
         {"expect enabled door Animator",
          "expected the Animator of door enabled, found it disabled"},
         {"expect enabled door Camera", "door has no Camera"},
-        {"expect tint door 0.9 0.2 0.2", "expected door tinted 0.900 0.200 0.200 1.000, found "
-                                         "0.900 0.200 0.200 0.850"},
+        {"expect tint door 0.9 0.2 0.2",
+         "expected door tinted 0.900 0.200 0.200 1.000, found "
+         "0.900 0.200 0.200 0.850"},
         {"expect tint probe 1 1 1", "probe has no sprite renderer or image"},
         {"expect sky night", "expected the sky \"night\", found \"default\""},
     };

@@ -219,10 +219,9 @@ TEST(Autoplay, FifteenLevelsShowTiersCoinsAndTheWipe) {
     std::string histogram;
     for (const auto& [tier, n] : perTier)  // "-" sorts before the digits, as tier -1 would
         histogram += (histogram.empty() ? "" : ",") + tier + ":" + std::to_string(n);
-    EXPECT_EQ(withoutRate(summary), "summary levels=15 wins=" + std::to_string(wins) +
-                                        " tiers=" + histogram +
-                                        " coins=" + std::to_string(levels.back().coins) +
-                                        " wipes=1");
+    EXPECT_EQ(withoutRate(summary),
+              "summary levels=15 wins=" + std::to_string(wins) + " tiers=" + histogram +
+                  " coins=" + std::to_string(levels.back().coins) + " wipes=1");
 
     // Shown levels: each win moves one on, a loss repeats; after the level shown as 13 (stored
     // level 12, wiped at its start) the count starts again at 1.
@@ -280,15 +279,15 @@ TEST(Autoplay, ReportRowsMatchTheBotsLines) {
     std::stringstream config;
     config << shipped.rdbuf();
     // Every full-screen test unit pays 2500 micros (a quarter of a cent) an impression.
-    for (const char* unit : {"1110", "1120", "1130", "1410", "1420", "1430", "1510", "1520",
-                             "1530", "9010", "9020", "9030"})
+    for (const char* unit : {"1110", "1120", "1130", "1410", "1420", "1430", "1510", "1520", "1530",
+                             "9010", "9020", "9030"})
         config << "\n[[ads.units]]\nid = \"shoerunner-test-0000/" << unit
                << "\"\npaid_micros = 2500\n";
     std::ofstream(dir / "paid.toml") << config.str();
 
-    const Result r = run("--headless --autoplay --levels 15 --fresh --seed 7 --buy --config '" +
-                         (dir / "paid.toml").string() + "' --report '" +
-                         (dir / "balance.html").string() + "'");
+    const Result r =
+        run("--headless --autoplay --levels 15 --fresh --seed 7 --buy --config '" +
+            (dir / "paid.toml").string() + "' --report '" + (dir / "balance.html").string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<LevelLine> levels = parseBot(r.out);
     // What was bought before each level's start tap: the buy lines in front of its line.
