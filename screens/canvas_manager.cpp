@@ -92,13 +92,12 @@ void CanvasManager::Ads() {
     // The delegate holds a handle, not the screen: a reward that arrives after the scene has been
     // reloaded finds the handle empty and does nothing.
     auto reward = engine::bindMethod(handle<CanvasManager>(), &CanvasManager::RewardCoins);
-    // The rewarded interstitial stands in for an interstitial the player did not ask for, so a
-    // player who removed ads gets none here. (The opt-in offers still show it.)
-    const bool adsOn = PreferenceManager::GetAdsStatus(world().store()) == AdType::Ads;
-    callFacade(world(), [&reward, adsOn](Corvane_MediationHandler& ads) {
+    // No ad flags of its own: whether ads are on is the facade's business. The rewarded formats
+    // do not ask the remove-ads switch, so the rewarded interstitial still stands in here.
+    callFacade(world(), [&reward](Corvane_MediationHandler& ads) {
         if (ads.IsInterstitialAdReady())
             ads.ShowInterstitial();
-        else if (adsOn && ads.IsRewardedInterstitialAdReady())
+        else if (ads.IsRewardedInterstitialAdReady())
             ads.ShowRewardedInterstitialAd(reward);
     });
 }
