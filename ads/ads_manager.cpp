@@ -181,7 +181,7 @@ AdsManagerCore::AdsManagerCore(engine::World& world, const AdsManagerSettings& s
       device_(world.services().device),
       store_(world.services().store),
       dispatcher_(world.services().dispatcher),
-      network_(engine::AdNetwork::sharedOf(world)) {}
+      network_(engine::adsSdkOf(world)) {}
 
 void AdsManagerCore::detach() {
     // Nothing of the network may run into this manager's world once it is torn down.
@@ -298,7 +298,7 @@ void AdsManagerCore::MediationAdapterConsent(const std::string& AdapterClassname
         isAdmobInitialized = true;
         isAdmobBannerInitialized = true;
     }
-    if (AdapterClassname.find(engine::AdNetwork::entryPointClassName) != std::string::npos) {
+    if (AdapterClassname.find(engine::AdsSdk::entryPointClassName) != std::string::npos) {
         isAdmobInitCallPending = false;
         isAdmobInitialized = true;
         isAdmobBannerInitialized = true;
@@ -312,4 +312,32 @@ void AdsManagerCore::MediationAdapterConsent(const std::string& AdapterClassname
         LoadRewardedInterstitial();
         LoadRewardedVideo();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+const AdsManagerCore* inspection::coreOf(const Corvane_Admob_AdsManager* manager) {
+    return manager ? manager->core_.get() : nullptr;
+}
+
+void inspection::managerRows(Rows& rows) {
+    rows.push_back(shared("ForeGroundedAD", [] { return boolText(M::ForeGroundedAD); }));
+    rows.push_back(shared("isAdPlaying", [] { return boolText(Constant::isAdPlaying); }));
+    rows.push_back(shared("adsStatus", [] {
+        return Corvane_MediationHandler::adsStatus == AdType::Ads ? "Ads" : "NOAds";
+    }));
+    rows.push_back(withCore("isAdmobInitialized", [](const AdsManagerCore& c) {
+        return boolText(c.isAdmobInitialized);
+    }));
+    rows.push_back(withCore("isAdmobInitCallPending", [](const AdsManagerCore& c) {
+        return boolText(c.isAdmobInitCallPending);
+    }));
+    for (const AdFormatWord& f : adFormatWords())
+        for (AdTier t : {AdTier::High, AdTier::Medium, AdTier::Low}) {
+            const auto i = static_cast<std::size_t>(t);
+            rows.push_back(withCore(std::string("unit.") + f.word + ":" + tierText(t),
+                                    [&f, i](const AdsManagerCore& c) {
+                                        return f.units[i] ? c.ADMOB_ID.*f.units[i]
+                                                          : c.settings.appOpenUnitIds[i];
+                                    }));
+        }
 }

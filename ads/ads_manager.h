@@ -13,9 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "ads/ad_formats.h"
 #include "ads/ad_tier.h"
 #include "ads/event_log.h"
 #include "ads/fallback_list.h"
+#include "ads/inspection_rows.h"
 #include "ads/mediation_handler.h"
 #include "platform/ads_sdk.h"
 #include "platform/ads_sdk_atomic.h"
@@ -139,9 +141,8 @@ public:
     void MissionOrLevelFailEventLog(const std::string& GameMode, std::int32_t LevelNumber);
     void MissionOrLevelCompletedEventLog(const std::string& GameMode, std::int32_t LevelNumber);
 
-    AdsManagerCore& core() { return *core_; }
-
 private:
+    friend const AdsManagerCore* inspection::coreOf(const Corvane_Admob_AdsManager* manager);
     AdsManagerSettings settings_;
     std::shared_ptr<AdsManagerCore> core_;
 };
@@ -183,12 +184,12 @@ public:
 
     // --- interstitial (interstitial.cpp) ---
     void LoadInterstitial();
-    bool IsInterstitialAdReady();
+    bool IsInterstitialAdReady() const;
     void ShowInterstitial();
 
     // --- rewarded video (rewarded.cpp) ---
     void LoadRewardedVideo();
-    bool IsRewardedAdReady();
+    bool IsRewardedAdReady() const;
     void ShowRewardedVideo(Corvane_MediationHandler::RewardUserDelegate _delegate);
 
     // --- consent (consent.cpp) ---
@@ -201,11 +202,11 @@ public:
     std::atomic<bool> rewardedInterstitialHighECPMLoaded{false},
         rewardedInterstitialMediumECPMLoaded{false}, rewardedInterstitialLowECPMLoaded{false};
     void LoadRewardedInterstitial();
-    bool IsRewardedInterstitialAdReady();
+    bool IsRewardedInterstitialAdReady() const;
     void ShowRewardedInterstitialAd(Corvane_MediationHandler::RewardUserDelegate _delegate);
 
     // --- banners (banners.cpp) ---
-    enum class BannerKind { Small = 0, SmallAdaptive = 1, SmallSmart = 2, Medium = 3 };
+    using BannerKind = ::BannerKind;
     using BannerSlot = engine::AtomicShared<engine::BannerView>;
     // Views of the tiers. The start-up loads may run on an SDK thread, hence atomic slots.
     BannerSlot SmallBanner_High_ECPM, SmallBanner_Medium_ECPM, SmallBanner_Low_ECPM;
@@ -242,7 +243,7 @@ public:
     void debug(const std::string& line) const;  // straight to the debug log
     void errorLine(const std::string& line) const;
     engine::SettingsStore& store() const { return *store_; }
-    std::shared_ptr<engine::AdNetwork> network() const { return network_.lock(); }
+    std::shared_ptr<engine::AdsSdk> network() const { return network_.lock(); }
     // Runs `work` on the main thread during the next frame, if the core is still there then.
     void post(std::function<void(AdsManagerCore&)> work);
     // An entry of a fallback list that calls one of this core's load requests.
@@ -285,7 +286,7 @@ private:
     std::shared_ptr<engine::Device> device_;
     std::shared_ptr<engine::SettingsStore> store_;
     std::shared_ptr<engine::MainThreadDispatcher> dispatcher_;
-    std::weak_ptr<engine::AdNetwork> network_;
+    std::weak_ptr<engine::AdsSdk> network_;
 };
 
 // The active identifier record: the test one when test ads are on.

@@ -161,3 +161,14 @@ void Corvane_AppOpen_AdManager::HandlePaidEvent(AdTier, const engine::AdValue& a
         "QZ >> AppOpen:Received paid event. (currency: " + adValue.currencyCode +
             ", value: " + std::to_string(adValue.valueMicros) + " ");
 }
+
+void inspection::appOpenRows(Rows& rows) {
+    auto& a = Corvane_AppOpen_AdManager::Instance();
+    rows.push_back(shared("appOpenTier", [&a] { return tierText(a.ladder_.current()); }));
+    // The unit of the held ad, or none.
+    rows.push_back(shared("appOpenAd", [&a] {
+        const auto ad = a.ad.load();
+        return ad ? ad->unitId() : std::string("none");
+    }));
+    rows.push_back(shared("appOpenShowing", [&a] { return boolText(a.isShowingAd); }));
+}

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ads/ad_tier.h"
+#include "ads/inspection_rows.h"
 #include "platform/ads_sdk.h"
 #include "platform/ads_sdk_atomic.h"
 #include "platform/services.h"
@@ -30,7 +31,7 @@ public:
     // detaches only its own.
     struct Attachment {
         const void* owner = nullptr;
-        std::weak_ptr<engine::AdNetwork> network;
+        std::weak_ptr<engine::AdsSdk> network;
         std::shared_ptr<engine::DebugLog> log;
         std::shared_ptr<engine::SettingsStore> store;
         std::array<std::string, 3> unitIds;  // High, Medium, Low
@@ -67,6 +68,7 @@ public:
     Corvane_AppOpen_AdManager& operator=(const Corvane_AppOpen_AdManager&) = delete;
 
 private:
+    friend void inspection::appOpenRows(inspection::Rows& rows);
     Corvane_AppOpen_AdManager();
     void load(AdTier tier);
     void loaded(AdTier tier, std::shared_ptr<engine::FullScreenAd> loadedAd,

@@ -528,3 +528,34 @@ void M::HideMediumBannerEvent() {
     if (core_) core_->HideMediumBannerEvent();
 }
 bool M::IsMediumBannerBeingDisplayed() { return core_ && core_->isMBannerBeingDisplayed; }
+
+void inspection::bannerRows(Rows& rows) {
+    for (Kind k : {Kind::Small, Kind::SmallAdaptive, Kind::SmallSmart, Kind::Medium}) {
+        const std::string prefix = std::string(bannerWord(k)) + ".";
+        const KindInfo& ki = info(k);
+        rows.push_back(withCore(prefix + "status",
+                                [&ki](const AdsManagerCore&) { return statusText(*ki.status); }));
+        rows.push_back(withCore(prefix + "tier", [&ki](const AdsManagerCore&) {
+            return tierText(ki.ladder.current());
+        }));
+        rows.push_back(withCore(prefix + "ready", [k](const AdsManagerCore& c) {
+            return boolText(c.IsBannerReady(k));
+        }));
+        rows.push_back(withCore(prefix + "mediumlist", [&ki](const AdsManagerCore&) {
+            return std::to_string(ki.mediumList->size());
+        }));
+        rows.push_back(withCore(prefix + "lowlist", [&ki](const AdsManagerCore&) {
+            return std::to_string(ki.lowList->size());
+        }));
+        // The small and the adaptive banner share their displayed flag; the smart one has none.
+        rows.push_back(withCore(prefix + "displayed", [k](const AdsManagerCore& c) -> std::string {
+            if (k == Kind::SmallSmart) return "none";
+            return boolText(k == Kind::Medium ? c.isMBannerBeingDisplayed
+                                              : c.IsSBannerBeingDisplayed);
+        }));
+        // The adaptive banner's request flag, the one banner request flag there is.
+        rows.push_back(withCore(prefix + "loadrequest", [](const AdsManagerCore& c) {
+            return boolText(c.isSmallAdaptiveBannerLoadRquest);
+        }));
+    }
+}

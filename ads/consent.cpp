@@ -79,7 +79,7 @@ struct UmpConsentManager::Env : std::enable_shared_from_this<Env> {
     std::shared_ptr<engine::DebugLog> log;
     std::shared_ptr<engine::SettingsStore> store;
     engine::World* world;  // only its time scale is touched, which is atomic
-    std::weak_ptr<engine::AdNetwork> network;
+    std::weak_ptr<engine::AdsSdk> network;
     engine::ConsentRequestParameters parameters;
 
     void request() {
@@ -117,7 +117,7 @@ std::shared_ptr<UmpConsentManager::Env> UmpConsentManager::env() {
         env_->log = world().services().log;
         env_->store = world().services().store;
         env_->world = &world();
-        env_->network = engine::AdNetwork::sharedOf(world());
+        env_->network = engine::adsSdkOf(world());
         env_->parameters = consentRequestParameters(testDeviceId_);
     }
     return env_;
@@ -136,7 +136,7 @@ void UmpConsentManager::WithdrawConsent() {
 
 struct GDPRScript::Env : std::enable_shared_from_this<Env> {
     std::shared_ptr<engine::DebugLog> log;
-    std::weak_ptr<engine::AdNetwork> network;
+    std::weak_ptr<engine::AdsSdk> network;
     engine::ConsentRequestParameters parameters;
     engine::AtomicShared<engine::ConsentForm> _consentForm;
 
@@ -198,7 +198,7 @@ std::shared_ptr<GDPRScript::Env> GDPRScript::env() {
     if (!env_) {
         env_ = std::make_shared<Env>();
         env_->log = world().services().log;
-        env_->network = engine::AdNetwork::sharedOf(world());
+        env_->network = engine::adsSdkOf(world());
         env_->parameters = consentRequestParameters(testDeviceId_);
     }
     return env_;

@@ -62,7 +62,8 @@ const TierTexts& texts(AdTier tier) {
 
 const TierLadder ladder{&M::Interstitial_High, &M::Interstitial_Medium, &M::Interstitial_Low};
 
-engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
+template <class Core>
+auto& slotOf(Core& c, AdTier tier) {
     return byTier(tier, c.interstitial, c.interstitial2, c.interstitial3);
 }
 
@@ -72,7 +73,7 @@ const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
 }
 }  // namespace
 
-bool AdsManagerCore::IsInterstitialAdReady() {
+bool AdsManagerCore::IsInterstitialAdReady() const {
     // Low when neither High nor Medium is set, whether or not Low is.
     const AdTier tier = ladder.current().value_or(AdTier::Low);
     auto ad = slotOf(*this, tier).load();
@@ -230,4 +231,15 @@ void AdsManagerCore::interstitialClosed(AdTier tier) {
     if (tier != AdTier::Low) log(t.closed);
     ladder.setOnly(AdTier::High);
     if (tier == AdTier::Low) log(t.closed);
+}
+
+void inspection::interstitialRows(Rows& rows) {
+    rows.push_back(
+        shared("iAdStatus", [] { return statusText(Corvane_MediationHandler::iAdStatus); }));
+    rows.push_back(shared("interstitialTier", [] { return tierText(ladder.current()); }));
+    rows.push_back(shared("mediumECPM", [] { return std::to_string(M::mediumECPM.size()); }));
+    rows.push_back(shared("lowEcpm", [] { return std::to_string(M::lowEcpm.size()); }));
+    rows.push_back(withCore("IsInterstitialAdReady", [](const AdsManagerCore& c) {
+        return boolText(c.IsInterstitialAdReady());
+    }));
 }

@@ -8,7 +8,8 @@ using G = AdmobGAEvents;
 
 namespace {
 
-engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
+template <class Core>
+auto& slotOf(Core& c, AdTier tier) {
     return byTier(tier, c.rewardBasedVideoHighEcpm, c.rewardBasedVideoMediumEcpm,
                   c.rewardBasedVideoLowEcpm);
 }
@@ -28,7 +29,7 @@ constexpr G loadedEvent[3] = {G::RewardedAdLoaded_H_Ecpm, G::RewardedAdLoaded_M_
 
 }  // namespace
 
-bool AdsManagerCore::IsRewardedAdReady() {
+bool AdsManagerCore::IsRewardedAdReady() const {
     const AdTier tier = ladder.current().value_or(AdTier::Low);
     auto ad = slotOf(*this, tier).load();
     return ad && ad->canShow();
@@ -254,4 +255,20 @@ void AdsManagerCore::rewardedEarned(AdTier tier) {
             AdmobGA_Helper::GA_Log(G::RewardedAdReward_L_ECPM);
             break;
     }
+}
+
+void inspection::rewardedRows(Rows& rows) {
+    rows.push_back(
+        shared("rAdStatus", [] { return statusText(Corvane_MediationHandler::rAdStatus); }));
+    rows.push_back(shared("rewardedTier", [] { return tierText(ladder.current()); }));
+    rows.push_back(shared("RewardVideoMediumECPM",
+                          [] { return std::to_string(M::RewardVideoMediumECPM.size()); }));
+    rows.push_back(
+        shared("RewardVideoLowECPM", [] { return std::to_string(M::RewardVideoLowECPM.size()); }));
+    rows.push_back(withCore("isRewardedLoadedCallBackPending", [](const AdsManagerCore& c) {
+        return boolText(c.isRewardedLoadedCallBackPending);
+    }));
+    rows.push_back(withCore("IsRewardedAdReady", [](const AdsManagerCore& c) {
+        return boolText(c.IsRewardedAdReady());
+    }));
 }

@@ -9,12 +9,14 @@ using G = AdmobGAEvents;
 
 namespace {
 
-engine::AtomicShared<engine::FullScreenAd>& slotOf(AdsManagerCore& c, AdTier tier) {
+template <class Core>
+auto& slotOf(Core& c, AdTier tier) {
     return byTier(tier, c.rewardedInterstitialAdHighECPM, c.rewardedInterstitialAdMediumECPM,
                   c.rewardedInterstitialAdLowECPM);
 }
 
-std::atomic<bool>& loadedFlagOf(AdsManagerCore& c, AdTier tier) {
+template <class Core>
+auto& loadedFlagOf(Core& c, AdTier tier) {
     return byTier(tier, c.rewardedInterstitialHighECPMLoaded,
                   c.rewardedInterstitialMediumECPMLoaded, c.rewardedInterstitialLowECPMLoaded);
 }
@@ -81,7 +83,7 @@ const TierTexts& texts(AdTier tier) {
 
 }  // namespace
 
-bool AdsManagerCore::IsRewardedInterstitialAdReady() {
+bool AdsManagerCore::IsRewardedInterstitialAdReady() const {
     for (AdTier tier : {AdTier::High, AdTier::Medium, AdTier::Low})
         if (slotOf(*this, tier).load() && loadedFlagOf(*this, tier)) return true;
     return false;
@@ -274,4 +276,26 @@ void AdsManagerCore::rewardedInterstitialPaid(AdTier tier) {
     AdmobGA_Helper::GA_Log(texts(tier).rewardEvent);
     if (tier != AdTier::High) riPaidTier_ = static_cast<int>(tier);
     ladder.setOnly(AdTier::High);
+}
+
+void inspection::rewardedInterstitialRows(Rows& rows) {
+    rows.push_back(
+        shared("riAdStatus", [] { return statusText(Corvane_MediationHandler::riAdStatus); }));
+    rows.push_back(shared("rewardedInterstitialTier", [] { return tierText(ladder.current()); }));
+    rows.push_back(shared("RewardInterstitialMediumECPM",
+                          [] { return std::to_string(M::RewardInterstitialMediumECPM.size()); }));
+    rows.push_back(shared("RewardInterstitialLowECPM",
+                          [] { return std::to_string(M::RewardInterstitialLowECPM.size()); }));
+    rows.push_back(withCore("IsRewardedInterstitialAdReady", [](const AdsManagerCore& c) {
+        return boolText(c.IsRewardedInterstitialAdReady());
+    }));
+    rows.push_back(withCore("rewardedInterstitialHighECPMLoaded", [](const AdsManagerCore& c) {
+        return boolText(c.rewardedInterstitialHighECPMLoaded);
+    }));
+    rows.push_back(withCore("rewardedInterstitialMediumECPMLoaded", [](const AdsManagerCore& c) {
+        return boolText(c.rewardedInterstitialMediumECPMLoaded);
+    }));
+    rows.push_back(withCore("rewardedInterstitialLowECPMLoaded", [](const AdsManagerCore& c) {
+        return boolText(c.rewardedInterstitialLowECPMLoaded);
+    }));
 }

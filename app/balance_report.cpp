@@ -22,7 +22,7 @@
 
 #include "app/autoplay.h"
 #include "app/command_line.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/components.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+#include "ads/ad_formats.h"
+#include "ads/ads_inspection.h"
 #include "ads/ads_manager.h"
 #include "ads/app_open.h"
 #include "ads/event_log.h"
@@ -17,34 +19,30 @@
 #include "app/game_setup.h"
 #include "app/scenario.h"
 #include "content/ads_content.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 
 namespace {
 
 struct AdUnitRef {
-    std::string format;
-    std::string tier;
-    std::string text() const { return format + ":" + tier; }
+    const AdFormatWord* format = nullptr;
+    AdTier tier = AdTier::High;
+    std::string written;  // FORMAT:TIER as the script wrote it
+    const std::string& text() const { return written; }
 };
-
-const std::vector<std::string> kFormats = {"interstitial", "rewarded",       "rewardedinterstitial",
-                                           "banner",       "adaptivebanner", "smartbanner",
-                                           "mediumbanner", "appopen"};
 
 AdUnitRef parseUnit(const ScenarioArgs& a, std::size_t i) {
     const std::string& w = a[i];
     const auto colon = w.find(':');
     if (colon == std::string::npos)
         throw ScenarioSyntaxError("expected FORMAT:TIER, found " + inQuotes(w));
-    AdUnitRef ref{w.substr(0, colon), w.substr(colon + 1)};
-    bool known = false;
-    for (const auto& f : kFormats) known = known || f == ref.format;
-    if (!known)
-        throw ScenarioSyntaxError("unknown ad format " + inQuotes(ref.format) +
-                                  " (interstitial, rewarded, rewardedinterstitial, banner, "
-                                  "adaptivebanner, smartbanner, mediumbanner, appopen)");
-    if (ref.tier != "H" && ref.tier != "M" && ref.tier != "L")
-        throw ScenarioSyntaxError("unknown tier " + inQuotes(ref.tier) + " (H, M or L)");
+    const std::string format = w.substr(0, colon), tier = w.substr(colon + 1);
+    AdUnitRef ref{findAdFormat(format), AdTier::High, w};
+    if (!ref.format)
+        throw ScenarioSyntaxError("unknown ad format " + inQuotes(format) + " (" +
+                                  adFormatWordList() + ")");
+    const auto t = tierOfLetter(tier);
+    if (!t) throw ScenarioSyntaxError("unknown tier " + inQuotes(tier) + " (H, M or L)");
+    ref.tier = *t;
     return ref;
 }
 
@@ -59,20 +57,9 @@ std::string unitOf(ScenarioRun& run, const AdUnitRef& ref) {
     static const content::GameConfig defaults;
     const auto& config = run.game().config;
     const auto settings = (config ? *config : defaults).ads.manager;
-    const auto id = content::adUnitFor(settings, ref.format, ref.tier);
-    if (!id || id->empty()) {
-        run.fail(ref.text() + " has no ad unit in the active identifier record");
-        return {};
-    }
-    return *id;
-}
-
-engine::AdFormat formatOf(const std::string& f) {
-    if (f == "interstitial") return engine::AdFormat::Interstitial;
-    if (f == "rewarded") return engine::AdFormat::Rewarded;
-    if (f == "rewardedinterstitial") return engine::AdFormat::RewardedInterstitial;
-    if (f == "appopen") return engine::AdFormat::AppOpen;
-    return engine::AdFormat::Banner;
+    const std::string& id = adUnitOf(settings, *ref.format, ref.tier);
+    if (id.empty()) run.fail(ref.text() + " has no ad unit in the active identifier record");
+    return id;
 }
 
 // A word and, for the choices that need one, the message after it.
@@ -127,107 +114,23 @@ struct RewardCount {
     int calls = 0;
 };
 
-const char* statusName(AdLoadingStatus s) {
-    switch (s) {
-        case AdLoadingStatus::NotLoaded:
-            return "NotLoaded";
-        case AdLoadingStatus::Loading:
-            return "Loading";
-        case AdLoadingStatus::Loaded:
-            return "Loaded";
-        case AdLoadingStatus::NoInventory:
-            return "NoInventory";
-    }
-    return "?";
+std::vector<std::string> readingNames() {
+    std::vector<std::string> names;
+    for (const auto& row : adsInspectionTable()) names.push_back(row.name);
+    return names;
 }
 
-const char* tierName(const std::atomic<bool>& h, const std::atomic<bool>& m,
-                     const std::atomic<bool>& l) {
-    return h ? "H" : m ? "M" : l ? "L" : "none";
+std::vector<std::string> actionNames() {
+    std::vector<std::string> names;
+    for (const auto& action : adsActionTable()) names.push_back(action.name);
+    return names;
 }
 
-const char* yes(bool b) { return b ? "true" : "false"; }
-
-// Values of the ads layer a script may check, by name.
-const std::vector<std::string> kAdsValues = {"ForeGroundedAD",
-                                             "isAdPlaying",
-                                             "iAdStatus",
-                                             "rAdStatus",
-                                             "adsStatus",
-                                             "interstitialTier",
-                                             "rewardedTier",
-                                             "mediumECPM",
-                                             "lowEcpm",
-                                             "RewardVideoMediumECPM",
-                                             "RewardVideoLowECPM",
-                                             "isAdmobInitialized",
-                                             "isAdmobInitCallPending",
-                                             "isRewardedLoadedCallBackPending",
-                                             "IsInterstitialAdReady",
-                                             "IsRewardedAdReady",
-                                             "riAdStatus",
-                                             "rewardedInterstitialTier",
-                                             "RewardInterstitialMediumECPM",
-                                             "RewardInterstitialLowECPM",
-                                             "IsRewardedInterstitialAdReady",
-                                             "appOpenTier",
-                                             "appOpenAd",
-                                             "appOpenShowing"};
-
-std::string adsValue(Corvane_Admob_AdsManager* m, const std::string& name) {
-    using M = Corvane_Admob_AdsManager;
-    if (name == "ForeGroundedAD") return yes(M::ForeGroundedAD);
-    if (name == "isAdPlaying") return yes(Constant::isAdPlaying);
-    if (name == "iAdStatus") return statusName(Corvane_MediationHandler::iAdStatus);
-    if (name == "rAdStatus") return statusName(Corvane_MediationHandler::rAdStatus);
-    if (name == "adsStatus")
-        return Corvane_MediationHandler::adsStatus == AdType::Ads ? "Ads" : "NOAds";
-    if (name == "interstitialTier")
-        return tierName(M::Interstitial_High, M::Interstitial_Medium, M::Interstitial_Low);
-    if (name == "rewardedTier")
-        return tierName(M::RewardVideo_High_ECPM, M::RewardVideo_Medium_Ecpm,
-                        M::RewardVideo_Low_Ecpm);
-    if (name == "mediumECPM") return std::to_string(M::mediumECPM.size());
-    if (name == "lowEcpm") return std::to_string(M::lowEcpm.size());
-    if (name == "RewardVideoMediumECPM") return std::to_string(M::RewardVideoMediumECPM.size());
-    if (name == "RewardVideoLowECPM") return std::to_string(M::RewardVideoLowECPM.size());
-    if (name == "riAdStatus") return statusName(Corvane_MediationHandler::riAdStatus);
-    if (name == "rewardedInterstitialTier")
-        return tierName(M::RewardInterstitial_High_ECPM, M::RewardInterstitial_Medium_Ecpm,
-                        M::RewardInterstitial_Low_Ecpm);
-    if (name == "RewardInterstitialMediumECPM")
-        return std::to_string(M::RewardInterstitialMediumECPM.size());
-    if (name == "RewardInterstitialLowECPM")
-        return std::to_string(M::RewardInterstitialLowECPM.size());
-    auto& appOpen = Corvane_AppOpen_AdManager::Instance();
-    if (name == "appOpenTier")
-        return tierName(appOpen.High_Ecpm, appOpen.Medium_Ecpm, appOpen.Low_Ecpm);
-    // The unit of the held ad, or none.
-    if (name == "appOpenAd") {
-        const auto ad = appOpen.ad.load();
-        return ad ? ad->unitId() : "none";
-    }
-    if (name == "appOpenShowing") return yes(appOpen.isShowingAd);
-    if (!m) return "no ads manager";
-    auto& c = m->core();
-    if (name == "isAdmobInitialized") return yes(c.isAdmobInitialized);
-    if (name == "isAdmobInitCallPending") return yes(c.isAdmobInitCallPending);
-    if (name == "isRewardedLoadedCallBackPending") return yes(c.isRewardedLoadedCallBackPending);
-    if (name == "IsInterstitialAdReady") return yes(m->IsInterstitialAdReady());
-    if (name == "IsRewardedAdReady") return yes(m->IsRewardedAdReady());
-    if (name == "IsRewardedInterstitialAdReady") return yes(m->IsRewardedInterstitialAdReady());
-    return "?";
+std::string joined(const std::vector<std::string>& words, const char* separator) {
+    std::string out;
+    for (const auto& w : words) out += (out.empty() ? "" : separator) + w;
+    return out;
 }
-
-const std::vector<std::string> kCalls = {"LoadInterstitial",
-                                         "ShowInterstitial",
-                                         "LoadRewardedVideo",
-                                         "ShowRewardedVideo",
-                                         "InitAdmob",
-                                         "WithdrawConsent",
-                                         "LoadRewardedInterstitial",
-                                         "ShowRewardedInterstitialAd",
-                                         "ShowAdIfAvailable"};
 
 const ScenarioCommands::Registration registration{{
     {.name = "ads fill",
@@ -450,23 +353,20 @@ const ScenarioCommands::Registration registration{{
              }
              const auto id = unitOf(run, ref);
              if (id.empty()) return;
-             if (!shown || shown->format != formatOf(ref.format) || shown->unitId != id)
+             if (!shown || shown->format != ref.format->format || shown->unitId != id)
                  run.fail("expected the " + ref.text() + " ad (unit " + inQuotes(id) +
                           ") on screen, found " + (shown ? "the " + found : found));
          };
      }},
     {.name = "ads call",
-     .usage = "ads call LoadInterstitial|ShowInterstitial|LoadRewardedVideo|ShowRewardedVideo|"
-              "InitAdmob|WithdrawConsent|LoadRewardedInterstitial|ShowRewardedInterstitialAd|"
-              "ShowAdIfAvailable",
+     .usage = "ads call " + joined(actionNames(), "|"),
      .minArgs = 1,
      .maxArgs = 1,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const std::size_t op = a.choice(0, kCalls);
-         return [op](ScenarioRun& run) {
-             // Through the facade, as the game calls it; the rewarded formats' delegate writes
-             // "scenario reward N", N counting the script's "ads call" lines. ShowAdIfAvailable
-             // asks the app-open manager directly, as a return to the foreground would.
+         const AdsAction* action = &adsActionTable()[a.choice(0, actionNames())];
+         return [action](ScenarioRun& run) {
+             // As the game calls it, failures swallowed; the rewarded formats' delegate writes
+             // "scenario reward N", N counting the script's "ads call" lines.
              auto* m = run.world().findObjectOfType<Corvane_Admob_AdsManager>();
              if (!m) {
                  run.fail("ads call: no ads manager in the scene");
@@ -474,39 +374,10 @@ const ScenarioCommands::Registration registration{{
              }
              const int n = ++run.local<RewardCount>().calls;
              engine::DebugLog* log = &run.world().log();
-             callFacade(run.world(), [&](Corvane_MediationHandler& f) {
-                 switch (op) {
-                     case 0:
-                         f.LoadInterstitial();
-                         break;
-                     case 1:
-                         f.ShowInterstitial();
-                         break;
-                     case 2:
-                         f.LoadRewardedVideo();
-                         break;
-                     case 3:
-                         f.ShowRewardedVideo(
-                             [log, n] { log->info("scenario reward " + std::to_string(n)); });
-                         break;
-                     case 4:
-                         m->InitAdmob();
-                         break;
-                     case 5:
-                         m->WithdrawConsent();
-                         break;
-                     case 6:
-                         f.LoadRewardedInterstitial();
-                         break;
-                     case 7:
-                         f.ShowRewardedInterstitialAd(
-                             [log, n] { log->info("scenario reward " + std::to_string(n)); });
-                         break;
-                     case 8:
-                         Corvane_AppOpen_AdManager::Instance().ShowAdIfAvailable();
-                         break;
-                 }
-             });
+             const Corvane_MediationHandler::RewardUserDelegate reward = [log, n] {
+                 log->info("scenario reward " + std::to_string(n));
+             };
+             callFacade(run.world(), [&](Corvane_MediationHandler&) { action->run(*m, reward); });
          };
      }},
     {.name = "expect ads",
@@ -515,11 +386,10 @@ const ScenarioCommands::Registration registration{{
      .maxArgs = 2,
      .expectation = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const std::string name = kAdsValues[a.choice(0, kAdsValues)];
+         const std::string name = readingNames()[a.choice(0, readingNames())];
          const std::string value = a[1];
          return [name, value](ScenarioRun& run) {
-             const auto found =
-                 adsValue(run.world().findObjectOfType<Corvane_Admob_AdsManager>(), name);
+             const auto found = readAdsValue(run.world(), name);
              if (found != value)
                  run.fail("expected ads " + name + " " + value + ", found " + found);
          };
@@ -574,54 +444,30 @@ const CommandLineOptions::Registration analyticsOption([](CLI::App& app) {
 // and the slots' state.
 namespace {
 
-using BannerKind = AdsManagerCore::BannerKind;
+std::vector<std::string> bannerWords() {
+    std::vector<std::string> words;
+    for (const auto& f : adFormatWords())
+        if (f.banner) words.push_back(f.word);
+    return words;
+}
 
-const std::vector<std::string> kBannerFormats = {"banner", "adaptivebanner", "smartbanner",
-                                                 "mediumbanner"};
 const std::vector<std::string> kPositions = {"top",         "bottom",       "top-left", "top-right",
                                              "bottom-left", "bottom-right", "centre"};
 
-BannerKind bannerKindOf(const std::string& format) {
-    if (format == "adaptivebanner") return BannerKind::SmallAdaptive;
-    if (format == "smartbanner") return BannerKind::SmallSmart;
-    if (format == "mediumbanner") return BannerKind::Medium;
-    return BannerKind::Small;
-}
-
 AdUnitRef parseBannerUnit(const ScenarioArgs& a, std::size_t i) {
     const AdUnitRef ref = parseUnit(a, i);
-    bool banner = false;
-    for (const auto& f : kBannerFormats) banner = banner || f == ref.format;
-    if (!banner)
-        throw ScenarioSyntaxError(inQuotes(ref.format) +
-                                  " is no banner (banner, adaptivebanner, smartbanner, "
-                                  "mediumbanner)");
+    if (!ref.format->banner)
+        throw ScenarioSyntaxError(inQuotes(ref.format->word) + " is no banner (" +
+                                  adFormatWordList(true) + ")");
     return ref;
-}
-
-// The small, adaptive and smart banners share their units; the view's size tells them apart.
-bool sizeFits(BannerKind kind, const engine::AdSize& size) {
-    using K = engine::AdSize::Kind;
-    switch (kind) {
-        case BannerKind::Small:
-            return size == engine::AdSize::fullBanner();
-        case BannerKind::SmallAdaptive:
-            return size.kind == K::AnchoredAdaptive;
-        case BannerKind::SmallSmart:
-            return size.kind == K::Smart;
-        case BannerKind::Medium:
-            break;
-    }
-    return size == engine::AdSize::mediumRectangle();
 }
 
 // The newest live view of FORMAT:TIER.
 std::optional<engine::BannerInfo> bannerOf(ScenarioRun& run, const AdUnitRef& ref,
                                            const std::string& unit) {
     const auto views = network(run).banners();
-    const BannerKind kind = bannerKindOf(ref.format);
     for (auto it = views.rbegin(); it != views.rend(); ++it)
-        if (it->unitId == unit && sizeFits(kind, it->size)) return *it;
+        if (it->unitId == unit && bannerViewFits(*ref.format->banner, it->size)) return *it;
     return std::nullopt;
 }
 
@@ -630,53 +476,10 @@ std::string describe(const engine::BannerInfo& b) {
            engine::adPositionName(b.position) + (b.loaded ? ", loaded" : ", not loaded");
 }
 
-struct BannerOps {
-    BannerKind kind;
-    std::string word;
-};
-
-std::string bannerSlotValue(Corvane_Admob_AdsManager& m, BannerKind kind,
-                            const std::string& field) {
-    using M = Corvane_Admob_AdsManager;
-    auto& c = m.core();
-    const bool small = kind == BannerKind::Small, adaptive = kind == BannerKind::SmallAdaptive,
-               smart = kind == BannerKind::SmallSmart;
-    if (field == "status")
-        return statusName(small      ? Corvane_MediationHandler::smallBannerStatus.load()
-                          : adaptive ? Corvane_MediationHandler::smallAdaptiveBannerStatus.load()
-                          : smart    ? Corvane_MediationHandler::smallSmartBannerStatus.load()
-                                     : Corvane_MediationHandler::mediumBannerStatus.load());
-    if (field == "tier")
-        return small ? tierName(M::SmallBanner_High_Ecpm, M::SmallBanner_Medium_Ecpm,
-                                M::SmallBanner_LowEcpm)
-               : adaptive
-                   ? tierName(M::smallAdaptiveBanner_High_Ecpm, M::SmallAdaptiveBanner_Medium_Ecpm,
-                              M::SmallAdaptiveBanner_Low_Ecpm)
-               : smart ? tierName(M::SmallSmartBanner_High_Ecpm, M::SmallSmartBanner_Medium_Ecpm,
-                                  M::SmallSmartBanner_Low_Ecpm)
-                       : tierName(M::MediumBanner_High_Ecpm, M::MediumBanner_Medium_Ecpm,
-                                  M::MediumBanner_Low_Ecpm);
-    if (field == "ready") return yes(c.IsBannerReady(kind));
-    if (field == "mediumlist" || field == "lowlist") {
-        const bool medium = field == "mediumlist";
-        const FallbackList& l =
-            small      ? (medium ? M::SmallBannerMediumECPM : M::SmallBannerLowEcpm)
-            : adaptive ? (medium ? M::SmallAdaptivebannerMediumEcpm : M::SmallAdaptivebannerLowEcpm)
-            : smart    ? (medium ? M::SmallsmartBannermediumEcpm : M::SmallsmartBannerLowEcpm)
-                       : (medium ? M::MediumbannerMediumEcpm : M::MediumbannerLowEcpm);
-        return std::to_string(l.size());
-    }
-    if (field == "displayed") {
-        if (smart) return "none";
-        return yes(kind == BannerKind::Medium ? m.IsMediumBannerBeingDisplayed()
-                                              : c.IsSBannerBeingDisplayed.load());
-    }
-    if (field == "loadrequest") return yes(c.isSmallAdaptiveBannerLoadRquest);
-    return "?";
+std::vector<std::string> slotFields() {
+    const auto fields = bannerSlotFields();
+    return {fields.begin(), fields.end()};
 }
-
-const std::vector<std::string> kSlotFields = {"status",  "tier",      "ready",      "mediumlist",
-                                              "lowlist", "displayed", "loadrequest"};
 
 const ScenarioCommands::Registration bannerRegistration{{
     {.name = "expect banner",
@@ -726,7 +529,7 @@ const ScenarioCommands::Registration bannerRegistration{{
              if (unit.empty()) return;
              std::int64_t found = 0;
              for (const auto& b : network(run).banners())
-                 found += b.unitId == unit && sizeFits(bannerKindOf(ref.format), b.size);
+                 found += b.unitId == unit && bannerViewFits(*ref.format->banner, b.size);
              if (found != count)
                  run.fail("expected " + std::to_string(count) + " live views of the " + ref.text() +
                           " banner, found " + std::to_string(found));
@@ -763,7 +566,7 @@ const ScenarioCommands::Registration bannerRegistration{{
      .maxArgs = 3,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const std::size_t op = a.choice(0, {"load", "show", "hide"});
-         const BannerKind kind = bannerKindOf(kBannerFormats[a.choice(1, kBannerFormats)]);
+         const BannerKind kind = *findAdFormat(bannerWords()[a.choice(1, bannerWords())])->banner;
          if ((op == 1) != (a.size() == 3))
              throw ScenarioSyntaxError(op == 1 ? "show needs a POSITION"
                                                : "only show takes a POSITION");
@@ -803,19 +606,17 @@ const ScenarioCommands::Registration bannerRegistration{{
          };
      }},
     {.name = "expect banner-slot",
-     .usage = "expect banner-slot banner|adaptivebanner|smartbanner|mediumbanner "
-              "status|tier|ready|mediumlist|lowlist|displayed|loadrequest VALUE",
+     .usage = "expect banner-slot " + joined(bannerWords(), "|") + " " + joined(slotFields(), "|") +
+              " VALUE",
      .minArgs = 3,
      .maxArgs = 3,
      .expectation = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const std::string format = kBannerFormats[a.choice(0, kBannerFormats)];
-         const std::string field = kSlotFields[a.choice(1, kSlotFields)];
+         const std::string format = bannerWords()[a.choice(0, bannerWords())];
+         const std::string field = slotFields()[a.choice(1, slotFields())];
          const std::string value = a[2];
          return [format, field, value](ScenarioRun& run) {
-             auto* m = run.world().findObjectOfType<Corvane_Admob_AdsManager>();
-             const std::string found =
-                 m ? bannerSlotValue(*m, bannerKindOf(format), field) : "no ads manager";
+             const std::string found = readAdsValue(run.world(), format + "." + field);
              if (found != value)
                  run.fail("expected " + format + " " + field + " " + value + ", found " + found);
          };

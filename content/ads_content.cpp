@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ads/ad_formats.h"
 #include "content/config_reader.h"
 
 namespace content {
@@ -134,31 +135,10 @@ void addAdsManager(engine::World& world, const std::shared_ptr<const GameConfig>
 
 std::optional<std::string> adUnitFor(const AdsManagerSettings& settings, const std::string& format,
                                      const std::string& tier) {
-    if (tier != "H" && tier != "M" && tier != "L") return std::nullopt;
-    const AdTier t = tier == "H" ? AdTier::High : tier == "M" ? AdTier::Medium : AdTier::Low;
-    const AdmobAdsId& id = activeAdsId(settings);
-    auto pick = [t](const std::string& h, const std::string& m, const std::string& l) {
-        return byTier(t, h, m, l);
-    };
-    if (format == "interstitial")
-        return pick(id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM, id.ADMOB_INTERTITIAL_AD_ID_MEDIUM_ECPM,
-                    id.ADMOB_INTERTITIAL_AD_ID_LOW_ECPM);
-    if (format == "rewarded")
-        return pick(id.ADMOB_REWARDED_AD_ID_High_ECPM, id.ADMOB_REWARDED_AD_ID_Medium_ECPM,
-                    id.ADMOB_REWARDED_AD_ID_Low_ECPM);
-    if (format == "rewardedinterstitial")
-        return pick(id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM,
-                    id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Medium_ECPM,
-                    id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_Low_ECPM);
-    if (format == "banner" || format == "adaptivebanner" || format == "smartbanner")
-        return pick(id.ADMOB_BANNER_AD_ID_HIGH__ECPM, id.ADMOB_BANNER_AD_ID_MEDIUM__ECPM,
-                    id.ADMOB_BANNER_AD_ID_LOW__ECPM);
-    if (format == "mediumbanner")
-        return pick(id.ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM,
-                    id.ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM,
-                    id.ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM);
-    if (format == "appopen") return settings.appOpenUnitIds[static_cast<std::size_t>(t)];
-    return std::nullopt;
+    const auto t = tierOfLetter(tier);
+    const AdFormatWord* f = findAdFormat(format);
+    if (!t || !f) return std::nullopt;
+    return adUnitOf(settings, *f, *t);
 }
 
 }  // namespace content

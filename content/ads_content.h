@@ -20,7 +20,7 @@
 
 #include "ads/ads_manager.h"
 #include "content/game_content.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 
 namespace content {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "ads/ads_manager.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/math.h"
 
 namespace content {

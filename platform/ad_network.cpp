@@ -1,4 +1,4 @@
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +41,124 @@ struct SpinGuard {
 };
 
 }  // namespace
+
+// The simulation's own ad, banner and consent form objects.
+class SimulatedAd final : public FullScreenAd, public std::enable_shared_from_this<SimulatedAd> {
+public:
+    SimulatedAd(AdFormat format, std::string unitId, std::uint64_t lane,
+                std::weak_ptr<AdNetworkImpl> network)
+        : format_(format), unitId_(std::move(unitId)), lane_(lane), network_(std::move(network)) {}
+
+    AdFormat format() const override { return format_; }
+    const std::string& unitId() const override { return unitId_; }
+    bool canShow() const override { return !used_.load() && !destroyed_.load(); }
+    void show(std::function<void(const Reward&)> onReward = {}) override;
+    void destroy() override { destroyed_.store(true); }
+    bool destroyed() const override { return destroyed_.load(); }
+
+    void setOnOpened(std::function<void()> h) override { set(&Handlers::opened, std::move(h)); }
+    void setOnClosed(std::function<void()> h) override { set(&Handlers::closed, std::move(h)); }
+    void setOnFailedToShow(std::function<void(const AdError&)> h) override {
+        set(&Handlers::failedToShow, std::move(h));
+    }
+    void setOnImpression(std::function<void()> h) override {
+        set(&Handlers::impression, std::move(h));
+    }
+    void setOnPaid(std::function<void(const AdValue&)> h) override {
+        set(&Handlers::paid, std::move(h));
+    }
+    void setOnClicked(std::function<void()> h) override { set(&Handlers::clicked, std::move(h)); }
+
+    struct Handlers {
+        std::function<void()> opened, closed, impression, clicked;
+        std::function<void(const AdError&)> failedToShow;
+        std::function<void(const AdValue&)> paid;
+        std::function<void(const Reward&)> reward;
+    };
+    template <class F>
+    void set(F Handlers::*slot, F handler) {
+        F old;  // released after the guard: its destructor may run anything
+        SpinGuard g(handlersLock_);
+        old = std::exchange(handlers_.*slot, std::move(handler));
+    }
+    Handlers handlers() const {
+        SpinGuard g(handlersLock_);
+        return handlers_;
+    }
+
+    const AdFormat format_;
+    const std::string unitId_;
+    const std::uint64_t lane_;  // events of one ad are delivered in order
+    const std::weak_ptr<AdNetworkImpl> network_;
+    std::atomic<bool> used_{false};  // shown or failed to show
+    std::atomic<bool> destroyed_{false};
+
+private:
+    mutable std::atomic_flag handlersLock_ = ATOMIC_FLAG_INIT;
+    Handlers handlers_;
+};
+
+class SimulatedBanner final : public BannerView,
+                              public std::enable_shared_from_this<SimulatedBanner> {
+public:
+    SimulatedBanner(std::string unitId, AdSize size, std::uint64_t lane,
+                    std::weak_ptr<AdNetworkImpl> network)
+        : unitId_(std::move(unitId)), size_(size), lane_(lane), network_(std::move(network)) {}
+
+    const std::string& unitId() const override { return unitId_; }
+    AdSize size() const override { return size_; }
+    void load(const AdRequest& request) override;
+    void show() override;
+    void hide() override;
+    void setPosition(AdPosition position) override;
+    void destroy() override;
+
+    void setOnLoaded(std::function<void()> h) override { set(&Handlers::loaded, std::move(h)); }
+    void setOnLoadFailed(std::function<void(const AdError&)> h) override {
+        set(&Handlers::loadFailed, std::move(h));
+    }
+    void setOnOpened(std::function<void()> h) override { set(&Handlers::opened, std::move(h)); }
+    void setOnClosed(std::function<void()> h) override { set(&Handlers::closed, std::move(h)); }
+    void setOnClicked(std::function<void()> h) override { set(&Handlers::clicked, std::move(h)); }
+    void setOnPaid(std::function<void(const AdValue&)> h) override {
+        set(&Handlers::paid, std::move(h));
+    }
+
+    struct Handlers {
+        std::function<void()> loaded, opened, closed, clicked;
+        std::function<void(const AdError&)> loadFailed;
+        std::function<void(const AdValue&)> paid;
+    };
+    template <class F>
+    void set(F Handlers::*slot, F handler) {
+        F old;
+        SpinGuard g(handlersLock_);
+        old = std::exchange(handlers_.*slot, std::move(handler));
+    }
+    Handlers handlers() const {
+        SpinGuard g(handlersLock_);
+        return handlers_;
+    }
+
+    const std::string unitId_;
+    const AdSize size_;
+    const std::uint64_t lane_;
+    const std::weak_ptr<AdNetworkImpl> network_;
+
+private:
+    mutable std::atomic_flag handlersLock_ = ATOMIC_FLAG_INIT;
+    Handlers handlers_;
+};
+
+class SimulatedConsentForm final : public ConsentForm {
+public:
+    explicit SimulatedConsentForm(std::weak_ptr<AdNetworkImpl> network)
+        : network_(std::move(network)) {}
+    void show(ConsentCompletion completion) override;
+
+private:
+    std::weak_ptr<AdNetworkImpl> network_;
+};
 
 const char* adFormatName(AdFormat format) {
     switch (format) {
@@ -100,13 +218,13 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         std::function<void()> fn;
     };
     struct BannerRecord {
-        std::shared_ptr<BannerView> view;
+        std::shared_ptr<SimulatedBanner> view;
         AdPosition position;
         bool visible = true;
         bool loaded = false;
     };
     struct Screen {
-        std::shared_ptr<FullScreenAd> ad;
+        std::shared_ptr<SimulatedAd> ad;
         double openedAt = 0;
     };
 
@@ -134,7 +252,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
     std::set<std::uint64_t> busyLanes;
     int running = 0;
 
-    std::shared_ptr<FullScreenAd> pendingShow;
+    std::shared_ptr<SimulatedAd> pendingShow;
     std::optional<Screen> screen;
     bool wantPaused = false;
     bool appliedPaused = false;
@@ -253,7 +371,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         }
         // What these hold (game handlers, the consent completion) is released after the lock is
         // gone: declared before it, they are destroyed after it.
-        std::shared_ptr<FullScreenAd> droppedShow;
+        std::shared_ptr<SimulatedAd> droppedShow;
         std::optional<Screen> droppedScreen;
         std::vector<BannerRecord> droppedBanners;
         ConsentCompletion droppedConsent;
@@ -333,7 +451,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
     }
 
     // --- full-screen ads ---
-    void requestShow(const std::shared_ptr<FullScreenAd>& ad,
+    void requestShow(const std::shared_ptr<SimulatedAd>& ad,
                      std::function<void(const Reward&)> onReward) {
         std::lock_guard lock(mutex);
         ++counters.shows;
@@ -350,12 +468,12 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         if (!b.showOk) return fail(adError(AdErrorCode::ShowFailed, b.showMessage));
         if (screen || pendingShow)
             return fail(adError(AdErrorCode::AnotherAdShowing, "Another ad is already showing."));
-        ad->setHandler(&FullScreenAd::Handlers::reward, std::move(onReward));
+        ad->set(&SimulatedAd::Handlers::reward, std::move(onReward));
         pendingShow = ad;
     }
 
     // --- banners ---
-    void bannerLoad(const std::shared_ptr<BannerView>& view, bool refresh) {
+    void bannerLoad(const std::shared_ptr<SimulatedBanner>& view, bool refresh) {
         // mutex held
         ++counters.bannerLoads;
         const auto b = unitLocked(view->unitId());
@@ -399,102 +517,43 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
 };
 
 // ---------------------------------------------------------------------------------------------
-FullScreenAd::FullScreenAd(AdFormat format, std::string unitId, std::uint64_t lane,
-                           std::weak_ptr<AdNetworkImpl> network)
-    : format_(format), unitId_(std::move(unitId)), lane_(lane), network_(std::move(network)) {}
-
-template <class F>
-void FullScreenAd::setHandler(F Handlers::*slot, F handler) {
-    F old;
-    {
-        SpinGuard g(handlersLock_);
-        old = std::exchange(handlers_.*slot, std::move(handler));
-    }
-}
-
-FullScreenAd::Handlers FullScreenAd::handlers() const {
-    SpinGuard g(handlersLock_);
-    return handlers_;
-}
-
-bool FullScreenAd::canShow() const { return !used_.load() && !destroyed_.load(); }
-
-void FullScreenAd::show(std::function<void(const Reward&)> onReward) {
+void SimulatedAd::show(std::function<void(const Reward&)> onReward) {
     if (auto impl = network_.lock()) impl->requestShow(shared_from_this(), std::move(onReward));
 }
 
-void FullScreenAd::destroy() { destroyed_.store(true); }
-
-void FullScreenAd::setOnOpened(std::function<void()> h) {
-    setHandler(&Handlers::opened, std::move(h));
-}
-void FullScreenAd::setOnClosed(std::function<void()> h) {
-    setHandler(&Handlers::closed, std::move(h));
-}
-void FullScreenAd::setOnFailedToShow(std::function<void(const AdError&)> h) {
-    setHandler(&Handlers::failedToShow, std::move(h));
-}
-void FullScreenAd::setOnImpression(std::function<void()> h) {
-    setHandler(&Handlers::impression, std::move(h));
-}
-void FullScreenAd::setOnPaid(std::function<void(const AdValue&)> h) {
-    setHandler(&Handlers::paid, std::move(h));
-}
-void FullScreenAd::setOnClicked(std::function<void()> h) {
-    setHandler(&Handlers::clicked, std::move(h));
-}
-
 // ---------------------------------------------------------------------------------------------
-BannerView::BannerView(std::string unitId, AdSize size, std::uint64_t lane,
-                       std::weak_ptr<AdNetworkImpl> network)
-    : unitId_(std::move(unitId)), size_(size), lane_(lane), network_(std::move(network)) {}
-
-template <class F>
-void BannerView::setHandler(F Handlers::*slot, F handler) {
-    F old;
-    {
-        SpinGuard g(handlersLock_);
-        old = std::exchange(handlers_.*slot, std::move(handler));
-    }
-}
-
-BannerView::Handlers BannerView::handlers() const {
-    SpinGuard g(handlersLock_);
-    return handlers_;
-}
-
-void BannerView::load(const AdRequest&) {
+void SimulatedBanner::load(const AdRequest&) {
     auto impl = network_.lock();
     if (!impl) return;
     std::lock_guard lock(impl->mutex);
     if (impl->recordOf(this)) impl->bannerLoad(shared_from_this(), false);
 }
 
-void BannerView::show() {
+void SimulatedBanner::show() {
     if (auto impl = network_.lock()) {
         std::lock_guard lock(impl->mutex);
         if (auto* r = impl->recordOf(this)) r->visible = true;
     }
 }
 
-void BannerView::hide() {
+void SimulatedBanner::hide() {
     if (auto impl = network_.lock()) {
         std::lock_guard lock(impl->mutex);
         if (auto* r = impl->recordOf(this)) r->visible = false;
     }
 }
 
-void BannerView::setPosition(AdPosition position) {
+void SimulatedBanner::setPosition(AdPosition position) {
     if (auto impl = network_.lock()) {
         std::lock_guard lock(impl->mutex);
         if (auto* r = impl->recordOf(this)) r->position = position;
     }
 }
 
-void BannerView::destroy() {
+void SimulatedBanner::destroy() {
     auto impl = network_.lock();
     if (!impl) return;
-    std::shared_ptr<BannerView> keep;  // released after the lock
+    std::shared_ptr<SimulatedBanner> keep;  // released after the lock
     std::lock_guard lock(impl->mutex);
     auto& list = impl->banners;
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -505,27 +564,8 @@ void BannerView::destroy() {
         }
 }
 
-void BannerView::setOnLoaded(std::function<void()> h) {
-    setHandler(&Handlers::loaded, std::move(h));
-}
-void BannerView::setOnLoadFailed(std::function<void(const AdError&)> h) {
-    setHandler(&Handlers::loadFailed, std::move(h));
-}
-void BannerView::setOnOpened(std::function<void()> h) {
-    setHandler(&Handlers::opened, std::move(h));
-}
-void BannerView::setOnClosed(std::function<void()> h) {
-    setHandler(&Handlers::closed, std::move(h));
-}
-void BannerView::setOnClicked(std::function<void()> h) {
-    setHandler(&Handlers::clicked, std::move(h));
-}
-void BannerView::setOnPaid(std::function<void(const AdValue&)> h) {
-    setHandler(&Handlers::paid, std::move(h));
-}
-
 // ---------------------------------------------------------------------------------------------
-void ConsentForm::show(ConsentCompletion completion) {
+void SimulatedConsentForm::show(ConsentCompletion completion) {
     auto impl = network_.lock();
     if (!impl) return;
     std::lock_guard lock(impl->mutex);
@@ -553,8 +593,17 @@ std::shared_ptr<AdNetwork> AdNetwork::sharedOf(World& world) {
     if (it != extra.end()) return std::static_pointer_cast<AdNetwork>(it->second);
     auto network = std::make_shared<AdNetwork>();
     world.services().provide(network);
+    // The game's ads layer finds it as the world's SDK, unless another was provided first.
+    if (!world.services().find<AdsSdk>()) world.services().provide<AdsSdk>(network);
     network->attach(world);
     return network;
+}
+
+std::shared_ptr<AdsSdk> adsSdkOf(World& world) {
+    auto& extra = world.services().extra;
+    auto it = extra.find(std::type_index(typeid(AdsSdk)));
+    if (it != extra.end()) return std::static_pointer_cast<AdsSdk>(it->second);
+    return AdNetwork::sharedOf(world);
 }
 
 AdNetwork& AdNetwork::of(World& world) { return *sharedOf(world); }
@@ -603,7 +652,7 @@ void AdNetwork::load(AdFormat format, const std::string& unitId, const AdRequest
         case UnitBehaviour::Fill::Ok:
             ++impl.counters.fills;
             impl.schedule(lane, impl.latencyOf(b), [completion, format, unitId, lane, weak] {
-                auto ad = std::make_shared<FullScreenAd>(format, unitId, lane, weak);
+                auto ad = std::make_shared<SimulatedAd>(format, unitId, lane, weak);
                 if (completion) completion(ad, nullptr);
             });
             break;
@@ -625,7 +674,7 @@ void AdNetwork::load(AdFormat format, const std::string& unitId, const AdRequest
 std::shared_ptr<BannerView> AdNetwork::createBanner(const std::string& unitId, AdSize size,
                                                     AdPosition position) {
     std::lock_guard lock(impl_->mutex);
-    auto view = std::make_shared<BannerView>(unitId, size, impl_->nextLane++, impl_);
+    auto view = std::make_shared<SimulatedBanner>(unitId, size, impl_->nextLane++, impl_);
     impl_->banners.push_back({view, position, true, false});
     return view;
 }
@@ -699,7 +748,7 @@ void AdNetwork::loadConsentForm(
         if (fails)
             completion(nullptr, AdError{AdErrorCode::InternalError, consentDomain, message});
         else
-            completion(std::make_shared<ConsentForm>(weak), std::nullopt);
+            completion(std::make_shared<SimulatedConsentForm>(weak), std::nullopt);
     });
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/window/screen_ui.h"
 
 namespace engine::window {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 #include "platform/window/canvas2d.h"
 

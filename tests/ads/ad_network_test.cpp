@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 #include "thread_delivery_support.h"
 

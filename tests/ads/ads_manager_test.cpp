@@ -8,9 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "ads/ads_inspection.h"
 #include "ads/ads_manager.h"
 #include "ads/event_log.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 
 using namespace engine;
@@ -97,7 +98,7 @@ struct AdsManager : ::testing::Test {
         world.loadScene(0);
         for (int i = 0; i < 20; ++i) world.frame(kFrame);
         M* m = world.findObjectOfType<M>();
-        EXPECT_TRUE(m && m->core().isAdmobInitialized);
+        EXPECT_TRUE(m && readAdsValue(m, "isAdmobInitialized") == "true");
         return *m;
     }
     void frames(int n) {
@@ -116,7 +117,7 @@ struct AdsManager : ::testing::Test {
 
 TEST_F(AdsManager, TheTestSwitchPicksTheTestRecordAndTheManagerSurvivesLoads) {
     M& m = start();
-    EXPECT_EQ(m.core().ADMOB_ID.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM, "unit-test-0/11");
+    EXPECT_EQ(readAdsValue(&m, "unit.interstitial:H"), "unit-test-0/11");
     EXPECT_TRUE(world.device().screenNeverSleeps());
     world.loadScene(1);
     frames(1);
@@ -126,7 +127,7 @@ TEST_F(AdsManager, TheTestSwitchPicksTheTestRecordAndTheManagerSurvivesLoads) {
 TEST_F(AdsManager, LiveRecordWithoutTheTestSwitch) {
     settings.enableTestAds = false;
     M& m = start();
-    EXPECT_EQ(m.core().ADMOB_ID.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM, "unit-live-0/11");
+    EXPECT_EQ(readAdsValue(&m, "unit.interstitial:H"), "unit-live-0/11");
     // Its rewarded unit is not configured: the network refuses it as invalid.
     EXPECT_EQ(Corvane_MediationHandler::rAdStatus.load(), AdLoadingStatus::NoInventory);
     EXPECT_EQ(count("QZ >> Admob:rad:NoInventory:: Ad unit id is not valid."), 1);
@@ -180,7 +181,7 @@ TEST_F(AdsManager, CallsBeforeTheManagerIsCreatedDoNothing) {
     EXPECT_FALSE(caller->rewardedReady);
     EXPECT_FALSE(caller->riReady);
     frames(20);
-    EXPECT_TRUE(world.findObjectOfType<M>()->core().isAdmobInitialized);
+    EXPECT_EQ(readAdsValue(world, "isAdmobInitialized"), "true");
 }
 
 TEST_F(AdsManager, LoadInterstitialStartsTheNetworkOnDemandOutsideTheFirstScene) {
@@ -190,15 +191,15 @@ TEST_F(AdsManager, LoadInterstitialStartsTheNetworkOnDemandOutsideTheFirstScene)
     world.loadScene(0);
     frames(10);
     M& m = *world.findObjectOfType<M>();
-    ASSERT_FALSE(m.core().isAdmobInitialized);
+    ASSERT_EQ(readAdsValue(&m, "isAdmobInitialized"), "false");
     m.LoadInterstitial();  // first scene: no
-    EXPECT_FALSE(m.core().isAdmobInitCallPending);
+    EXPECT_EQ(readAdsValue(&m, "isAdmobInitCallPending"), "false");
     world.loadScene(1);
     frames(1);
     m.LoadInterstitial();
-    EXPECT_TRUE(m.core().isAdmobInitCallPending);
+    EXPECT_EQ(readAdsValue(&m, "isAdmobInitCallPending"), "true");
     frames(3);
-    EXPECT_TRUE(m.core().isAdmobInitialized);
+    EXPECT_EQ(readAdsValue(&m, "isAdmobInitialized"), "true");
 }
 
 TEST_F(AdsManager, AnalyticsOperationsNeedTheFirebaseFlag) {

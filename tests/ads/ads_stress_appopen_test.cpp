@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "ads/ads_inspection.h"
 #include "ads/ads_manager.h"
 #include "ads/app_open.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 #include "thread_delivery_support.h"
 
@@ -52,7 +53,7 @@ TEST(AdsStressAppOpen, AppOpenAndRewardedInterstitialStaySoundUnderThreadDeliver
     w.registerScene({"GamePlay", 1, [](World& world) { world.createObject("Level"); }});
     auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
-    ASSERT_TRUE(manager->core().isAdmobInitialized.load());
+    ASSERT_EQ(readAdsValue(manager, "isAdmobInitialized"), "true");
     w.loadScene(1);
     w.frame(kFrame);
 

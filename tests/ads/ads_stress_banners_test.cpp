@@ -7,8 +7,9 @@
 #include <random>
 #include <thread>
 
+#include "ads/ads_inspection.h"
 #include "ads/ads_manager.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 #include "thread_delivery_support.h"
 
@@ -44,7 +45,7 @@ TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     auto& n = AdNetwork::of(w);
     auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
-    ASSERT_TRUE(manager->core().isAdmobInitialized.load());
+    ASSERT_EQ(readAdsValue(manager, "isAdmobInitialized"), "true");
 
     std::mt19937 rng(4711);
     const auto pos = [&] { return static_cast<BannerPosition>(rng() % 7); };

@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "ads/ads_inspection.h"
 #include "ads/ads_manager.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 #include "thread_delivery_support.h"
 
@@ -92,9 +93,10 @@ TEST(AdsStress, TheNetworkLosesAndRepeatsNothingUnderConcurrentCallers) {
     EXPECT_EQ(duplicates.load(), 0);
     EXPECT_EQ(n.counters().loads, static_cast<std::uint64_t>(kCallers * kLoadsEach));
     const auto c = n.counters();
-    EXPECT_GT(events.load(), 0) << "fills " << c.fills << ", shows " << c.shows << ", show failures "
-                                << c.showFailures << ", closes " << c.closes << ", banner loads "
-                                << c.bannerLoads << ", callbacks " << c.callbacks;
+    EXPECT_GT(events.load(), 0) << "fills " << c.fills << ", shows " << c.shows
+                                << ", show failures " << c.showFailures << ", closes " << c.closes
+                                << ", banner loads " << c.bannerLoads << ", callbacks "
+                                << c.callbacks;
     EXPECT_FALSE(n.adOnScreen());
     EXPECT_FALSE(w.applicationPaused());
 }
@@ -122,7 +124,7 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     auto& n = AdNetwork::of(w);
     auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
-    ASSERT_TRUE(manager->core().isAdmobInitialized.load());
+    ASSERT_EQ(readAdsValue(manager, "isAdmobInitialized"), "true");
 
     int paid = 0;
     std::mt19937 rng(2024);

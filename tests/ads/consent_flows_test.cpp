@@ -8,7 +8,7 @@
 
 #include "ads/consent.h"
 #include "ads/mediation_handler.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 
 using namespace engine;

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_inspection.h"
 #include "ads/ads_manager.h"
 #include "ads/app_open.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 
 using namespace engine;
@@ -52,7 +53,7 @@ struct RewardedInterstitial : ::testing::Test {
         world.loadScene(0);
         frames(20);
         M* m = world.findObjectOfType<M>();
-        EXPECT_TRUE(m && m->core().isAdmobInitialized);
+        EXPECT_TRUE(m && readAdsValue(m, "isAdmobInitialized") == "true");
         return *m;
     }
     void frames(int n) {
@@ -104,7 +105,7 @@ TEST_F(RewardedInterstitial, TheMediumAdsOwnPaidEventDoesNotCostItsReward) {
     EXPECT_EQ(count("QZ >> Admob:riad:Closed_M_Ecpm"), 1);
     EXPECT_EQ(rewards, 1);
     EXPECT_EQ(count("QZ >> Admob:riad:LoadRequest_H_Ecpm"), 2);
-    EXPECT_FALSE(m.core().rewardedInterstitialMediumECPMLoaded);
+    EXPECT_EQ(readAdsValue(&m, "rewardedInterstitialMediumECPMLoaded"), "false");
 }
 
 TEST_F(RewardedInterstitial, TheHighFlagOverAMediumAdTakesTheDelegateAndShowsNothing) {

@@ -6,8 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "ads/ads_inspection.h"
 #include "ads/ads_manager.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/engine.h"
 
 namespace thread_delivery {
@@ -42,7 +43,8 @@ inline Corvane_Admob_AdsManager* bootManagerWithThreadDelivery(engine::World& w,
          }});
     w.loadScene(0);
     auto* manager = w.findObjectOfType<Corvane_Admob_AdsManager>();
-    if (manager) framesUntil(w, [&] { return manager->core().isAdmobInitialized.load(); });
+    if (manager)
+        framesUntil(w, [&] { return readAdsValue(manager, "isAdmobInitialized") == "true"; });
     return manager;
 }
 

@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/components.h"
 #include "platform/window/renderer.h"
 #include "platform/window/shader.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/components.h"
 #include "platform/window/ads_overlay.h"
 #include "platform/window/audio.h"
