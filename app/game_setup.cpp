@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/autoplay.h"
+#include "app/autoplay_phones.h"
 #include "app/scenario.h"
 #include "platform/settings_store.h"
 
@@ -124,6 +125,8 @@ SetupResult attachDriver(std::unique_ptr<GameSetup> game) {
             result.exitCode = 2;
             return result;
         }
+    } else if (o.autoplay && isPhoneScene(o.scene)) {
+        game->driver = std::make_unique<PhoneAutoplayDriver>(o);
     } else if (o.autoplay) {
         game->driver = std::make_unique<AutoplayDriver>(o);
     } else {

@@ -123,6 +123,26 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
                  {0.95f, 0.65f, 0.15f, 1},
                  engine::bindMethod(mainScene.handle<MainScene>(), &MainScene::PlayGame));
 
+        // The phone-evolution variants, through the same loading overlay and interstitial.
+        const engine::Handle<MainScene> mainHandle = mainScene.handle<MainScene>();
+        struct Variant {
+            const char* button;
+            const char* label;
+            const char* scene;
+            float y;
+            Color color;
+        };
+        for (const Variant& v : {Variant{"phones", "PHONE EVOLUTION", "PhoneEvolution", 0.40f,
+                                         {0.25f, 0.70f, 0.55f, 1}},
+                                 Variant{"chase", "PHONE CHASE", "PhoneChase", 0.475f,
+                                         {0.85f, 0.35f, 0.30f, 1}}}) {
+            const std::string scene = v.scene;
+            uiButton(uiNode(&menu, world, v.button, {0.2f, v.y, 0.6f, 0.065f}), v.label, v.color,
+                     [mainHandle, scene] {
+                         if (MainScene* m = mainHandle.get()) m->PlayScene(scene);
+                     });
+        }
+
         SceneObject& shop = buildShop(world, economy);
         const engine::Handle<SceneObject> menuHandle = menu.handle();
         const engine::Handle<SceneObject> shopHandle = shop.handle();

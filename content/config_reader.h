@@ -97,6 +97,8 @@ private:
 void readEconomyShop(const ConfigReader& reader, const toml::node& shop, GameConfig& config);
 void readEconomySounds(const ConfigReader& reader, const toml::node& sounds, GameConfig& config);
 void readAdsSection(const ConfigReader& reader, const toml::node& ads, GameConfig& config);
+void readPhoneEvolution(const ConfigReader& reader, const toml::node& node, GameConfig& config);
+void readPhoneChase(const ConfigReader& reader, const toml::node& node, GameConfig& config);
 
 // The first character of `text` that the parser must not be handed, as "LINE: message": any
 // character beyond ASCII outside a string or a comment (never valid there, and a few of them

@@ -300,6 +300,7 @@ constexpr SectionReader kSections[] = {
     {"runner", readRunner},        {"track", readTrack},    {"gates", readGates},
     {"camera", readCamera},        {"skies", readSkies},    {"shop", readEconomyShop},
     {"sounds", readEconomySounds}, {"ads", readAdsSection},
+    {"phone_evolution", readPhoneEvolution}, {"phone_chase", readPhoneChase},
 };
 
 std::string knownSections() {

@@ -5,6 +5,7 @@
 //   [runner] [track] [gates] [camera] [[skies]]   the run's tunables (this file)
 //   [shop] [sounds]                               the economy (economy_content.cpp)
 //   [ads] and its sub-tables                      the ads layer (ads_content.h lists them)
+//   [phone_evolution] [phone_chase]               the variants' levels (phone_config.cpp)
 //
 // A key or a top-level section that the game does not know is an error, as is a value of the
 // wrong type or out of range: the file is refused with one line naming FILE:LINE and the key.
@@ -86,6 +87,44 @@ struct AdsConfig {
     std::map<std::string, engine::UnitBehaviour> units;
 };
 
+// The number ranges [lo, hi) of the time-unit gates of the phone-evolution variants.
+struct TimeGateRanges {
+    struct Range {
+        std::int32_t lo, hi;
+        friend bool operator==(const Range&, const Range&) = default;
+    };
+    Range days{20, 1400};
+    Range weeks{3, 200};
+    Range months{2, 48};
+    Range years{1, 5};
+    friend bool operator==(const TimeGateRanges&, const TimeGateRanges&) = default;
+};
+
+// [phone_evolution]: the path runner's level.
+struct PhoneEvolutionConfig {
+    std::int32_t rows = 14;    // rows of gates and obstacles along the path
+    float row_spacing = 30;    // world units between rows
+    TimeGateRanges gates;
+    friend bool operator==(const PhoneEvolutionConfig&, const PhoneEvolutionConfig&) = default;
+};
+
+// [phone_chase]: the shooting runner's level.
+struct PhoneChaseConfig {
+    float speed_player = 12;
+    float horizontal_speed = 1.25f;
+    float speed_bullet = 60;
+    float car_speed = 11;      // the car drives ahead, a little slower than the runner
+    float car_lead = 50;       // how far ahead of the runner the car starts
+    std::int32_t rows = 18;
+    float row_spacing = 24;
+    TimeGateRanges gates;
+    TimeGateRanges::Range add{20, 200};       // "opera" doors
+    TimeGateRanges::Range subtract{20, 400};
+    TimeGateRanges::Range multi{2, 4};
+    TimeGateRanges::Range div{2, 4};
+    friend bool operator==(const PhoneChaseConfig&, const PhoneChaseConfig&) = default;
+};
+
 struct GameConfig {
     RunnerConfig runner;
     TrackConfig track;
@@ -94,13 +133,16 @@ struct GameConfig {
     std::vector<SkyConfig> skies = defaultSkies();
     EconomyConfig economy;
     AdsConfig ads;
+    PhoneEvolutionConfig phone_evolution;
+    PhoneChaseConfig phone_chase;
 
     // Where the values came from; empty for the built-in defaults.
     std::string source;
 
     bool sameTunables(const GameConfig& o) const {
         return runner == o.runner && track == o.track && gates == o.gates && camera == o.camera &&
-               skies == o.skies;
+               skies == o.skies && phone_evolution == o.phone_evolution &&
+               phone_chase == o.phone_chase;
     }
 };
 

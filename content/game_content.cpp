@@ -3,6 +3,7 @@
 #include "content/ads_demo_scene.h"
 #include "content/boot_scene.h"
 #include "content/gameplay_scene.h"
+#include "content/phone_content.h"
 
 namespace content {
 
@@ -11,6 +12,8 @@ void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> conf
     world.registerScene(bootScene(config));
     world.registerScene(gamePlayScene(config));
     world.registerScene(adsDemoScene(config));
+    world.registerScene(phoneEvolutionScene(config));
+    world.registerScene(phoneChaseScene(config));
 }
 
 }  // namespace content

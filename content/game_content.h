@@ -8,7 +8,8 @@
 
 namespace content {
 
-// Register the boot scene (build index 0) and "GamePlay" (build index 1).
+// Register the boot scene (build index 0), "GamePlay" (1), "AdsDemo" (2) and the phone-evolution
+// variants "PhoneEvolution" (3) and "PhoneChase" (4).
 void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config);
 
 }  // namespace content

@@ -2,6 +2,8 @@
 // interstitial and then loads the game-play scene.
 #pragma once
 
+#include <string>
+
 #include "platform/engine.h"
 #include "platform/sequence.h"
 
@@ -13,7 +15,9 @@ public:
 
     // Bound to the play button.
     void PlayGame();
-    engine::TimedSequence StartGame();
+    // The same way into another game scene (the phone-evolution variants' buttons).
+    void PlayScene(const std::string& scene);
+    engine::TimedSequence StartGame(std::string scene = gameplayScene);
 
     static constexpr float secondsBeforeAd = 1.5f;
     static constexpr float secondsAfterAd = 3.0f;

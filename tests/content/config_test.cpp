@@ -101,10 +101,19 @@ TEST(Config, BadValuesGiveOneLineNamingFileLineAndKey) {
         {"skies = []\n", "f.toml:1: key 'skies': expected a non-empty list of [[skies]] tables"},
         {"[runner]\n[runer]\nspeed_player = 3\n",
          "f.toml:2: key 'runer': expected one of the known sections (runner, track, gates, "
-         "camera, skies, shop, sounds, ads)"},
+         "camera, skies, shop, sounds, ads, phone_evolution, phone_chase)"},
         {"bogus = 1\n",
          "f.toml:1: key 'bogus': expected one of the known sections (runner, track, gates, "
-         "camera, skies, shop, sounds, ads)"},
+         "camera, skies, shop, sounds, ads, phone_evolution, phone_chase)"},
+        {"[phone_evolution]\nweeks = [48, 48]\n",
+         "f.toml:2: key 'phone_evolution.weeks': expected a range [low, high] of two whole "
+         "numbers from 0 to 100000, low below high"},
+        {"[phone_chase]\ndiv = [0, 3]\n",
+         "f.toml:2: key 'phone_chase.div': expected a whole number from 1 to 100000"},
+        {"[phone_chase]\ncar_speed = -2\n",
+         "f.toml:2: key 'phone_chase.car_speed': expected a number from 0 to 1000"},
+        {"[phone_evolution]\nrows = 0\n",
+         "f.toml:2: key 'phone_evolution.rows': expected a whole number from 1 to 200"},
     };
     for (const Case& c : cases) {
         const ConfigLoad load = parseConfig(c.text, "f.toml");

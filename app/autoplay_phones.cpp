@@ -1,0 +1,298 @@
+#include "app/autoplay_phones.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "app/game_setup.h"
+#include "platform/components.h"
+#include "run/devil_enemy.h"
+#include "run/operation_type.h"
+#include "screens/canvas_manager.h"
+#include "track/phone_runners.h"
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+constexpr std::int64_t kLoss = std::numeric_limits<std::int32_t>::min();
+// Steering of Evolution: world units of offset per pixel of drag (axis 0.1 a pixel, then 5
+// degrees' worth of radians per axis unit).
+constexpr float kEvolutionUnitsPerPixel = 0.1f * 5 * 0.017453292f;
+constexpr float kMaxPointerStep = 90;  // pixels per frame, as the shoe runner's bot
+constexpr float kScreenMargin = 40;
+
+// The world box of an object's first collider, as the physics sees it (rotation ignored).
+bool colliderBox(const SceneObject& o, Vec3& lo, Vec3& hi) {
+    Vec3 half{}, centre = o.position();
+    if (auto* b = o.getComponent<engine::BoxCollider>()) {
+        half = b->size * 0.5f;
+        centre += b->center;
+    } else if (auto* s = o.getComponent<engine::SphereCollider>()) {
+        half = {s->radius, s->radius, s->radius};
+        centre += s->center;
+    } else if (auto* c = o.getComponent<engine::CapsuleCollider>()) {
+        half = {c->radius, std::max(c->radius, c->height / 2), c->radius};
+        centre += c->center;
+    } else {
+        return false;
+    }
+    half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
+    lo = centre - half;
+    hi = centre + half;
+    return true;
+}
+
+// Whole years a time gate moves: integer division, as Evolution counts (Player's float
+// arithmetic truncates to the same years for whole numbers of these sizes).
+std::int64_t gateYears(TimeUnit unit, std::int32_t n) {
+    switch (unit) {
+        case TimeUnit::days:
+            return n / 336;
+        case TimeUnit::weeks:
+            return n / 48;
+        case TimeUnit::months:
+            return n / 12;
+        case TimeUnit::years:
+            return n;
+    }
+    return 0;
+}
+
+// What passing `o` does to a runner carrying `year`: the change of the year, or kLoss.
+std::optional<std::int64_t> effectOf(const SceneObject& o, const PhoneRunnerView& r) {
+    const std::string& tag = o.tag();
+    if (tag == "wall" || tag == "barrell") return kLoss;
+    if (tag == "devil") {
+        const DevilEnemy* d = o.getComponent<DevilEnemy>();
+        if (!d || !d->active) return std::nullopt;
+        return kLoss;
+    }
+    const OperationType* door = o.getComponent<OperationType>();
+    if (!door) return std::nullopt;
+    const std::int64_t year = r.year, n = door->number;
+    if (const std::optional<TimeUnit> unit = timeUnitOfTag(tag)) {
+        if (!door->active) return std::nullopt;
+        const std::int64_t years = gateYears(*unit, door->number);
+        if (door->type == type_operation::increase) return years;
+        if (door->type != type_operation::decrease) return 0;
+        return year - years < 1 ? kLoss : -years;
+    }
+    if (tag != "opera" || !r.isPlayer || !door->active) return std::nullopt;
+    switch (door->type) {
+        case type_operation::increase:
+            return n;
+        case type_operation::decrease:
+            return year - n < 1 ? kLoss : -n;
+        case type_operation::multi:
+            return std::clamp<std::int64_t>(year * (n - 1), -(1LL << 40), 1LL << 40);
+        case type_operation::div:
+            if (n == 0 || year / n < 1) return kLoss;
+            return year / n - year;
+        default:
+            return 0;
+    }
+}
+
+struct Item {
+    float zNear, xMin, xMax;
+    std::int64_t effect;
+};
+
+}  // namespace
+
+bool isPhoneScene(const std::string& scene) {
+    return scene == "PhoneEvolution" || scene == "PhoneChase";
+}
+
+PhoneRunnerView PhoneRunnerView::of(engine::World& world) {
+    PhoneRunnerView v;
+    if (Player* p = world.findObjectOfType<Player>()) {
+        v.runner = p;
+        v.isPlayer = true;
+        v.running = p->gamerun;
+        v.finishing = p->is_final;
+        v.year = p->counter;
+        v.x = p->object().position().x;
+        v.maxX = Player::kTrackHalfWidth;
+        v.speed = p->speed_player;
+    } else if (Evolution* e = world.findObjectOfType<Evolution>()) {
+        v.runner = e;
+        const engine::PathFollower* path = e->spline.get();
+        v.running = e->gamerun && path && path->enabled() && !e->is_final;
+        v.finishing = e->is_final;
+        v.year = e->counter;
+        v.x = e->direction.x;
+        v.maxX = Evolution::kMaxOffset;
+        v.speed = path ? std::max(path->speed, Evolution::kRunSpeed) : Evolution::kRunSpeed;
+    }
+    return v;
+}
+
+float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst) {
+    if (!r.runner) return 0;
+    const SceneObject& self = r.runner->object();
+    Vec3 selfLo, selfHi;
+    if (!colliderBox(self, selfLo, selfHi)) selfLo = selfHi = self.position();
+    const float front = selfLo.z;
+    // A careful player keeps a margin; a careless one goes well into what it touches.
+    const float rHalf = (selfHi.x - selfLo.x) / 2 + (worst ? -0.3f : 0.3f);
+    // Offsets move the runner; its x on the track is the path's (0) plus the offset.
+    const float xShift = self.position().x - r.x;
+
+    std::vector<Item> items;
+    world.forEachObject([&](SceneObject& o) {
+        if (&o == &self || o.tag().empty() || !o.activeInHierarchy()) return;
+        const std::optional<std::int64_t> effect = effectOf(o, r);
+        if (!effect) return;
+        Vec3 lo, hi;
+        if (!colliderBox(o, lo, hi) || hi.z < front) return;  // behind
+        items.push_back({lo.z, lo.x - xShift, hi.x - xShift, *effect});
+    });
+    if (items.empty()) return worst ? r.x : 0;  // the clear run-out: the car is in the middle
+
+    float rowNear = std::numeric_limits<float>::max();
+    for (const Item& it : items) rowNear = std::min(rowNear, it.zNear);
+    float best = r.x;
+    std::int64_t bestScore =
+        worst ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    float bestDistance = std::numeric_limits<float>::max();
+    for (float lane = -r.maxX; lane <= r.maxX + 1e-3f; lane += 0.25f) {
+        std::int64_t score = 0;
+        for (const Item& it : items) {
+            if (it.zNear > rowNear + 3) continue;  // a later row
+            if (lane + rHalf < it.xMin || lane - rHalf > it.xMax) continue;
+            // Doors that both count add up; a loss anywhere is a loss.
+            if (it.effect == kLoss || score == kLoss)
+                score = kLoss;
+            else
+                score += it.effect;
+        }
+        const float distance = std::fabs(lane - r.x);
+        const bool better = worst ? score < bestScore : score > bestScore;
+        if (better || (score == bestScore && distance < bestDistance)) {
+            bestScore = score;
+            best = lane;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PhoneSteering::release(engine::World& world) {
+    if (held_) world.input().setPointer(false, pointer_);
+    held_ = false;
+}
+
+void PhoneSteering::step(engine::World& world) {
+    const PhoneRunnerView r = PhoneRunnerView::of(world);
+    if (!r.runner) return;
+    const float width = world.screenSize().x;
+    const float y = world.screenSize().y / 2;
+    if (!held_) {
+        if (pointer_.x < kScreenMargin || pointer_.x > width - kScreenMargin)
+            pointer_.x = width / 2;
+        pointer_.y = y;
+        held_ = true;
+        world.input().setPointer(true, pointer_);
+        return;
+    }
+    const float dx = planPhoneLane(world, r, worst) - r.x;
+    float unitsPerPixel = kEvolutionUnitsPerPixel;
+    if (r.isPlayer) {
+        const auto* p = static_cast<const Player*>(r.runner);
+        float frame = world.time().smoothDeltaTime();
+        if (!(frame > 0)) frame = 1.0f / 60.0f;
+        unitsPerPixel = frame * p->horizontal_speed;
+    }
+    float move = 0;
+    if (std::fabs(dx) > 0.05f && unitsPerPixel > 0)
+        move = std::clamp(dx / unitsPerPixel, -kMaxPointerStep, kMaxPointerStep);
+    const float next = pointer_.x + move;
+    if (next < kScreenMargin || next > width - kScreenMargin) {
+        world.input().setPointer(false, pointer_);
+        held_ = false;
+        pointer_ = {move > 0 ? kScreenMargin * 2 : width - kScreenMargin * 2, y};
+        return;
+    }
+    // Evolution speeds up whenever the finger moves: a finger at rest stays at rest.
+    pointer_.x = next;
+    world.input().setPointer(true, pointer_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PhoneAutoplayDriver::report(engine::World& world, bool win) {
+    std::string level = "?";
+    if (CanvasManager* screen = CanvasManager::instance.get())
+        if (engine::UiText* label = screen->level_nbr_txt.get()) level = label->text;
+    const std::string prefix = "LEVEL ";
+    if (level.rfind(prefix, 0) == 0) level = level.substr(prefix.size());
+    std::printf("level=%s result=%s value=%d tier=- coins=%d\n", level.c_str(),
+                win ? "win" : "lose", year_, world.store().getInt("coin", 0));
+    std::fflush(stdout);
+    ++levelsDone_;
+}
+
+bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
+    if (done_) return false;
+    engine::World& world = *game.world;
+    AutoplayContext bot(world);
+    if (++levelFrames_ > static_cast<std::int64_t>(levelTimeLimit * 60)) {
+        std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",
+                     levelsDone_ + 1, levelTimeLimit);
+        exitCode_ = 1;
+        done_ = true;
+        return false;
+    }
+    const PhoneRunnerView r = PhoneRunnerView::of(world);
+    if (!r.runner) return true;  // not loaded yet
+    const engine::Handle<engine::Component> current = r.runner->handle<engine::Component>();
+    if (!(current == runner_)) {  // a level has been (re)loaded
+        runner_ = current;
+        phase_ = Phase::WaitStart;
+        levelFrames_ = 0;
+        steering_.release(world);
+    }
+    CanvasManager* screen = CanvasManager::instance.get();
+    const auto shown = [](const engine::Handle<engine::SceneObject>& panel) {
+        return panel && panel->activeInHierarchy();
+    };
+    switch (phase_) {
+        case Phase::WaitStart:
+            if (!bot.tap("start")) return true;
+            year_ = r.year;
+            phase_ = Phase::Running;
+            return true;
+        case Phase::Running:
+            if (r.running) year_ = r.year;
+            if (r.running) {
+                steering_.step(world);
+                return true;
+            }
+            steering_.release(world);
+            if (screen && (shown(screen->winpanel) || shown(screen->losepanel))) {
+                report(world, shown(screen->winpanel));
+                phase_ = Phase::WaitResult;
+                if (levelsDone_ >= options_.levels) {
+                    done_ = true;
+                    return false;
+                }
+            }
+            return true;
+        case Phase::WaitResult:
+            if (bot.tap(screen && shown(screen->winpanel) ? "next" : "retry"))
+                phase_ = Phase::Leaving;
+            return true;
+        case Phase::Leaving:
+            return true;
+    }
+    return true;
+}

@@ -1,0 +1,606 @@
+#include "content/phone_content.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "content/ads_placements.h"
+#include "content/economy_content.h"
+#include "content/ui_authoring.h"
+#include "run/cam_follow.h"
+#include "run/devil_enemy.h"
+#include "run/game_manager.h"
+#include "screens/canvas_manager.h"
+#include "screens/sound_manager.h"
+#include "track/shooting_targets.h"
+
+namespace content {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Shape;
+using engine::Vec3;
+using engine::World;
+
+SceneObject& sceneNode(World& world, SceneObject* parent, const std::string& name, Vec3 local) {
+    SceneObject& o = *world.createObject(name, parent);
+    o.setLocalPosition(local);
+    return o;
+}
+
+namespace {
+SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}) {
+    return sceneNode(parent.world(), &parent, name, local);
+}
+
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kGold{1.0f, 0.85f, 0.2f, 1};
+constexpr Color kUp{0.20f, 0.55f, 0.95f, 0.85f};
+constexpr Color kDown{0.90f, 0.22f, 0.20f, 0.85f};
+constexpr float kDoorWidth = 9.0f;
+constexpr float kDoorHeight = 4.5f;
+
+// A loose piece: still until the break makes it dynamic, then it falls.
+engine::Rigidbody& pieceBody(SceneObject& o) {
+    auto& body = o.addComponent<engine::Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = true;
+    return body;
+}
+
+engine::Text3D& label(SceneObject& parent, const std::string& name, Vec3 local, float size) {
+    auto& t = child(parent, name, local).addComponent<engine::Text3D>();
+    t.fontSize = size;
+    t.autoSize = true;
+    return t;
+}
+}  // namespace
+
+void look(SceneObject& o, Shape shape, Vec3 size, Color color) {
+    o.visual = engine::Visual{shape, size, color};
+}
+
+engine::BoxCollider& triggerBox(SceneObject& o, Vec3 size, Vec3 center) {
+    auto& c = o.addComponent<engine::BoxCollider>();
+    c.isTrigger = true;
+    c.size = size;
+    c.center = center;
+    return c;
+}
+
+void addKeepers(World& world, const GameConfig& config) {
+    world.createObject("GameManager")->addComponent<GameManager>();
+    world.createObject("SoundManager")->addComponent<SoundManager>().sounds =
+        soundEntries(config.economy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The screen
+
+namespace {
+engine::Template moneyAnimTemplate() {
+    engine::Template t;
+    t.name = "money_anim";
+    t.build = [](SceneObject& root) {
+        root.uiRect = engine::UiRect{0.40f, 0.20f, 0.20f, 0.05f};
+        uiText(root, "+$", 56, kGold);
+        auto& anim = root.addComponent<engine::Animator>();
+        anim.motion = [](SceneObject& self, float seconds) {
+            const float t = std::clamp(seconds / 2.0f, 0.0f, 1.0f);
+            if (self.uiRect) self.uiRect->y = 0.20f - 0.12f * t;
+            if (auto* text = self.getComponent<engine::UiText>()) text->color.a = 1 - t;
+        };
+    };
+    return t;
+}
+
+SceneObject& titled(SceneObject& canvas, const std::string& name, engine::UiRect rect, Color tint,
+                    const std::string& title) {
+    SceneObject& panel = uiNode(canvas, name, rect);
+    uiImage(panel, tint, "panel");
+    uiText(uiNode(panel, "title", {rect.x + 0.07f, rect.y + 0.05f, rect.w - 0.14f, 0.07f}), title,
+           80, kWhite);
+    return panel;
+}
+}  // namespace
+
+CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
+                                std::function<void()> onStart, std::function<void()> onRevive) {
+    SceneObject& canvas = uiNode(nullptr, world, "Canvas", {0, 0, 1, 1});
+    auto& screen = canvas.addComponent<CanvasManager>();
+    const engine::Handle<CanvasManager> h = screen.handle<CanvasManager>();
+
+    SceneObject& top = uiNode(canvas, "topbar", {0, 0.08f, 1, 0.09f});
+    screen.level_nbr_txt =
+        uiText(uiNode(top, "level_nbr_txt", {0.05f, 0.105f, 0.45f, 0.05f}), "LEVEL 1", 64, kWhite)
+            .handle<engine::UiText>();
+    uiImage(uiNode(top, "coin_icon", {0.66f, 0.11f, 0.04f, 0.04f}), kGold, "coin");
+    screen.txt_mmoney =
+        uiText(uiNode(top, "txt_mmoney", {0.71f, 0.105f, 0.25f, 0.05f}), "0", 60, kGold)
+            .handle<engine::UiText>();
+
+    SceneObject& swipe = uiNode(canvas, "swipe", {0, 0.09f, 1, 0.91f});
+    screen.swipe = swipe.handle();
+    uiText(uiNode(swipe, "hint", {0.1f, 0.40f, 0.8f, 0.05f}), hint, 56, kWhite);
+    uiButton(uiNode(swipe, "start", {0.05f, 0.25f, 0.9f, 0.5f}), "", {1, 1, 1, 0},
+             [onStart = std::move(onStart), h] {
+                 if (onStart) onStart();
+                 engine::bindMethod(h, &CanvasManager::hide_swipe_panel)();
+             });
+
+    SceneObject& ingame = uiNode(canvas, "ingame", {0, 0.09f, 1, 0.91f});
+    auto& counter =
+        uiNode(ingame, "counter", {0.3f, 0.18f, 0.4f, 0.07f}).addComponent<engine::RichText>();
+    counter.text = "1980$";
+    counter.fontSize = 80;
+    counter.color = kGold;
+    screen.counter = counter.handle<engine::RichText>();
+    addRunBanner(ingame);
+    ingame.setActive(false);
+    screen.ingame = ingame.handle();
+
+    SceneObject& win = titled(canvas, "winpanel", {0.08f, 0.25f, 0.84f, 0.5f},
+                              {0.12f, 0.45f, 0.25f, 0.95f}, "LEVEL COMPLETE!");
+    screen.level_nbr_win_panel =
+        uiText(uiNode(win, "level_nbr_win_panel", {0.25f, 0.40f, 0.5f, 0.06f}), "LEVEL 1", 64,
+               kWhite)
+            .handle<engine::UiText>();
+    uiButton(uiNode(win, "next", {0.25f, 0.60f, 0.5f, 0.08f}), "NEXT", {0.95f, 0.65f, 0.15f, 1},
+             engine::bindMethod(h, &CanvasManager::btn_next));
+    addResultBanner(win);
+    win.setActive(false);
+    screen.winpanel = win.handle();
+
+    SceneObject& lose = titled(canvas, "losepanel", {0.08f, 0.25f, 0.84f, 0.5f},
+                               {0.50f, 0.14f, 0.14f, 0.95f}, "YOU LOST");
+    if (onRevive)
+        uiButton(uiNode(lose, "revive", {0.25f, 0.46f, 0.5f, 0.08f}), "REVIVE",
+                 {0.20f, 0.60f, 0.95f, 1}, std::move(onRevive));
+    uiButton(uiNode(lose, "retry", {0.25f, 0.60f, 0.5f, 0.08f}), "RETRY", {0.95f, 0.65f, 0.15f, 1},
+             engine::bindMethod(h, &CanvasManager::btn_retry));
+    addSkipButton(lose, screen);
+    addResultBanner(lose);
+    lose.setActive(false);
+    screen.losepanel = lose.handle();
+
+    SceneObject& loading = uiNode(canvas, "loading", {0, 0, 1, 1});
+    uiImage(loading, {0.05f, 0.05f, 0.08f, 1}, "panel");
+    uiText(uiNode(loading, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64, kWhite);
+    loading.setActive(false);
+    screen.loading = loading.handle();
+
+    screen.money_anim = moneyAnimTemplate();
+    return screen;
+}
+
+void buildPhoneCamera(World& world, SceneObject& target) {
+    SceneObject& cam = sceneNode(world, nullptr, "camera", target.position() + Vec3{0, 12, -14});
+    cam.setRotation(engine::Quat::fromEuler(27, 0, 0));
+    cam.addComponent<engine::Camera>();
+    auto& follow = cam.addComponent<CamFollow>();
+    follow.target = target.handle();
+    follow.speed = 8;
+}
+
+void buildPhoneGround(World& world, float z0, float z1) {
+    SceneObject& ground = sceneNode(world, nullptr, "environment");
+    const float length = z1 - z0, mid = (z0 + z1) / 2;
+    look(child(ground, "floor", {0, -0.25f, mid}), Shape::Box,
+         {2 * kPhoneTrackHalfWidth + 2, 0.5f, length}, {0.78f, 0.80f, 0.84f, 1});
+    for (float side : {-1.0f, 1.0f}) {
+        look(child(ground, "verge", {side * (kPhoneTrackHalfWidth + 7), -0.3f, mid}), Shape::Box,
+             {12, 0.4f, length}, {0.45f, 0.72f, 0.40f, 1});
+        // Lane markings every ten units show the speed.
+        for (float z = z0; z < z1; z += 10)
+            look(child(ground, "mark", {side * 5.0f, 0.01f, z}), Shape::Box, {0.3f, 0.02f, 3},
+                 {0.95f, 0.95f, 0.95f, 1});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Doors
+
+const char* unitTag(TimeUnit unit) {
+    switch (unit) {
+        case TimeUnit::days:
+            return "days";
+        case TimeUnit::weeks:
+            return "weeks";
+        case TimeUnit::months:
+            return "months";
+        case TimeUnit::years:
+            return "years";
+    }
+    return "years";
+}
+
+std::string doorLabel(const std::string& tag, type_operation type, std::int32_t number) {
+    const std::string n = std::to_string(number);
+    switch (type) {
+        case type_operation::increase:
+        case type_operation::decrease: {
+            std::string unit;
+            if (tag != "opera")
+                for (char c : tag) unit += static_cast<char>(std::toupper(c));
+            return (type == type_operation::increase ? "+" : "-") + n +
+                   (unit.empty() ? "" : " " + unit);
+        }
+        case type_operation::multi:
+            return "x" + n;
+        case type_operation::div:
+            return "/" + n;
+        default:
+            return "?";
+    }
+}
+
+OperationType& gateDoor(SceneObject& parent, const std::string& name, float x,
+                        const std::string& tag, type_operation type, std::int32_t number) {
+    SceneObject& d = child(parent, name, {x, 0, 0});
+    d.setTag(tag);
+    triggerBox(d, {kDoorWidth, kDoorHeight, 0.8f}, {0, kDoorHeight / 2, 0});
+    auto& record = d.addComponent<OperationType>();
+    record.type = type;
+    record.number = number;
+    const bool good = type == type_operation::increase || type == type_operation::multi;
+    SceneObject& panel = child(d, "sprite", {0, kDoorHeight / 2, 0});
+    look(panel, Shape::Box, {kDoorWidth, kDoorHeight, 0.2f}, good ? kUp : kDown);
+    for (float side : {-1.0f, 1.0f})
+        look(child(d, "post", {side * (kDoorWidth / 2 + 0.15f), kDoorHeight / 2 + 0.2f, 0}),
+             Shape::Box, {0.3f, kDoorHeight + 0.4f, 0.3f}, {0.35f, 0.35f, 0.40f, 1});
+    label(d, "text", {0, kDoorHeight + 0.8f, 0}, 1.5f).text = doorLabel(tag, type, number);
+    return record;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walls, barrels, devils
+
+SceneObject& breakableWall(World& world, const std::string& name, float x0, float x1, float z) {
+    const float width = x1 - x0, height = 3.0f;
+    SceneObject& root = sceneNode(world, nullptr, name, {(x0 + x1) / 2, 0, z});
+    auto& wall = root.addComponent<WallObstacle>();
+    SceneObject& body = child(root, "obstacle");
+    body.setTag("wall");
+    triggerBox(body, {width, height, 1.0f}, {0, height / 2, 0});
+    look(child(body, "bricks", {0, height / 2, 0}), Shape::Box, {width, height, 1.0f},
+         {0.80f, 0.35f, 0.20f, 1});
+    wall.obstacle = body.handle();
+    wall.text = label(root, "text", {0, height + 1.0f, 0}, 1.6f).handle<engine::Text3D>();
+    // The bricks it breaks into, tiled just inside the intact wall.
+    const int columns = std::max(2, static_cast<int>(width / 1.5f));
+    const float brick = width / static_cast<float>(columns);
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(row * columns + c);
+            SceneObject& piece =
+                child(root, indexedName("wall_parts", i),
+                      {-width / 2 + brick * (static_cast<float>(c) + 0.5f), 0.5f + 1.0f * row, 0});
+            look(piece, Shape::Box, {brick * 0.94f, 0.94f, 0.9f},
+                 (row + c) % 2 ? Color{0.72f, 0.30f, 0.18f, 1} : Color{0.86f, 0.42f, 0.24f, 1});
+            pieceBody(piece);
+            wall.wall_parts.push_back(piece.handle());
+        }
+    }
+    return root;
+}
+
+SceneObject& breakableBarrel(World& world, const std::string& name, float x, float z) {
+    SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
+    auto& barrel = root.addComponent<BarrellObstacle>();
+    SceneObject& body = child(root, "obstacle", {0, 1.1f, 0});
+    body.setTag("barrell");
+    triggerBox(body, {1.8f, 2.2f, 1.8f});
+    look(body, Shape::Cylinder, {1.8f, 2.2f, 1.8f}, {0.20f, 0.45f, 0.25f, 1});
+    // The barrel shows the material its obstacle component puts on the intact body.
+    body.addComponent<engine::MeshRenderer>().material = {"barrel", {0.20f, 0.45f, 0.25f, 1}, {}};
+    barrel.obstacle = body.handle();
+    barrel.mats = {{"barrel_red", {0.80f, 0.20f, 0.15f, 1}, {}},
+                   {"barrel_blue", {0.15f, 0.35f, 0.80f, 1}, {}},
+                   {"barrel_green", {0.20f, 0.55f, 0.25f, 1}, {}}};
+    barrel.text = label(root, "text", {0, 3.0f, 0}, 1.4f).handle<engine::Text3D>();
+    // Eight staves around the drum.
+    for (std::size_t i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * 0.785398f;
+        SceneObject& stave = child(root, indexedName("barrell_parts", i),
+                                   {0.75f * std::sin(a), 1.1f, 0.75f * std::cos(a)});
+        stave.setLocalRotation(engine::Quat::fromEuler(0, a * 57.29578f, 0));
+        look(stave, Shape::Box, {0.6f, 2.0f, 0.15f}, {0.45f, 0.30f, 0.15f, 1});
+        pieceBody(stave);
+        barrel.barrell_parts.push_back(stave.handle());
+    }
+    return root;
+}
+
+SceneObject& devil(World& world, const std::string& name, float x, float z) {
+    SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
+    root.setTag("devil");
+    pieceBody(root);
+    triggerBox(root, {2.2f, 3.4f, 1.6f}, {0, 1.7f, 0});
+    SceneObject& figure = child(root, "figure");
+    const Color red{0.80f, 0.08f, 0.10f, 1};
+    look(child(figure, "body", {0, 1.4f, 0}), Shape::Capsule, {1.3f, 2.4f, 1.0f}, red);
+    look(child(figure, "head", {0, 3.0f, 0}), Shape::Sphere, {0.9f, 0.9f, 0.9f}, red);
+    for (float side : {-1.0f, 1.0f}) {
+        SceneObject& horn = child(figure, "horn", {side * 0.3f, 3.55f, 0});
+        horn.setLocalRotation(engine::Quat::fromEuler(0, 0, -side * 25));
+        look(horn, Shape::Cylinder, {0.15f, 0.5f, 0.15f}, {0.95f, 0.90f, 0.80f, 1});
+        look(child(figure, "eye", {side * 0.2f, 3.1f, -0.42f}), Shape::Sphere, {0.16f, 0.16f, 0.1f},
+             {1.0f, 0.9f, 0.2f, 1});
+    }
+    auto& anim = root.addComponent<engine::Animator>();
+    // "attack" lunges forward and back; "death" spins the falling body.
+    anim.motion = [start = 0.0f, last = std::string()](SceneObject& self, float seconds) mutable {
+        auto* a = self.getComponent<engine::Animator>();
+        SceneObject* f = self.findChild("figure");
+        if (!a || !f) return;
+        if (a->state != last) {
+            last = a->state;
+            start = seconds;
+        }
+        const float t = seconds - start;
+        if (last == "attack")
+            f->setLocalPosition({0, 0, -0.8f * std::sin(std::min(t * 6.0f, 3.14159f))});
+        else if (last == "death")
+            f->setLocalRotation(engine::Quat::fromEuler(-t * 240, t * 120, 0));
+    };
+    auto& d = root.addComponent<DevilEnemy>();
+    d.anim = anim.handle<engine::Animator>();
+    d.text = label(root, "text", {0, 4.4f, 0}, 1.4f).handle<engine::Text3D>();
+    return root;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phones
+
+namespace {
+// One era's phone: body, screen (a fraction of the body's face), and what sticks out.
+struct Era {
+    Vec3 body;
+    Color color;
+    float screenW, screenH;  // fraction of the body's face
+    float screenY;           // screen centre, fraction of the height above the middle
+    Color screen;
+    float antenna;  // length; 0 for none
+    bool keypad;
+    int cameras;  // lenses on the back, shown on the top edge
+};
+const std::array<Era, kPhoneEras> kEraLooks = {{
+    // 1980: a car phone, a wide handset on its cradle
+    {{0.90f, 0.35f, 0.30f}, {0.30f, 0.22f, 0.16f, 1}, 0.00f, 0.0f, 0.0f, {}, 0.35f, true, 0},
+    // 1981: the brick
+    {{0.30f, 1.00f, 0.18f},
+     {0.85f, 0.80f, 0.68f, 1},
+     0.70f,
+     0.10f,
+     0.30f,
+     {0.8f, 0.1f, 0.1f, 1},
+     0.45f,
+     true,
+     0},
+    // 1982-84: the black brick with a red display
+    {{0.30f, 0.92f, 0.18f},
+     {0.12f, 0.12f, 0.12f, 1},
+     0.75f,
+     0.10f,
+     0.30f,
+     {1.0f, 0.2f, 0.1f, 1},
+     0.40f,
+     true,
+     0},
+    // 1985: the bag phone
+    {{0.70f, 0.50f, 0.30f},
+     {0.35f, 0.33f, 0.30f, 1},
+     0.40f,
+     0.12f,
+     0.25f,
+     {0.4f, 0.8f, 0.3f, 1},
+     0.30f,
+     true,
+     0},
+    // 1986-89: grey handheld, a green line display
+    {{0.28f, 0.80f, 0.16f},
+     {0.55f, 0.56f, 0.58f, 1},
+     0.75f,
+     0.15f,
+     0.28f,
+     {0.5f, 0.8f, 0.3f, 1},
+     0.30f,
+     true,
+     0},
+    // 1990-94: dark candybar, a bigger green display
+    {{0.26f, 0.66f, 0.14f},
+     {0.18f, 0.20f, 0.22f, 1},
+     0.75f,
+     0.25f,
+     0.22f,
+     {0.6f, 0.85f, 0.35f, 1},
+     0.18f,
+     true,
+     0},
+    // 1996-99: blue-grey candybar, stub antenna
+    {{0.24f, 0.56f, 0.13f},
+     {0.30f, 0.40f, 0.60f, 1},
+     0.75f,
+     0.30f,
+     0.20f,
+     {0.7f, 0.9f, 0.5f, 1},
+     0.08f,
+     true,
+     0},
+    // 2000: the small bright one
+    {{0.21f, 0.46f, 0.12f},
+     {1.00f, 0.80f, 0.10f, 1},
+     0.75f,
+     0.30f,
+     0.18f,
+     {0.75f, 0.9f, 0.6f, 1},
+     0.00f,
+     true,
+     0},
+    // 2001-02: the silver flip, a small colour screen
+    {{0.22f, 0.50f, 0.12f},
+     {0.78f, 0.80f, 0.84f, 1},
+     0.70f,
+     0.35f,
+     0.20f,
+     {0.2f, 0.5f, 0.9f, 1},
+     0.00f,
+     true,
+     0},
+    // never reached: the organiser
+    {{0.36f, 0.46f, 0.10f},
+     {0.40f, 0.40f, 0.45f, 1},
+     0.80f,
+     0.50f,
+     0.10f,
+     {0.6f, 0.7f, 0.6f, 1},
+     0.00f,
+     true,
+     0},
+    // 2003-06: the slider, half screen
+    {{0.22f, 0.50f, 0.13f},
+     {0.10f, 0.10f, 0.12f, 1},
+     0.82f,
+     0.50f,
+     0.15f,
+     {0.3f, 0.6f, 1.0f, 1},
+     0.00f,
+     true,
+     1},
+    // 2007-08: the first touch phone
+    {{0.28f, 0.52f, 0.06f},
+     {0.75f, 0.76f, 0.80f, 1},
+     0.85f,
+     0.75f,
+     0.00f,
+     {0.1f, 0.2f, 0.5f, 1},
+     0.00f,
+     false,
+     1},
+    // 2009-11
+    {{0.30f, 0.56f, 0.06f},
+     {0.08f, 0.08f, 0.09f, 1},
+     0.86f,
+     0.78f,
+     0.00f,
+     {0.2f, 0.4f, 0.9f, 1},
+     0.00f,
+     false,
+     1},
+    // 2012-14: white, taller
+    {{0.32f, 0.62f, 0.05f},
+     {0.95f, 0.95f, 0.96f, 1},
+     0.88f,
+     0.80f,
+     0.00f,
+     {0.1f, 0.5f, 0.8f, 1},
+     0.00f,
+     false,
+     1},
+    // 2015-16: gold, bigger
+    {{0.34f, 0.68f, 0.05f},
+     {0.90f, 0.75f, 0.45f, 1},
+     0.90f,
+     0.82f,
+     0.00f,
+     {0.2f, 0.6f, 0.9f, 1},
+     0.00f,
+     false,
+     2},
+    // 2017-19: edge to edge
+    {{0.34f, 0.72f, 0.05f},
+     {0.15f, 0.15f, 0.18f, 1},
+     0.96f,
+     0.95f,
+     0.00f,
+     {0.3f, 0.3f, 0.9f, 1},
+     0.00f,
+     false,
+     2},
+    // 2020 on: the big violet one with three lenses
+    {{0.37f, 0.78f, 0.05f},
+     {0.55f, 0.35f, 0.85f, 1},
+     0.97f,
+     0.96f,
+     0.00f,
+     {0.9f, 0.4f, 0.7f, 1},
+     0.00f,
+     false,
+     3},
+}};
+}  // namespace
+
+SceneObject& phoneModel(SceneObject& parent, const std::string& name, std::size_t era) {
+    const Era& e = kEraLooks[std::min(era, kPhoneEras - 1)];
+    SceneObject& phone = child(parent, name);
+    look(phone, Shape::Box, e.body, e.color);
+    const float face = -e.body.z / 2 - 0.01f;  // the side the camera sees
+    if (e.screenW > 0)
+        look(child(phone, "screen", {0, e.screenY * e.body.y, face}), Shape::Box,
+             {e.body.x * e.screenW, e.body.y * e.screenH, 0.02f}, e.screen);
+    if (e.keypad) {
+        const float keysTop = (e.screenY - e.screenH / 2) * e.body.y - 0.04f;
+        const float keysBottom = -e.body.y / 2 + 0.06f;
+        if (keysTop > keysBottom)
+            look(child(phone, "keypad", {0, (keysTop + keysBottom) / 2, face}), Shape::Box,
+                 {e.body.x * 0.7f, keysTop - keysBottom, 0.02f}, {0.85f, 0.85f, 0.80f, 1});
+    }
+    if (e.antenna > 0)
+        look(child(phone, "antenna", {e.body.x * 0.3f, e.body.y / 2 + e.antenna / 2, 0}),
+             Shape::Cylinder, {0.05f, e.antenna, 0.05f}, {0.1f, 0.1f, 0.1f, 1});
+    for (int c = 0; c < e.cameras; ++c)
+        look(child(phone, "lens",
+                   {-e.body.x * 0.3f + 0.07f * static_cast<float>(c), e.body.y * 0.42f, face}),
+             Shape::Sphere, {0.05f, 0.05f, 0.02f}, {0.05f, 0.05f, 0.05f, 1});
+    return phone;
+}
+
+SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local, Color board) {
+    SceneObject& rack = child(parent, name, local);
+    // Six to a shelf, three shelves, on a back board.
+    constexpr int kColumns = 6;
+    constexpr float kDx = 0.75f, kDy = 1.15f;
+    for (std::size_t k = 0; k < kPhoneEras; ++k) {
+        const float col = static_cast<float>(static_cast<int>(k) % kColumns);
+        const float row = static_cast<float>(static_cast<int>(k) / kColumns);
+        SceneObject& phone = phoneModel(rack, std::to_string(k), k);
+        phone.setLocalPosition({(col - 2.5f) * kDx, 1.15f - row * kDy, 0});
+        phone.setActive(k == 0);
+    }
+    // Added after the phones, so that child k is the phone of era k.
+    look(child(rack, "board", {0, 0, 0.2f}), Shape::Box,
+         {kColumns * kDx + 0.3f, 3 * kDy + 0.3f, 0.1f}, board);
+    for (int row = 0; row < 3; ++row)
+        look(child(rack, "shelf", {0, 1.15f - row * kDy - 0.5f, -0.1f}), Shape::Box,
+             {kColumns * kDx + 0.3f, 0.06f, 0.5f}, {0.85f, 0.85f, 0.90f, 1});
+    return rack;
+}
+
+void companion(World& world, const std::string& name, float x, float z) {
+    SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
+    // The trigger reaches across the track, so that a runner anywhere on it passes her.
+    triggerBox(root, {4 * kPhoneTrackHalfWidth, 4, 1}, {-x, 2, 0});
+    SceneObject& figure = child(root, "figure");
+    const Color dress{0.95f, 0.45f, 0.70f, 1};
+    look(child(figure, "body", {0, 1.0f, 0}), Shape::Capsule, {0.8f, 1.8f, 0.8f}, dress);
+    look(child(figure, "head", {0, 2.2f, 0}), Shape::Sphere, {0.55f, 0.55f, 0.55f},
+         {0.95f, 0.75f, 0.60f, 1});
+    look(child(figure, "hair", {0, 2.35f, 0.08f}), Shape::Sphere, {0.62f, 0.5f, 0.6f},
+         {0.35f, 0.20f, 0.10f, 1});
+    auto& anim = root.addComponent<engine::Animator>();
+    // While "crawl" is set she is down on all fours, creeping along.
+    anim.motion = [](SceneObject& self, float seconds) {
+        auto* a = self.getComponent<engine::Animator>();
+        SceneObject* f = self.findChild("figure");
+        if (!a || !f) return;
+        const auto it = a->bools.find("crawl");
+        const bool crawl = it != a->bools.end() && it->second;
+        f->setLocalRotation(engine::Quat::fromEuler(crawl ? 75.0f : 0.0f, 0, 0));
+        f->setLocalPosition(
+            crawl ? Vec3{0, 0.5f + 0.1f * std::sin(seconds * 12), 0.3f * std::sin(seconds * 6)}
+                  : Vec3{});
+    };
+    root.addComponent<FEMaleAnim>();
+}
+
+}  // namespace content

@@ -1,0 +1,85 @@
+// What the two phone-evolution scenes ("PhoneEvolution", "PhoneChase") share: the game-play
+// screen, the camera, the floor, the time-unit doors, the breakable walls and barrels, the devil,
+// the phone models of every era and their racks, and the companions beside the track.
+//
+// Objects are named after the fields that hold them, arrays as F[i] (`TPhones[1]`,
+// `WallObstacle[0]`), so that scripts reach them by name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "content/game_config.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "run/operation_type.h"
+#include "track/phone_runners.h"
+
+class CanvasManager;
+
+namespace content {
+
+// The runners' track is as wide as Player may steer.
+inline constexpr float kPhoneTrackHalfWidth = 15;
+inline constexpr std::size_t kPhoneEras = 17;
+
+engine::SceneObject& sceneNode(engine::World& world, engine::SceneObject* parent,
+                               const std::string& name, engine::Vec3 local = {});
+void look(engine::SceneObject& o, engine::Shape shape, engine::Vec3 size, engine::Color color);
+engine::BoxCollider& triggerBox(engine::SceneObject& o, engine::Vec3 size,
+                                engine::Vec3 center = {});
+
+// The process-wide components a level scene brings along (a copy that meets a survivor removes
+// itself): the progress keeper first, then the sound player.
+void addKeepers(engine::World& world, const GameConfig& config);
+
+// The game-play screen of a variant: the heads-up display with the year, the start panel whose
+// full-screen `start` button runs `onStart`, the win panel (next) and the lose panel (retry, the
+// skip offer and, when `onRevive` is set, revive).
+CanvasManager& buildPhoneCanvas(engine::World& world, const std::string& hint,
+                                std::function<void()> onStart, std::function<void()> onRevive);
+
+// The follow camera behind `target`, and the ground under the track from z0 to z1.
+void buildPhoneCamera(engine::World& world, engine::SceneObject& target);
+void buildPhoneGround(engine::World& world, float z0, float z1);
+
+// A gate door: its trigger (the tag and the OperationType record) with a tinted panel and its
+// label, "+336 DAYS", "-47 WEEKS", "x2", "/0" ...
+OperationType& gateDoor(engine::SceneObject& parent, const std::string& name, float x,
+                        const std::string& tag, type_operation type, std::int32_t number);
+// The label a door shows.
+std::string doorLabel(const std::string& tag, type_operation type, std::int32_t number);
+// The unit's tag: "days", "weeks", "months", "years".
+const char* unitTag(TimeUnit unit);
+
+// A wall across [x0, x1] that breaks into bricks, a barrel that breaks into staves, a devil.
+// Each is a root object named `name` at z.
+engine::SceneObject& breakableWall(engine::World& world, const std::string& name, float x0,
+                                   float x1, float z);
+engine::SceneObject& breakableBarrel(engine::World& world, const std::string& name, float x,
+                                     float z);
+engine::SceneObject& devil(engine::World& world, const std::string& name, float x, float z);
+
+// The phone of era k (0 ... 16) as child `name` of `parent`: each era its own shape, size and
+// screen.
+engine::SceneObject& phoneModel(engine::SceneObject& parent, const std::string& name,
+                                std::size_t era);
+// A rack of 17 phones, child k the phone of era k; only child 0 (1980) shows at first.
+engine::SceneObject& phoneRack(engine::SceneObject& parent, const std::string& name,
+                               engine::Vec3 local, engine::Color board);
+
+// A companion beside the track at x, z, whose trigger reaches across the track.
+void companion(engine::World& world, const std::string& name, float x, float z);
+
+}  // namespace content
+
+namespace content {
+
+// "PhoneEvolution" (build index 3): the Evolution runner on its path (phone_evolution_scene.cpp).
+engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config);
+// "PhoneChase" (build index 4): the shooting Player runner and its car (phone_chase_scene.cpp).
+engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config);
+
+}  // namespace content
