@@ -235,10 +235,22 @@ void PhoneAutoplayDriver::report(engine::World& world, bool win) {
         if (engine::UiText* label = screen->level_nbr_txt.get()) level = label->text;
     const std::string prefix = "LEVEL ";
     if (level.rfind(prefix, 0) == 0) level = level.substr(prefix.size());
+    const std::int32_t coins = world.store().getInt("coin", 0);
     std::printf("level=%s result=%s value=%d tier=- coins=%d\n", level.c_str(),
-                win ? "win" : "lose", year_, world.store().getInt("coin", 0));
+                win ? "win" : "lose", year_, coins);
     std::fflush(stdout);
     ++levelsDone_;
+    const AutoplayLevelLine line{level, win, year_, "-", coins, false};
+    AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelEnded,
+                         .world = world,
+                         .levelsAsked = options_.levels,
+                         .line = &line});
+}
+
+void PhoneAutoplayDriver::end(engine::World& world) {
+    done_ = true;
+    AutoplayWatch::emit(
+        {.kind = AutoplayEvent::Kind::RunEnded, .world = world, .levelsAsked = options_.levels});
 }
 
 bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
@@ -249,7 +261,7 @@ bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
         std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",
                      levelsDone_ + 1, levelTimeLimit);
         exitCode_ = 1;
-        done_ = true;
+        end(world);
         return false;
     }
     const PhoneRunnerView r = PhoneRunnerView::of(world);
@@ -260,6 +272,9 @@ bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
         phase_ = Phase::WaitStart;
         levelFrames_ = 0;
         steering_.release(world);
+        AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelLoaded,
+                             .world = world,
+                             .levelsAsked = options_.levels});
     }
     CanvasManager* screen = CanvasManager::instance.get();
     const auto shown = [](const engine::Handle<engine::SceneObject>& panel) {
@@ -282,7 +297,7 @@ bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
                 report(world, shown(screen->winpanel));
                 phase_ = Phase::WaitResult;
                 if (levelsDone_ >= options_.levels) {
-                    done_ = true;
+                    end(world);
                     return false;
                 }
             }

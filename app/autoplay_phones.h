@@ -5,7 +5,8 @@
 //
 //     level=L result=win|lose value=YEAR tier=- coins=C
 //
-// (YEAR the year reached: for Evolution the year at the finish line, before it counts down).
+// (YEAR the year reached: for Evolution the year at the finish line, before it counts down),
+// and the shoe runner's bot's watchers (the summary line, the balance report) hear its levels.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,7 @@ public:
 private:
     enum class Phase { WaitStart, Running, WaitResult, Leaving };
     void report(engine::World& world, bool win);
+    void end(engine::World& world);
 
     AppOptions options_;
     Phase phase_ = Phase::WaitStart;
