@@ -57,7 +57,7 @@ engine::Text3D& label(SceneObject& parent, const std::string& name, Vec3 local, 
 }  // namespace
 
 void look(SceneObject& o, Shape shape, Vec3 size, Color color) {
-    o.visual = engine::Visual{shape, size, color};
+    o.visual = engine::Visual{shape, size, color, {}};
 }
 
 engine::BoxCollider& triggerBox(SceneObject& o, Vec3 size, Vec3 center) {
@@ -353,6 +353,7 @@ SceneObject& devil(World& world, const std::string& name, float x, float z) {
 // Phones
 
 namespace {
+constexpr float kPhoneScale = 1.4f;
 // One era's phone: body, screen (a fraction of the body's face), and what sticks out.
 struct Era {
     Vec3 body;
@@ -532,47 +533,51 @@ const std::array<Era, kPhoneEras> kEraLooks = {{
 
 SceneObject& phoneModel(SceneObject& parent, const std::string& name, std::size_t era) {
     const Era& e = kEraLooks[std::min(era, kPhoneEras - 1)];
+    constexpr float k = kPhoneScale;
+    const Vec3 size = e.body * k;
     SceneObject& phone = child(parent, name);
-    look(phone, Shape::Box, e.body, e.color);
-    const float face = -e.body.z / 2 - 0.01f;  // the side the camera sees
+    look(phone, Shape::Box, size, e.color);
+    const float face = -size.z / 2 - 0.01f;  // the side the camera sees
     if (e.screenW > 0)
-        look(child(phone, "screen", {0, e.screenY * e.body.y, face}), Shape::Box,
-             {e.body.x * e.screenW, e.body.y * e.screenH, 0.02f}, e.screen);
+        look(child(phone, "screen", {0, e.screenY * size.y, face}), Shape::Box,
+             {size.x * e.screenW, size.y * e.screenH, 0.02f}, e.screen);
     if (e.keypad) {
-        const float keysTop = (e.screenY - e.screenH / 2) * e.body.y - 0.04f;
-        const float keysBottom = -e.body.y / 2 + 0.06f;
+        const float keysTop = (e.screenY - e.screenH / 2) * size.y - 0.05f;
+        const float keysBottom = -size.y / 2 + 0.08f;
         if (keysTop > keysBottom)
             look(child(phone, "keypad", {0, (keysTop + keysBottom) / 2, face}), Shape::Box,
-                 {e.body.x * 0.7f, keysTop - keysBottom, 0.02f}, {0.85f, 0.85f, 0.80f, 1});
+                 {size.x * 0.7f, keysTop - keysBottom, 0.02f}, {0.85f, 0.85f, 0.80f, 1});
     }
     if (e.antenna > 0)
-        look(child(phone, "antenna", {e.body.x * 0.3f, e.body.y / 2 + e.antenna / 2, 0}),
-             Shape::Cylinder, {0.05f, e.antenna, 0.05f}, {0.1f, 0.1f, 0.1f, 1});
+        look(child(phone, "antenna", {size.x * 0.3f, size.y / 2 + e.antenna * k / 2, 0}),
+             Shape::Cylinder, {0.07f, e.antenna * k, 0.07f}, {0.1f, 0.1f, 0.1f, 1});
     for (int c = 0; c < e.cameras; ++c)
         look(child(phone, "lens",
-                   {-e.body.x * 0.3f + 0.07f * static_cast<float>(c), e.body.y * 0.42f, face}),
-             Shape::Sphere, {0.05f, 0.05f, 0.02f}, {0.05f, 0.05f, 0.05f, 1});
+                   {-size.x * 0.3f + 0.1f * static_cast<float>(c), size.y * 0.42f, face}),
+             Shape::Sphere, {0.07f, 0.07f, 0.03f}, {0.05f, 0.05f, 0.05f, 1});
     return phone;
 }
 
 SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local, Color board) {
     SceneObject& rack = child(parent, name, local);
-    // Six to a shelf, three shelves, on a back board.
-    constexpr int kColumns = 6;
-    constexpr float kDx = 0.75f, kDy = 1.15f;
+    // Nine to a shelf, two shelves, standing on the shelf's lip in front of a back board.
+    constexpr int kColumns = 9;
+    constexpr float kDx = 0.72f, kDy = 1.45f;
+    const float width = kColumns * kDx + 0.3f;
     for (std::size_t k = 0; k < kPhoneEras; ++k) {
         const float col = static_cast<float>(static_cast<int>(k) % kColumns);
         const float row = static_cast<float>(static_cast<int>(k) / kColumns);
         SceneObject& phone = phoneModel(rack, std::to_string(k), k);
-        phone.setLocalPosition({(col - 2.5f) * kDx, 1.15f - row * kDy, 0});
+        const float h = phone.visual ? phone.visual->size.y : 1;
+        phone.setLocalPosition({(col - (kColumns - 1) / 2.0f) * kDx, -row * kDy + h / 2, 0});
         phone.setActive(k == 0);
     }
     // Added after the phones, so that child k is the phone of era k.
-    look(child(rack, "board", {0, 0, 0.2f}), Shape::Box,
-         {kColumns * kDx + 0.3f, 3 * kDy + 0.3f, 0.1f}, board);
-    for (int row = 0; row < 3; ++row)
-        look(child(rack, "shelf", {0, 1.15f - row * kDy - 0.5f, -0.1f}), Shape::Box,
-             {kColumns * kDx + 0.3f, 0.06f, 0.5f}, {0.85f, 0.85f, 0.90f, 1});
+    look(child(rack, "board", {0, 0.55f - kDy / 2, 0.25f}), Shape::Box,
+         {width, 2 * kDy + 0.3f, 0.1f}, board);
+    for (int row = 0; row < 2; ++row)
+        look(child(rack, "shelf", {0, -static_cast<float>(row) * kDy - 0.03f, 0}), Shape::Box,
+             {width, 0.06f, 0.4f}, {0.85f, 0.85f, 0.90f, 1});
     return rack;
 }
 

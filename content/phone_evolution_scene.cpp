@@ -107,9 +107,9 @@ SceneObject& buildRunner(World& world, float pathEnd) {
     look(sceneNode(world, &figure, "head", {0, 1.25f, 0}), Shape::Sphere, {0.6f, 0.6f, 0.6f},
          {0.95f, 0.62f, 0.45f, 1});
 
-    // The racks it carries over its head, facing the camera. Which one fills is the level's.
-    SceneObject& carrier = sceneNode(world, &r, "racks", {0, 4.4f, 0.6f});
-    carrier.setLocalRotation(engine::Quat::fromEuler(-20, 0, 0));
+    // The racks it carries beside it, facing the camera. Which one fills is the level's.
+    SceneObject& carrier = sceneNode(world, &r, "racks", {-4.0f, 2.6f, 0.6f});
+    carrier.setLocalRotation(engine::Quat::fromEuler(27, 0, 0));
     const Color boards[] = {{0.15f, 0.20f, 0.35f, 1}, {0.45f, 0.30f, 0.18f, 1}};
     const std::int32_t level = GameManager::levelIn(world);
     runner.PhoneNum = static_cast<std::int32_t>(static_cast<std::uint32_t>(level) % 2u);
