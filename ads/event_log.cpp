@@ -204,7 +204,7 @@ void DesignEventLog::install() {
 }
 
 bool DesignEventLog::writeTo(const std::string& path) {
-    auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+    auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::app);
     if (!*f) return false;
     std::lock_guard lock(mutex_);
     file_ = std::move(f);

@@ -228,7 +228,8 @@ public:
     // Make it the recorder of Constant::LogDesignEvent (not from inside a recorder).
     static void install();
 
-    // Also write every event to `path` (truncated); false when it cannot be opened.
+    // Also write every event to `path`, after what it already holds (a file given by mistake
+    // loses nothing); false when it cannot be opened.
     bool writeTo(const std::string& path);
     // Stamp events with the frames of this world (counted from 1) and its unscaled seconds.
     // Main thread; a later world takes over.

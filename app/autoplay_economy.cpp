@@ -44,13 +44,12 @@ const AutoplayHooks::Registration buyBeforeStart(
         // The stored prices, not the screen's fields: on a level's first frame the screen may not
         // have started yet and still holds its defaults.
         engine::SettingsStore& store = bot.world().store();
-        const std::int32_t valuePrice = store.getInt("valuePrice", 25);
-        const std::int32_t resellPrice = store.getInt("resellPrice", 25);
+        const std::int32_t valuePrice = CanvasManager::storedPrice(store, "valuePrice");
+        const std::int32_t resellPrice = CanvasManager::storedPrice(store, "resellPrice");
         const bool value = valuePrice <= resellPrice;
         const std::int32_t price = value ? valuePrice : resellPrice;
         const std::int32_t coins = gm->Getcoin();
-        // A wrapped (negative) price would be "affordable" forever; the bot stops buying there.
-        if (price <= 0 || coins < price) return false;
+        if (coins < price) return false;
         if (!bot.tap(value ? "value" : "resell")) return false;
         std::printf("buy upgrade=%s price=%d coins=%d\n", value ? "value" : "resell", price,
                     coins - price);

@@ -1,9 +1,25 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace {
+
+// The bot plays at most this many levels in one run.
+constexpr std::uint64_t kMaxLevels = 1000000;
+
+// Plain decimal digits (no sign, no blanks, no exponent) of a value up to `max`.
+std::optional<std::uint64_t> wholeNumber(const std::string& text, std::uint64_t max) {
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v > max)
+        return std::nullopt;
+    return v;
+}
+
 std::vector<CommandLineOptions::Adder>& adders() {
     static std::vector<CommandLineOptions::Adder> list;
     return list;
@@ -30,7 +46,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--fresh", o.fresh,
                  "Start from an empty save store: in memory, or in --data-dir if that store is "
                  "empty (saved progress is never deleted)");
-    std::uint64_t seed = 0;
+    std::string seed;
     auto* seedOpt =
         app.add_option("--seed", seed, "Seed of every random draw (same seed, same run)")
             ->type_name("N");
@@ -40,10 +56,11 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         ->type_name("FILE");
     auto* autoplay =
         app.add_flag("--autoplay", o.autoplay, "Let a bot play: one line per finished level");
-    app.add_option("--levels", o.levels, "Levels the bot plays before it stops (default 15)")
-        ->check(CLI::PositiveNumber)
-        ->type_name("N")
-        ->needs(autoplay);
+    std::string levels;
+    auto* levelsOpt =
+        app.add_option("--levels", levels, "Levels the bot plays before it stops (default 15)")
+            ->type_name("N")
+            ->needs(autoplay);
     app.add_option("--script", o.scriptPath,
                    "Run a scenario file (exit 0 ok, 1 failed, 2 malformed)")
         ->check(CLI::ExistingFile)
@@ -77,6 +94,25 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         }
         o.dataDir = dataDir;
     }
-    if (*seedOpt) o.seed = seed;
+    const auto refuse = [&](const std::string& line) {
+        std::fprintf(stderr, "shoe-runner: %s (see --help)\n", line.c_str());
+        result.exitNow = true;
+        result.exitCode = 2;
+        return result;
+    };
+    if (*levelsOpt) {
+        const auto n = wholeNumber(levels, kMaxLevels);
+        if (!n || *n < 1)
+            return refuse("--levels: expected a whole number from 1 to " +
+                          std::to_string(kMaxLevels));
+        o.levels = static_cast<int>(*n);
+    }
+    if (*seedOpt) {
+        const auto n = wholeNumber(seed, UINT64_MAX);
+        if (!n)
+            return refuse("--seed: expected a whole number from 0 to " +
+                          std::to_string(UINT64_MAX));
+        o.seed = *n;
+    }
     return result;
 }

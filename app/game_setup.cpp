@@ -8,6 +8,7 @@
 #include "app/autoplay.h"
 #include "app/autoplay_phones.h"
 #include "app/scenario.h"
+#include "platform/folder_lock.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -18,6 +19,7 @@ void notice(const std::string& line) {
 
 struct StoreChoice {
     std::shared_ptr<engine::SettingsStore> store;
+    std::unique_ptr<engine::FolderLock> lock;
     std::string path;
     std::string error;
 };
@@ -33,19 +35,36 @@ StoreChoice openStore(const AppOptions& o) {
         o.dataDir ? std::filesystem::path(*o.dataDir)
                   : std::filesystem::path(engine::SqliteSettingsStore::defaultDirectory());
     const std::string path = (dir / engine::SqliteSettingsStore::fileName).string();
+    // One process per save folder, before anything in it is opened or moved. A folder that cannot
+    // be made or locked is left to the store's open to report.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    auto locked = engine::FolderLock::acquire(dir.string());
+    if (locked.outcome == engine::FolderLock::Outcome::Taken) {
+        choice.error = "shoe-runner: another shoe-runner is using " + dir.string();
+        return choice;
+    }
+    choice.lock = std::move(locked.lock);
+
     auto opened = engine::SqliteSettingsStore::open(path);
     notice(opened.notice);
+    for (const std::string& line : opened.warnings) notice(line);
     if (!opened.store) {
         if (!o.dataDir) {
             // The player's own folder is not usable: play on, but say that nothing is kept.
             notice("shoe-runner: cannot open the save store " + path + " (" + opened.error +
                    "); playing without saving progress");
-            choice.store = std::make_shared<engine::MemorySettingsStore>();
+            choice.store = std::make_shared<engine::MemorySettingsStore>("cannot open " + path +
+                                                                         " (" + opened.error + ")");
             return choice;
         }
         choice.error =
             "shoe-runner: --data-dir: cannot open the save store " + path + ": " + opened.error;
         return choice;
+    }
+    if (const std::string problem = opened.store->saveProblem(); !problem.empty()) {
+        notice("shoe-runner: the save store " + path + " cannot be written (" + problem +
+               "); playing without saving progress");
     }
     if (o.fresh && !opened.store->all().empty()) {
         choice.error = "shoe-runner: --fresh: the save store " + path +
@@ -82,6 +101,33 @@ SetupResult createGame(const AppOptions& options) {
     notice(load.notice);
     game->config = std::make_shared<const content::GameConfig>(std::move(*load.config));
 
+    // A start scene that does not exist is refused before anything runs or opens the store.
+    if (!options.scene.empty()) {
+        std::string names;
+        bool known = false;
+        for (const engine::SceneInfo& scene : content::gameScenes(game->config)) {
+            known = known || scene.name == options.scene;
+            names += (names.empty() ? "" : ", ") + scene.name;
+        }
+        if (!known) {
+            result.error = "shoe-runner: --scene: no scene named \"" + options.scene +
+                           "\" (the scenes are " + names + ")";
+            result.exitCode = 2;
+            return result;
+        }
+    }
+
+    // The script is read and checked before the store is opened: a malformed one runs nothing.
+    if (!options.scriptPath.empty()) {
+        try {
+            game->driver = loadScenario(options.scriptPath);
+        } catch (const ScenarioSyntaxError& e) {
+            result.error = std::string("error: ") + e.what();
+            result.exitCode = 2;
+            return result;
+        }
+    }
+
     StoreChoice store = openStore(options);
     if (!store.store) {
         result.error = store.error;
@@ -89,6 +135,7 @@ SetupResult createGame(const AppOptions& options) {
         return result;
     }
     game->storePath = store.path;
+    game->dataLock = std::move(store.lock);
 
     engine::Services services;
     services.store = store.store;
@@ -117,7 +164,9 @@ SetupResult createGame(const AppOptions& options) {
 SetupResult attachDriver(std::unique_ptr<GameSetup> game) {
     SetupResult result;
     const AppOptions& o = game->options;
-    if (!o.scriptPath.empty()) {
+    if (game->driver) {
+        // Read with the setup (a script).
+    } else if (!o.scriptPath.empty()) {
         try {
             game->driver = loadScenario(o.scriptPath);
         } catch (const ScenarioSyntaxError& e) {

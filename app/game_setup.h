@@ -8,6 +8,8 @@
 //                            the store there must be empty or absent: saved progress is never
 //                            deleted, so a non-empty one is refused (exit 2) rather than wiped
 //   otherwise                the player's store in SqliteSettingsStore::defaultDirectory()
+// A store in a folder is locked for the run: a second process on the same folder is refused
+// (exit 2) before it opens anything there.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,11 @@
 #include "app/frame_driver.h"
 #include "content/game_content.h"
 #include "platform/engine.h"
+#include "platform/folder_lock.h"
 
 struct GameSetup {
+    // Held for the whole run (and released last): no other process works on the same save.
+    std::unique_ptr<engine::FolderLock> dataLock;
     AppOptions options;
     std::shared_ptr<const content::GameConfig> config;
     std::unique_ptr<engine::World> world;

@@ -27,6 +27,7 @@ constexpr bool kWindowBuilt = false;
 
 #ifndef SHOE_RUNNER_HAS_WINDOW
 bool windowUsable() { return false; }
+std::string windowOnlyOption() { return {}; }
 int runWindow(GameSetup& game) { return runHeadless(game); }
 #endif
 
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
     if (!options.headless) {
         if (kWindowBuilt && windowUsable()) {
             useWindow = true;
+        } else if (const std::string option = windowOnlyOption(); !option.empty()) {
+            // A screenshot that cannot be taken is a failure, not a headless run that exits 0.
+            std::fprintf(stderr,
+                         "shoe-runner: %s needs a window, and there is no display to "
+                         "open one on\n",
+                         option.c_str());
+            return 2;
         } else {
             options.headless = true;
             std::fprintf(stderr, "shoe-runner: %s; running headless\n",
@@ -49,19 +57,20 @@ int main(int argc, char** argv) {
                                       : "this build has no window front end");
         }
     }
-    if (options.headless && options.scriptPath.empty() && !options.autoplay) {
-        // Without a window nobody can play: let the bot play instead of idling forever.
-        std::fprintf(stderr,
-                     "shoe-runner: headless without --script: the autoplay bot plays "
-                     "(%d levels)\n",
-                     options.levels);
-        options.autoplay = true;
-    }
+    const bool botInstead = options.headless && options.scriptPath.empty() && !options.autoplay;
+    // Without a window nobody can play: let the bot play instead of idling forever.
+    if (botInstead) options.autoplay = true;
 
     SetupResult setup = createGame(options);
     if (!setup.game) {
         std::fprintf(stderr, "%s\n", setup.error.c_str());
         return setup.exitCode;
+    }
+    if (botInstead) {
+        std::fprintf(stderr,
+                     "shoe-runner: headless without --script: the autoplay bot plays "
+                     "(%d levels)\n",
+                     options.levels);
     }
     setup = attachDriver(std::move(setup.game));
     if (!setup.game) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/game_setup.h"
+#include "platform/text_file.h"
 
 // ---------------------------------------------------------------------------------------------
 // Words.
@@ -62,6 +63,25 @@ std::vector<std::string> splitScenarioLine(const std::string& line) {
 // Quoted words and object paths.
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::string readableLine(std::string_view text, std::size_t maxBytes) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (out.size() >= maxBytes) {
+            out += "... (" + std::to_string(text.size()) + " bytes in all)";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 ObjectPath compileObjectPath(const std::string& text) {
     ObjectPath path;
@@ -127,6 +147,15 @@ std::int64_t ScenarioArgs::nonNegative(std::size_t i, const char* what) const {
         throw ScenarioSyntaxError(std::string(what) + ": " + inQuotes(w) +
                                   " is not a whole number of 0 or more");
     return v;
+}
+
+std::int64_t ScenarioArgs::frameCount(std::size_t i, const char* what) const {
+    const std::int64_t n = nonNegative(i, what);
+    if (n > maxFrames)
+        throw ScenarioSyntaxError(std::string(what) + ": " + inQuotes(words.at(i)) +
+                                  " is more than a day of frames (" + std::to_string(maxFrames) +
+                                  ")");
+    return n;
 }
 
 float ScenarioArgs::number(std::size_t i, const char* what) const {
@@ -238,18 +267,16 @@ std::vector<ScenarioStep> compileScenario(const std::string& file, const std::st
             if (command->runsFrames) framesSeen = true;
             steps.push_back(std::move(step));
         } catch (const ScenarioSyntaxError& e) {
-            throw ScenarioSyntaxError(where() + e.what());
+            throw ScenarioSyntaxError(readableLine(where() + e.what()));
         }
     }
     return steps;
 }
 
 std::unique_ptr<ScenarioDriver> loadScenario(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScenarioSyntaxError(path + ": cannot read the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::make_unique<ScenarioDriver>(path, compileScenario(path, text.str()));
+    const engine::TextFile file = engine::readTextFile(path, kMaxScriptBytes);
+    if (!file.ok) throw ScenarioSyntaxError(readableLine(path + ": script file " + file.error));
+    return std::make_unique<ScenarioDriver>(path, compileScenario(path, file.text));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,7 +299,8 @@ std::int64_t ScenarioRun::framesFor(double seconds) {
 void ScenarioRun::fail(const std::string& message) {
     if (failed_) return;
     failed_ = true;
-    std::fprintf(stderr, "FAIL %s:%d: %s\n", file_.c_str(), line_, message.c_str());
+    const std::string line = readableLine(file_ + ":" + std::to_string(line_) + ": " + message);
+    std::fprintf(stderr, "FAIL %s\n", line.c_str());
 }
 
 engine::Vec2 ScenarioRun::toEnginePointer(float x, float yFromTop) {

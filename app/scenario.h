@@ -40,6 +40,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -48,10 +49,17 @@
 
 struct GameSetup;
 
-// A malformed line: the message (without FILE:LINE) says what is wrong.
+// A message as one readable line: control bytes, NUL and bytes beyond ASCII shown as \xNN, and
+// cut after `maxBytes` with the length of the whole.
+inline constexpr std::size_t kMaxMessageBytes = 300;
+std::string readableLine(std::string_view text, std::size_t maxBytes = kMaxMessageBytes);
+
+// A malformed line: the message (without FILE:LINE) says what is wrong. Its bytes are escaped
+// as readableLine does, so that a NUL from the script does not end what() early.
 class ScenarioSyntaxError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ScenarioSyntaxError(const std::string& message)
+        : std::runtime_error(readableLine(message, SIZE_MAX)) {}
 };
 
 // The words of one line after the command's own words.
@@ -69,6 +77,9 @@ struct ScenarioArgs {
     // A time for a command that runs frames: a number from 0 to maxSeconds.
     float seconds(std::size_t i, const char* what) const;
     static constexpr float maxSeconds = 86400;  // a day of frames
+    // A number of frames, from 0 to a day of them (maxFrames).
+    std::int64_t frameCount(std::size_t i, const char* what) const;
+    static constexpr std::int64_t maxFrames = 86400 * 60;
     // One of `choices`; returns its index.
     std::size_t choice(std::size_t i, const std::vector<std::string>& choices) const;
 };
@@ -219,3 +230,5 @@ private:
 // Reads FILE and builds its driver. Throws ScenarioSyntaxError ("FILE:LINE: ..." or
 // "FILE: cannot read").
 std::unique_ptr<ScenarioDriver> loadScenario(const std::string& path);
+// Larger scripts are refused unread.
+inline constexpr std::size_t kMaxScriptBytes = 16 << 20;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ads/ad_formats.h"
@@ -20,6 +22,7 @@
 #include "app/scenario.h"
 #include "content/ads_content.h"
 #include "platform/ad_network.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -424,16 +427,33 @@ const ScenarioCommands::Registration registration{{
      }},
 }};
 
-// Each design event as one JSON line (name, frame, time); off by default.
+// Why FILE must not take the design events: the save store's files (settings.db and the
+// journals and moved-aside copies beside it) are refused by name, and any SQLite database by its
+// first bytes. Empty when FILE may be appended to.
+std::string analyticsFileProblem(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string store = engine::SqliteSettingsStore::fileName;
+    if (name.rfind(store, 0) == 0) return path + " is a file of the save store";
+    std::ifstream in(path, std::ios::binary);
+    char head[16] = {};
+    if (in.read(head, sizeof head) &&
+        std::string(head, sizeof head) == std::string("SQLite format 3", 16))
+        return path + " is an SQLite database";
+    return {};
+}
+
+// Each design event as one JSON line (name, frame, time), appended; off by default.
 const CommandLineOptions::Registration analyticsOption([](CLI::App& app) {
     app.add_option_function<std::string>(
            "--analytics",
            [](const std::string& path) {
+               if (const std::string problem = analyticsFileProblem(path); !problem.empty())
+                   throw CLI::ValidationError("--analytics", problem + ", not an events file");
                DesignEventLog::install();
                if (!DesignEventLog::instance().writeTo(path))
                    throw CLI::ValidationError("--analytics", "cannot write " + path);
            },
-           "Write every analytics design event to FILE, one JSON line each (name, frame, time)")
+           "Append every analytics design event to FILE, one JSON line each (name, frame, time)")
         ->type_name("FILE");
 });
 

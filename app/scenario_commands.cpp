@@ -306,7 +306,7 @@ const ScenarioCommands::Registration coreCommands{{
      .maxArgs = 1,
      .runsFrames = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const std::int64_t n = a.nonNegative(0, "N");
+         const std::int64_t n = a.frameCount(0, "N");
          return [n](ScenarioRun& run) { run.queueFrames(n); };
      }},
     {.name = "wait",

@@ -86,6 +86,12 @@ const ScenarioCommands::Registration screenshotCommand{{
 
 bool windowUsable() { return engine::windowAvailable(); }
 
+std::string windowOnlyOption() {
+    if (!flags.screenshots.empty()) return "--screenshot";
+    if (!flags.atFrames.empty()) return "--at-frame";
+    return {};
+}
+
 int runWindow(GameSetup& game) {
     if (flags.screenshots.size() != flags.atFrames.size()) {
         std::fprintf(stderr,

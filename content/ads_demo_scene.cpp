@@ -1,6 +1,7 @@
 // The ads demo scene: one button per Demoscene operation, each named after it (`SHOWIAD` ...), and
 // `back` to the menu. Started on its own (--scene AdsDemo) it brings the ads manager the boot
 // scene would have made, so the buttons have a facade to talk to.
+#include "content/save_notice.h"
 #include "content/ads_demo_scene.h"
 
 #include <string>
@@ -67,6 +68,7 @@ engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
         }
         uiButton(uiNode(&canvas, world, "back", {0.3f, 0.54f, 0.4f, 0.06f}), "BACK",
                  {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene(0); });
+        addSaveNotice(world);
     };
     return scene;
 }

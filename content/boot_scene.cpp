@@ -3,6 +3,7 @@
 //
 // Object names follow the component fields and buttons that refer to them (`loading`, `play`,
 // `players[2]`, `buy2` ...), so that scripts and tests can reach them by name.
+#include "content/save_notice.h"
 #include "content/boot_scene.h"
 
 #include <string>
@@ -162,6 +163,7 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         uiText(uiNode(&loading, world, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64);
         mainScene.loading = loading.handle();
         addAdsManager(world, config);
+        addSaveNotice(world);
     };
     return scene;
 }

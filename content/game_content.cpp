@@ -7,13 +7,20 @@
 
 namespace content {
 
-void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config) {
+std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> config) {
     if (!config) config = std::make_shared<const GameConfig>();
-    world.registerScene(bootScene(config));
-    world.registerScene(gamePlayScene(config));
-    world.registerScene(adsDemoScene(config));
-    world.registerScene(phoneEvolutionScene(config));
-    world.registerScene(phoneChaseScene(config));
+    std::vector<engine::SceneInfo> scenes;
+    scenes.push_back(bootScene(config));
+    scenes.push_back(gamePlayScene(config));
+    scenes.push_back(adsDemoScene(config));
+    scenes.push_back(phoneEvolutionScene(config));
+    scenes.push_back(phoneChaseScene(config));
+    return scenes;
+}
+
+void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config) {
+    for (engine::SceneInfo& scene : gameScenes(std::move(config)))
+        world.registerScene(std::move(scene));
 }
 
 }  // namespace content

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/save_notice.h"
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
 #include "content/gameplay_scene.h"
@@ -660,6 +661,7 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
         buildCanvas(canvas, screen, *runner.shoes);
         buildCamera(world, c, runner);
         buildEnvironment(world);
+        addSaveNotice(world);
     };
     return scene;
 }

@@ -59,6 +59,28 @@ constexpr const char* kCreateTable =
     "   kind = 1 AND value BETWEEN 0 AND 4294967295))"
     ") WITHOUT ROWID";
 
+// The table definition as SQLite keeps it for kCreateTable, learnt once from a database in memory.
+// A file whose definition differs in any byte (a damaged CHECK, a missing constraint) is not ours.
+const std::string& expectedTableSql() {
+    static const std::string sql = [] {
+        std::string out;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master", -1, &s, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW) {
+                out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return out;
+    }();
+    return sql;
+}
+
 // The companions SQLite keeps next to a database file; they belong to it and move with it.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
@@ -118,9 +140,37 @@ Step queryInt(sqlite3* db, const char* sql, std::int64_t& out) {
     return {};
 }
 
+// A key for a message: quoted, with control and non-ASCII bytes escaped, cut at 80 bytes.
+std::string printable(const std::string& key) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i == 80) {
+            out += "...";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Whether this process may write the file and create files beside it (its journal), so that a
+// database opened read-only has only itself to blame.
+bool writableHere(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    return access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
 }
 
 // Moves `from` to `to` without ever replacing a file at `to`.
@@ -254,15 +304,57 @@ Inspection inspect(const std::string& path) {
     }
     if (version != kFormatVersion) return {FileState::Damaged, "its format number is missing"};
 
+    // Bytes 18 and 19 of the header: the file format versions for writing and reading, 1 (rollback
+    // journal) or 2 (WAL). SQLite opens a file with a higher write version read-only, and every
+    // save would then fail.
+    unsigned char header[20] = {};
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        const ssize_t got = ::pread(fd, header, sizeof header, 0);
+        ::close(fd);
+        if (got == static_cast<ssize_t>(sizeof header) &&
+            (header[18] < 1 || header[18] > 2 || header[19] < 1 || header[19] > 2)) {
+            return {FileState::Damaged, "its header names an unknown file format version"};
+        }
+    }
+    {
+        Statement schema;
+        rc = sqlite3_prepare_v2(c.db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1,
+                                &schema.stmt, nullptr);
+        if (rc != SQLITE_OK) return classify(failure(c.db, rc));
+        int rows = 0;
+        bool same = true;
+        while ((rc = sqlite3_step(schema.stmt)) == SQLITE_ROW) {
+            auto text = [&](int i) {
+                const unsigned char* t = sqlite3_column_text(schema.stmt, i);
+                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+            };
+            same = same && text(0) == "table" && text(1) == "settings" && text(2) == "settings" &&
+                   text(3) == expectedTableSql();
+            ++rows;
+        }
+        if (rc != SQLITE_DONE) return classify(failure(c.db, rc));
+        if (rows != 1 || !same) {
+            return {FileState::Damaged, "its table definition is not the one the game creates"};
+        }
+    }
+
     Statement check;
     rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check.stmt, nullptr);
     if (rc != SQLITE_OK) return classify(failure(c.db, rc));
-    rc = sqlite3_step(check.stmt);
-    if (rc != SQLITE_ROW) return classify(failure(c.db, rc));
-    const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
-    if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) {
-        return {FileState::Damaged, "it fails its integrity check"};
+    // A row that breaks the table's constraints (a value that is no 32-bit int or float) is that
+    // row's problem, not the file's: loading names its key and reads it as absent.
+    bool whole = true;
+    while ((rc = sqlite3_step(check.stmt)) == SQLITE_ROW) {
+        const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
+        const std::string v = verdict ? reinterpret_cast<const char*>(verdict) : "";
+        if (v == "ok") break;
+        if (v.rfind("CHECK constraint failed in settings", 0) != 0 &&
+            v.rfind("NULL value in settings.", 0) != 0) {
+            whole = false;
+        }
     }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return classify(failure(c.db, rc));
+    if (!whole) return {FileState::Damaged, "it fails its integrity check"};
     return {FileState::Ours, {}};
 }
 
@@ -279,6 +371,8 @@ struct SqliteSettingsStore::Impl {
     // Keys whose latest change the file has not taken yet.
     std::set<std::string> unsaved;
     bool failing = false;
+    std::string saveProblem;  // why the last write did not reach the file; empty when it did
+    std::vector<std::string> warnings;  // found while loading, one line each
 
     ~Impl() {
         sqlite3_finalize(upsert);
@@ -348,18 +442,23 @@ struct SqliteSettingsStore::Impl {
                                     nullptr);
         if (rc != SQLITE_OK) return failure(db(), rc);
         while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
-            // Rows written by hand that do not fit our types are left in the file, unread.
-            if (sqlite3_column_type(all.stmt, 0) != SQLITE_TEXT) continue;
-            if (sqlite3_column_type(all.stmt, 2) != SQLITE_INTEGER) continue;
+            // Types first: reading a column as text converts it.
+            const bool typed = sqlite3_column_type(all.stmt, 0) == SQLITE_TEXT &&
+                               sqlite3_column_type(all.stmt, 1) == SQLITE_INTEGER &&
+                               sqlite3_column_type(all.stmt, 2) == SQLITE_INTEGER;
             const unsigned char* text = sqlite3_column_text(all.stmt, 0);
-            std::string key(reinterpret_cast<const char*>(text),
+            std::string key(text ? reinterpret_cast<const char*>(text) : "",
                             static_cast<std::size_t>(sqlite3_column_bytes(all.stmt, 0)));
             std::int64_t kind = sqlite3_column_int64(all.stmt, 1);
             std::int64_t raw = sqlite3_column_int64(all.stmt, 2);
-            if (kind == kKindInt && raw >= INT32_MIN && raw <= INT32_MAX) {
+            if (typed && kind == kKindInt && raw >= INT32_MIN && raw <= INT32_MAX) {
                 values[key] = static_cast<std::int32_t>(raw);
-            } else if (kind == kKindFloat && raw >= 0 && raw <= UINT32_MAX) {
+            } else if (typed && kind == kKindFloat && raw >= 0 && raw <= UINT32_MAX) {
                 values[key] = std::bit_cast<float>(static_cast<std::uint32_t>(raw));
+            } else {
+                // Written by another program: left in the file until the game writes the key.
+                warnings.push_back("settings store " + path + ": key " + printable(key) +
+                                   " holds no 32-bit integer or float; it reads as its default");
             }
         }
         if (rc != SQLITE_DONE) return failure(db(), rc);
@@ -405,11 +504,28 @@ struct SqliteSettingsStore::Impl {
                              path.c_str(), s.message.c_str());
             }
             failing = true;
+            saveProblem = s.message;
             return;
         }
         unsaved.clear();
         if (failing) std::fprintf(stderr, "settings store %s: saving again\n", path.c_str());
         failing = false;
+        saveProblem.clear();
+    }
+
+    // Makes the writes the game will make, at the edges of both kinds, and rolls them back: a
+    // file that opens but refuses them would lose every later save.
+    Step probeWrite() {
+        Step s = execute(db(), "BEGIN IMMEDIATE");
+        if (s.ok()) {
+            s = execute(
+                db(),
+                "INSERT OR REPLACE INTO settings(key, kind, value) VALUES"
+                " (char(1) || 'probe0', 0, -2147483648), (char(1) || 'probe1', 0, 2147483647),"
+                " (char(1) || 'probe2', 1, 0), (char(1) || 'probe3', 1, 4294967295)");
+        }
+        if (!sqlite3_get_autocommit(db())) execute(db(), "ROLLBACK");
+        return s;
     }
 
     void set(const std::string& key, Value value) {
@@ -483,18 +599,42 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::open(const std::string& pat
 
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    Step s = impl->start(seen.state != FileState::Ours);
-    if (!s.ok() && seen.state == FileState::Ours && isDamageCode(s.rc)) {
-        // Damage the quick check did not see, found while reading the values.
+    // Opens the file, then checks that it takes writes; what fails only because the file is
+    // damaged is returned as `damage`.
+    auto startAndProbe = [&](bool create, std::string& damage) {
+        Step s = impl->start(create);
+        if (!s.ok()) {
+            if (!create && isDamageCode(s.rc)) damage = s.message;  // beyond the quick check
+            return s;
+        }
+        const Step w = impl->probeWrite();
+        if (w.ok()) return s;
+        const int primary = w.rc & 0xff;
+        if (primary == SQLITE_CONSTRAINT || isDamageCode(w.rc) ||
+            (primary == SQLITE_READONLY && writableHere(path))) {
+            damage = "it refuses writes: " + w.message;
+        } else {
+            // Not the file's fault (a read-only file or folder, a full disk): play on, and let
+            // the player know that nothing is kept.
+            impl->saveProblem = w.message;
+        }
+        return s;
+    };
+    std::string damage;
+    Step s = startAndProbe(seen.state != FileState::Ours, damage);
+    if (!damage.empty()) {
         impl.reset();
-        if (!setAside("is damaged (" + s.message + ")", true)) {
-            return unusable("it is damaged (" + s.message + ") and " + moveError);
+        if (!setAside("is damaged (" + damage + ")", true)) {
+            return unusable("it is damaged (" + damage + ") and " + moveError);
         }
         impl = std::make_unique<Impl>();
         impl->path = path;
-        s = impl->start(true);
+        damage.clear();
+        s = startAndProbe(true, damage);
+        if (!damage.empty()) return unusable(damage);
     }
     if (!s.ok()) return unusable(s.message);
+    result.warnings = std::move(impl->warnings);
     result.store.reset(new SqliteSettingsStore(std::move(impl)));
     return result;
 }
@@ -552,6 +692,11 @@ void SqliteSettingsStore::deleteKeys(const std::vector<std::string>& keys) {
         if (impl_->values.erase(key)) present.push_back(key);
     }
     if (!present.empty() || !impl_->unsaved.empty()) impl_->persist(present);
+}
+
+std::string SqliteSettingsStore::saveProblem() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->saveProblem;
 }
 
 std::map<std::string, SettingsStore::Value> SqliteSettingsStore::all() const {

@@ -30,10 +30,17 @@ public:
     virtual void deleteKeys(const std::vector<std::string>& keys) = 0;
     // Every key with its value, sorted by key.
     virtual std::map<std::string, Value> all() const = 0;
+    // Why progress is not being kept (the last write did not reach the disk, or the store is in
+    // memory in place of a file it could not open); empty while everything is saved.
+    virtual std::string saveProblem() const { return {}; }
 };
 
 class MemorySettingsStore : public SettingsStore {
 public:
+    MemorySettingsStore() = default;
+    // A store in memory standing in for a file store that could not be opened: `saveProblem`
+    // says why nothing is kept.
+    explicit MemorySettingsStore(std::string saveProblem) : saveProblem_(std::move(saveProblem)) {}
     std::int32_t getInt(const std::string& key, std::int32_t defaultValue) const override;
     float getFloat(const std::string& key, float defaultValue) const override;
     void setInt(const std::string& key, std::int32_t value) override;
@@ -42,10 +49,12 @@ public:
     void deleteKey(const std::string& key) override;
     void deleteKeys(const std::vector<std::string>& keys) override;
     std::map<std::string, Value> all() const override;
+    std::string saveProblem() const override { return saveProblem_; }
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, Value> values_;
+    const std::string saveProblem_;
 };
 
 // The file store on SQLite (WAL journal, each write one transaction).
@@ -54,7 +63,8 @@ public:
     struct OpenResult {
         std::unique_ptr<SqliteSettingsStore> store;  // empty on failure
         std::string error;                           // why it failed
-        std::string notice;  // set when a damaged or foreign file was moved aside
+        std::string notice;                 // set when a damaged or foreign file was moved aside
+        std::vector<std::string> warnings;  // one line per row that reads as its default
     };
     // Open or create the store file at `path` (its folder is created). A damaged file, or a file
     // that is not ours, is moved aside to a new name (never overwritten or deleted) and a fresh
@@ -73,6 +83,7 @@ public:
     void deleteKey(const std::string& key) override;
     void deleteKeys(const std::vector<std::string>& keys) override;
     std::map<std::string, Value> all() const override;
+    std::string saveProblem() const override;
 
 private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include "run/game_manager.h"
 
+#include <algorithm>
+
 #include "platform/math.h"
 
 engine::Handle<GameManager> GameManager::instance;
@@ -65,7 +67,7 @@ void GameManager::update() {
 
 std::int32_t GameManager::Getlevel() { return world().store().getInt(kLevel, 0); }
 void GameManager::SetLevel(std::int32_t lv) { world().store().setInt(kLevel, lv); }
-std::int32_t GameManager::Getcoin() { return world().store().getInt(kCoin, 0); }
+std::int32_t GameManager::Getcoin() { return std::max(world().store().getInt(kCoin, 0), 0); }
 void GameManager::Setcoin(std::int32_t nbr) { world().store().setInt(kCoin, nbr); }
 std::int32_t GameManager::Getskin(std::int32_t numSkin) {
     return world().store().getInt(skinKey(numSkin), 0);

@@ -19,6 +19,8 @@ public:
 
     std::int32_t Getlevel();
     void SetLevel(std::int32_t lv);
+    // A balance below zero in the store (written by an older build or by hand) reads as 0, so
+    // that no purchase or offer ever works from a negative balance.
     std::int32_t Getcoin();
     void Setcoin(std::int32_t nbr);
     std::int32_t Getskin(std::int32_t numSkin);

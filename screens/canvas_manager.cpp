@@ -171,12 +171,21 @@ std::string CanvasManager::resellLabel(float factor) {
     return s;
 }
 
+std::int32_t CanvasManager::storedPrice(const engine::SettingsStore& store, const char* key) {
+    const std::int32_t price = store.getInt(key, 25);
+    return price < 1 ? INT32_MAX : price;
+}
+
+std::int32_t CanvasManager::nextPrice(std::int32_t price) {
+    return price > INT32_MAX / 2 ? INT32_MAX : price * 2;
+}
+
 void CanvasManager::loadUpgrades() {
     isSkip = false;
     isAds = false;
     engine::SettingsStore& store = world().store();
-    valuePrice = store.getInt("valuePrice", 25);
-    resellPrice = store.getInt("resellPrice", 25);
+    valuePrice = storedPrice(store, "valuePrice");
+    resellPrice = storedPrice(store, "resellPrice");
     value = store.getInt("value", 1);
     resell = store.getFloat("resell", 1.1f);
     setText(valueText, "+" + std::to_string(value));
@@ -207,9 +216,10 @@ std::optional<std::int32_t> CanvasManager::payUpgrade(
         RewardedAdCoins();
         return std::nullopt;
     }
-    const std::int32_t balance = engine::wrapSub(gm->Getcoin(), price);
+    // 0 <= price <= balance: the new balance never wraps.
+    const std::int32_t balance = gm->Getcoin() - price;
     gm->Setcoin(balance);
-    price = engine::wrapMul(price, 2);
+    price = nextPrice(price);
     setText(priceText, std::to_string(price));
     world().store().setInt(priceKey, price);
     return balance;

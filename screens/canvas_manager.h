@@ -52,6 +52,12 @@ public:
     void RewardSkip();
     // The resell factor as the button shows it: "1.1", "1.2", "2" ...
     static std::string resellLabel(float factor);
+    // An upgrade price as stored under `key` (default 25). Prices double up to the largest 32-bit
+    // value and stay there; a stored price below 1 can only have wrapped past it (older builds
+    // doubled without a bound), and reads as that largest value.
+    static std::int32_t storedPrice(const engine::SettingsStore& store, const char* key);
+    // The price after `price`: twice as much, at most the largest 32-bit value.
+    static std::int32_t nextPrice(std::int32_t price);
 
     // ---------------------------------------------------------------------------------------
 

@@ -1,8 +1,12 @@
 // The shoe-runner executable from the outside: the command line, the scenario runner's exit
 // codes, the save store across two runs, and the autoplay bot's output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -148,6 +152,144 @@ TEST(SaveStore, CoinsAndClosetOutliveTheProcess) {
             "'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(empty / "settings.db"));
+}
+
+// Bad input on the command line, in a config or in a script: one line naming what is wrong, exit
+// status 2, and nothing run.
+TEST(CommandLine, BadInputIsNamedInOneLineBeforeAnythingRuns) {
+    const fs::path dir = scratch("bad-input");
+    const fs::path longLine = writeScript(dir, "long.scn", std::string(10 << 20, 'x') + "\n");
+    const fs::path controls =
+        writeScript(dir, "controls.scn", std::string("frob\x01nicate\x1b[2J\0zz\n", 18));
+    const fs::path forever = writeScript(dir, "frames.scn", "frames 9223372036854775807\n");
+    struct Case {
+        std::string args;
+        std::string error;  // the whole line, or its start when it ends in "..."
+    };
+    const Case cases[] = {
+        {"--autoplay --levels 0",
+         "shoe-runner: --levels: expected a whole number from 1 to 1000000 (see --help)"},
+        {"--autoplay --levels 5x",
+         "shoe-runner: --levels: expected a whole number from 1 to 1000000 (see --help)"},
+        {"--seed -1",
+         "shoe-runner: --seed: expected a whole number from 0 to 18446744073709551615 (see "
+         "--help)"},
+        {"--seed 18446744073709551616",
+         "shoe-runner: --seed: expected a whole number from 0 to 18446744073709551615 (see "
+         "--help)"},
+        {"--seed 1e23",
+         "shoe-runner: --seed: expected a whole number from 0 to 18446744073709551615 (see "
+         "--help)"},
+        {"--headless --fresh --config /dev/zero",
+         "/dev/zero: config file is not a regular file (a device, a pipe or a socket)"},
+        {"--headless --script /dev/zero",
+         "error: /dev/zero: script file is not a regular file (a device, a pipe or a socket)"},
+        {"--headless --scene Nope",
+         "shoe-runner: --scene: no scene named \"Nope\" (the scenes are Boot, GamePlay, AdsDemo)"},
+        {"--headless --script '" + forever.string() + "'",
+         "error: " + forever.string() +
+             ":1: N: \"9223372036854775807\" is more than a day of frames (5184000)"},
+        {"--headless --script '" + controls.string() + "'",
+         "error: " + controls.string() + ":1: unknown command \"frob\\x01nicate\\x1B[2J\\x00zz\""},
+        {"--headless --script '" + longLine.string() + "'",
+         "error: " + longLine.string() + ":1: unknown command \"xxx..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args + " --data-dir '" + (dir / "data").string() + "'");
+        EXPECT_EQ(r.status, 2);
+        const std::vector<std::string> got = lines(r.err);
+        ASSERT_EQ(got.size(), 1u) << r.err.substr(0, 2000);
+        if (c.error.size() > 3 && c.error.ends_with("...")) {
+            EXPECT_EQ(got[0].rfind(c.error.substr(0, c.error.size() - 3), 0), 0u) << got[0];
+            EXPECT_LT(got[0].size(), 500u) << "the line is cut to a readable length";
+        } else {
+            EXPECT_EQ(got[0], c.error);
+        }
+        EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 2000);
+        EXPECT_FALSE(fs::exists(dir / "data" / "settings.db")) << "the store was opened";
+    }
+}
+
+TEST(CommandLine, AScreenshotWithoutADisplayFails) {
+    const fs::path dir = scratch("screenshot");
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const Result r = run("--fresh --screenshot '" + (dir / "x.png").string() + "' --at-frame 3");
+    if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(r.status, 2);
+    // SDL may first say why it found no display; a build without a window knows no --screenshot.
+    const std::vector<std::string> got = lines(r.err);
+    ASSERT_FALSE(got.empty());
+    EXPECT_NE(got.back().find("--screenshot"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+// A second game on a data folder that one game is using is turned away before it touches a file.
+TEST(SaveStore, OneProcessPerDataFolder) {
+    const fs::path data = scratch("locked") / "data";
+    fs::create_directories(data);
+    // A damaged store: a game that got through would move it aside.
+    std::ofstream(data / "settings.db") << "not a database";
+    const int held = ::open(data.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    Result r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "shoe-runner: another shoe-runner is using " + data.string() + "\n");
+    EXPECT_TRUE(r.out.empty());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.db"});
+    ::close(held);
+
+    // A game that holds the folder for a while: the second one is turned away meanwhile.
+    const fs::path script = writeScript(data.parent_path(), "long.scn", "frames 600000\n");
+    const std::string first = std::string("'") + SHOE_RUNNER_EXE + "' --headless --data-dir '" +
+                              data.string() + "' --script '" + script.string() + "' 2>/dev/null";
+    FILE* running = ::popen(first.c_str(), "r");
+    ASSERT_NE(running, nullptr);
+    bool turnedAway = false;
+    for (int attempt = 0; attempt < 200 && !turnedAway; ++attempt) {
+        r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
+        turnedAway = r.status == 2 && r.err.find("another shoe-runner") != std::string::npos;
+        if (!turnedAway) ASSERT_EQ(r.status, 0) << r.err;
+    }
+    ::pclose(running);
+    EXPECT_TRUE(turnedAway);
+    r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(SaveStore, AnalyticsNeverTruncatesAFile) {
+    const fs::path data = scratch("analytics") / "data";
+    Result r = run("--headless --autoplay --levels 1 --seed 3 --data-dir '" + data.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string store = bytes(data / "settings.db");
+    fs::copy_file(data / "settings.db", data.parent_path() / "copy.db");
+    for (const fs::path& target :
+         {data / "settings.db", data / "settings.db-wal", data.parent_path() / "copy.db"}) {
+        r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() +
+                "' --analytics '" + target.string() + "'");
+        EXPECT_EQ(r.status, 2) << target;
+        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("--analytics: " + target.string()), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(bytes(data / "settings.db"), store);
+    EXPECT_FALSE(fs::exists(data / "settings.db-wal"));
+
+    const fs::path events = data.parent_path() / "events.jsonl";
+    std::ofstream(events) << "{\"earlier\":1}\n";
+    r = run("--headless --autoplay --levels 1 --fresh --analytics '" + events.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string written = bytes(events);
+    EXPECT_EQ(written.rfind("{\"earlier\":1}\n{", 0), 0u) << written.substr(0, 200);
 }
 
 struct LevelLine {

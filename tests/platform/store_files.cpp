@@ -3,10 +3,12 @@
 // it opening is reported and touches nothing.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -148,6 +150,39 @@ INSTANTIATE_TEST_SUITE_P(
                        sql(db, "DROP TABLE settings; CREATE TABLE other(x)");
                        sqlite3_close(db);
                    }},
+        DamageCase{"OursWithADamagedCheck",
+                   [](const std::string& p) {
+                       // The float row still passes the damaged CHECK; every int write would not.
+                       {
+                           auto opened = SqliteSettingsStore::open(p);
+                           ASSERT_TRUE(opened.store);
+                           opened.store->setFloat("resell", 1.3f);
+                       }
+                       std::string bytes = readFile(p);
+                       const auto at = bytes.find("kind IN (0, 1)");
+                       ASSERT_NE(at, std::string::npos);
+                       bytes[at + 9] = '9';
+                       writeFile(p, bytes);
+                   }},
+        DamageCase{"OursWithAnUnknownWriteVersion",
+                   [](const std::string& p) {
+                       // SQLite opens it read-only: no save would ever reach it.
+                       makeOurStore(p, 3);
+                       std::string bytes = readFile(p);
+                       ASSERT_EQ(bytes[18], 2);
+                       bytes[18] = 3;
+                       writeFile(p, bytes);
+                   }},
+        DamageCase{"OursWithAnExtraTrigger",
+                   [](const std::string& p) {
+                       makeOurStore(p, 1);
+                       sqlite3* db = nullptr;
+                       ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+                       sql(db,
+                           "CREATE TRIGGER t BEFORE INSERT ON settings BEGIN "
+                           "SELECT RAISE(ABORT, 'no'); END");
+                       sqlite3_close(db);
+                   }},
         DamageCase{"AFolder",
                    [](const std::string& p) {
                        std::filesystem::create_directory(p);
@@ -277,35 +312,12 @@ TEST(StoreFiles, AnUnreadableFileIsReportedAndNotMoved) {
         if (!opened.notice.empty()) return "a notice: " + opened.notice;
         return "";
     };
-    std::string failure;
-    if (geteuid() != 0) {
-        failure = openUnreadable();
-    } else {
-        // File permissions do not bind root: the open runs in a child that has become nobody,
-        // who owns the folder and the file, so only the file's mode stands in the way.
+    if (geteuid() == 0) {
+        // Nobody owns the folder and the file, so only the file's mode stands in the way.
         ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
         ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeFds[0]);
-            const std::string f = setgid(65534) == 0 && setuid(65534) == 0
-                                      ? openUnreadable()
-                                      : std::string("cannot become the user nobody");
-            const ssize_t written = write(pipeFds[1], f.data(), f.size());
-            _exit(written == static_cast<ssize_t>(f.size()) ? 0 : 1);
-        }
-        close(pipeFds[1]);
-        char buf[512];
-        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
-            failure.append(buf, static_cast<std::size_t>(n));
-        close(pipeFds[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+    const std::string failure = store_test::asNobody(openUnreadable);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(dir.names(), names);
     chmod(path.c_str(), 0600);
@@ -372,6 +384,99 @@ TEST(StoreFiles, DefaultFolderFollowsXdgDataHomeElseHome) {
         EXPECT_EQ(SqliteSettingsStore::defaultDirectory(), c.expected)
             << "XDG_DATA_HOME=" << c.xdg.value_or("(unset)");
     }
+}
+
+TEST(StoreFiles, RowsThatAreNoIntOrFloatAreNamedAndReadAsTheirDefaults) {
+    TempDir dir;
+    const std::string path = dir.file("settings.db");
+    makeOurStore(path, 0);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sql(db, "PRAGMA ignore_check_constraints=ON");
+        sql(db,
+            "INSERT INTO settings(key, kind, value) VALUES ('value', 0, 3), ('coin', 0, 'lots'),"
+            " ('level_general', 0, 9999999999), ('resell', 1, -1), ('shoe1', 7, 200),"
+            " (CAST('skin2' AS BLOB), 0, 1), ('count', 0, 1.5)");
+        sqlite3_close(db);
+    }
+    auto opened = SqliteSettingsStore::open(path);
+    ASSERT_TRUE(opened.store) << opened.error;
+    EXPECT_EQ(opened.notice, "") << "the file is ours; only some rows are bad";
+    EXPECT_EQ(opened.store->getInt("value", 1), 3);
+    std::set<std::string> named;
+    for (const std::string& line : opened.warnings) {
+        const auto open = line.find('"'), close = line.find('"', open + 1);
+        ASSERT_NE(close, std::string::npos) << line;
+        named.insert(line.substr(open + 1, close - open - 1));
+        EXPECT_EQ(line.rfind("settings store " + path + ": key \"", 0), 0u) << line;
+        EXPECT_NE(line.find("reads as its default"), std::string::npos) << line;
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"coin", "level_general", "resell", "shoe1", "skin2",
+                                            "count"}));
+    EXPECT_EQ(opened.store->getInt("coin", 0), 0);
+    EXPECT_FLOAT_EQ(opened.store->getFloat("resell", 1.1f), 1.1f);
+    // Writing such a key replaces the bad row; the next open finds nothing to say about it.
+    opened.store->setInt("coin", 90);
+    opened.store.reset();
+    auto again = SqliteSettingsStore::open(path);
+    ASSERT_TRUE(again.store);
+    EXPECT_EQ(again.store->getInt("coin", 0), 90);
+    EXPECT_EQ(again.warnings.size(), 5u);
+}
+
+TEST(StoreFiles, AStoreThatCannotWriteStillOpensAndSaysWhy) {
+    TempDir dir;
+    const std::string path = dir.file("settings.db");
+    makeOurStore(path, 2);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    const std::string bytes = readFile(path);
+    // A read-only file is not damaged: its progress is played with, and never moved away.
+    EXPECT_EQ(store_test::asNobody([&]() -> std::string {
+                  auto opened = SqliteSettingsStore::open(path);
+                  if (!opened.store) return "not opened: " + opened.error;
+                  if (!opened.notice.empty()) return "moved: " + opened.notice;
+                  if (opened.store->getInt("closetshoe1_padding_to_fill_pages", 0) != 1)
+                      return "values not read";
+                  if (opened.store->saveProblem().empty()) return "no save problem at open";
+                  opened.store->setInt("coin", 5);
+                  if (opened.store->saveProblem().empty()) return "no save problem after a write";
+                  return "";
+              }),
+              "");
+    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(StoreFiles, AFullDiskIsASaveProblemUntilAWriteGetsThrough) {
+    TempDir dir;
+    const std::string path = dir.file("settings.db");
+    auto opened = SqliteSettingsStore::open(path);
+    ASSERT_TRUE(opened.store);
+    EXPECT_EQ(opened.store->saveProblem(), "");
+    // A file size limit stands in for the full disk: the journal cannot grow.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = before;
+    tiny.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    opened.store->setInt("coin", 70);
+    const std::string problem = opened.store->saveProblem();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_NE(problem, "");
+    EXPECT_EQ(opened.store->getInt("coin", 0), 70);
+    opened.store->setInt("level_general", 2);
+    EXPECT_EQ(opened.store->saveProblem(), "");
+    opened.store.reset();
+    auto again = SqliteSettingsStore::open(path);
+    ASSERT_TRUE(again.store);
+    EXPECT_EQ(again.store->getInt("coin", 0), 70);
+    EXPECT_EQ(again.store->getInt("level_general", 0), 2);
 }
 
 }  // namespace

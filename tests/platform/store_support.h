@@ -1,12 +1,14 @@
 // Helpers shared by the settings store tests: a scratch folder and whole-file reads.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -54,6 +56,35 @@ inline std::string readFile(const std::string& path) {
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `check` as the user nobody and returns what it returns (empty: passed), so that file modes
+// bind even when the tests run as root. Without root it runs in this process. As root the caller
+// gives the files to nobody (uid 65534) first.
+inline std::string asNobody(const std::function<std::string()>& check) {
+    if (geteuid() != 0) return check();
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(fds[0]);
+        const std::string f = setgid(65534) == 0 && setuid(65534) == 0
+                                  ? check()
+                                  : std::string("cannot become the user nobody");
+        const ssize_t written = write(fds[1], f.data(), f.size());
+        _exit(written == static_cast<ssize_t>(f.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return out.empty() ? "the check as nobody did not finish" : out;
+    return out;
 }
 
 }  // namespace store_test

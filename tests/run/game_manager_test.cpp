@@ -56,9 +56,12 @@ TEST(GameManager, SkinAccessorsLeaveTheOwnedCountAlone) {
     EXPECT_EQ(gm.Getskin(3), 1);
     EXPECT_EQ(s.store().getInt("skin3", -1), 1);
     EXPECT_EQ(gm.GetcountActive(), 1);
-    // No range checks: what is set is what is stored.
+    // What is set is what is stored; a balance below zero reads as none.
     gm.Setcoin(-40);
-    EXPECT_EQ(gm.Getcoin(), -40);
+    EXPECT_EQ(s.store().getInt("coin", 0), -40);
+    EXPECT_EQ(gm.Getcoin(), 0);
+    gm.Setcoin(-2147483647 - 1);
+    EXPECT_EQ(gm.Getcoin(), 0);
 }
 
 TEST(GameManager, DuplicateRemovesItselfButStillWritesFirstLaunchValues) {

@@ -101,7 +101,7 @@ TEST_F(CanvasFixture, LabelsAtStartShowLevelFromOneAndTheBalance) {
     };
     for (const Case& c :
          {Case{0, 0, true, "LEVEL 1", "0"}, Case{4, 77, false, "LEVEL 5", "77"},
-          Case{std::numeric_limits<std::int32_t>::max(), -3, false, "LEVEL -2147483648", "-3"}}) {
+          Case{std::numeric_limits<std::int32_t>::max(), -3, false, "LEVEL -2147483648", "0"}}) {
         SetUp();
         if (!c.fresh) {
             store->setInt("firsttime_genaral", 0);

@@ -166,6 +166,46 @@ TEST_F(UpgradeFixture, TooFewCoinsShowsGetOnTheSecondBackgroundAndBuysNothing) {
     EXPECT_TRUE(ads().calls.empty());  // no ad was ready: nothing visible happens
 }
 
+TEST_F(UpgradeFixture, PricesStopAtTheLargestValueAndCoinsNeverWrap) {
+    // From the stored state to the next purchase of "value": what is paid, the new price and the
+    // balance left. A stored price below 1 wrapped in an older build and reads as the largest.
+    constexpr std::int32_t kMax = 2147483647;
+    struct Case {
+        std::int32_t storedCoins, storedPrice;
+        bool bought;
+        std::int32_t coinsAfter, priceAfter;
+        const char* label;  // the price label on the frame after
+    };
+    const Case cases[] = {
+        {kMax, 1677721600, true, kMax - 1677721600, kMax, "GET"},
+        {kMax, 1073741823, true, kMax - 1073741823, 2147483646, "GET"},
+        {kMax, kMax, true, 0, kMax, "GET"},
+        {kMax, -939524096, true, 0, kMax, "GET"},
+        {100, -939524096, false, 100, kMax, "GET"},
+        {100, 0, false, 100, kMax, "GET"},
+        {-5, 25, false, 0, 25, "GET"},
+        {50, 25, true, 25, 50, "GET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.storedCoins << " coins, price " << c.storedPrice);
+        SetUp();
+        store->setInt("coin", c.storedCoins);
+        store->setInt("valuePrice", c.storedPrice);
+        start();
+        screen().BtnValue();
+        world->frame(kStep);
+        EXPECT_EQ(store->getInt("value", 1), c.bought ? 2 : 1);
+        EXPECT_EQ(GameManager::instance->Getcoin(), c.coinsAfter);
+        EXPECT_EQ(screen().valuePrice, c.priceAfter);
+        if (c.bought) {
+            EXPECT_EQ(store->getInt("coin", -1), c.coinsAfter)
+                << "the purchase wrapped the balance";
+            EXPECT_EQ(store->getInt("valuePrice", 0), c.priceAfter);
+        }
+        EXPECT_EQ(text("valuePriceText"), c.label);
+    }
+}
+
 TEST_F(UpgradeFixture, ResellCompoundsOnTheGateRanges) {
     store->setInt("coin", 75);
     start();
