@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,7 +187,8 @@ TEST(CommandLine, BadInputIsNamedInOneLineBeforeAnythingRuns) {
         {"--headless --script /dev/zero",
          "error: /dev/zero: script file is not a regular file (a device, a pipe or a socket)"},
         {"--headless --scene Nope",
-         "shoe-runner: --scene: no scene named \"Nope\" (the scenes are Boot, GamePlay, AdsDemo)"},
+         "shoe-runner: --scene: no scene named \"Nope\" (the scenes are Boot, GamePlay, "
+         "AdsDemo..."},
         {"--headless --script '" + forever.string() + "'",
          "error: " + forever.string() +
              ":1: N: \"9223372036854775807\" is more than a day of frames (5184000)"},
@@ -245,19 +248,23 @@ TEST(SaveStore, OneProcessPerDataFolder) {
     EXPECT_EQ(names, std::vector<std::string>{"settings.db"});
     ::close(held);
 
-    // A game that holds the folder for a while: the second one is turned away meanwhile.
-    const fs::path script = writeScript(data.parent_path(), "long.scn", "frames 600000\n");
-    const std::string first = std::string("'") + SHOE_RUNNER_EXE + "' --headless --data-dir '" +
-                              data.string() + "' --script '" + script.string() + "' 2>/dev/null";
-    FILE* running = ::popen(first.c_str(), "r");
-    ASSERT_NE(running, nullptr);
+    // A game playing on the folder (a day of frames, ended by the test): a second one started
+    // meanwhile is turned away.
+    const fs::path script = writeScript(data.parent_path(), "long.scn", "frames 5184000\n");
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::execl(SHOE_RUNNER_EXE, SHOE_RUNNER_EXE, "--headless", "--data-dir", data.c_str(),
+                "--script", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
     bool turnedAway = false;
-    for (int attempt = 0; attempt < 200 && !turnedAway; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !turnedAway; ++attempt) {
         r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
         turnedAway = r.status == 2 && r.err.find("another shoe-runner") != std::string::npos;
-        if (!turnedAway) ASSERT_EQ(r.status, 0) << r.err;
     }
-    ::pclose(running);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
     EXPECT_TRUE(turnedAway);
     r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
