@@ -49,11 +49,13 @@ const AdFormatWord* findAdFormat(std::string_view word) {
     return nullptr;
 }
 
-const char* bannerWord(BannerKind kind) {
+const AdFormatWord& bannerFormat(BannerKind kind) {
     for (const auto& f : kWords)
-        if (f.banner == kind) return f.word;
-    return "?";
+        if (f.banner == kind) return f;
+    return kWords[3];  // every kind has its row; the small banner's stands in
 }
+
+const char* bannerWord(BannerKind kind) { return bannerFormat(kind).word; }
 
 std::string adFormatWordList(bool bannersOnly) {
     std::string out;

@@ -31,7 +31,8 @@ struct AdFormatWord {
 // mediumbanner, appopen.
 std::span<const AdFormatWord> adFormatWords();
 const AdFormatWord* findAdFormat(std::string_view word);
-// The word of a banner kind ("banner", "adaptivebanner" ...).
+// The row of a banner kind, and its word ("banner", "adaptivebanner" ...).
+const AdFormatWord& bannerFormat(BannerKind kind);
 const char* bannerWord(BannerKind kind);
 // "banner, adaptivebanner, ..." for messages; `bannersOnly` lists only the banner kinds.
 std::string adFormatWordList(bool bannersOnly = false);

@@ -8,29 +8,47 @@ using M = Corvane_Admob_AdsManager;
 Corvane_MediationHandler::RewardUserDelegate M::NotifyReward;
 std::atomic<bool> M::ForeGroundedAD{false};
 FallbackList M::mediumECPM, M::lowEcpm;
-std::atomic<bool> M::Interstitial_High{true}, M::Interstitial_Medium{false},
-    M::Interstitial_Low{false};
 FallbackList M::videomediumEcpm, M::videoLowEcpm;
-std::atomic<bool> M::Video_High_Ecpm{true}, M::Video_Medium_Ecpm{false}, M::Video_Low_Ecpm{false};
 FallbackList M::SmallBannerLowEcpm, M::SmallBannerMediumECPM;
-std::atomic<bool> M::SmallBanner_High_Ecpm{true}, M::SmallBanner_Medium_Ecpm{false},
-    M::SmallBanner_LowEcpm{false};
 FallbackList M::SmallAdaptivebannerMediumEcpm, M::SmallAdaptivebannerLowEcpm;
-std::atomic<bool> M::smallAdaptiveBanner_High_Ecpm{true}, M::SmallAdaptiveBanner_Medium_Ecpm{false},
-    M::SmallAdaptiveBanner_Low_Ecpm{false};
 FallbackList M::SmallsmartBannermediumEcpm, M::SmallsmartBannerLowEcpm;
-std::atomic<bool> M::SmallSmartBanner_High_Ecpm{true}, M::SmallSmartBanner_Medium_Ecpm{false},
-    M::SmallSmartBanner_Low_Ecpm{false};
 FallbackList M::MediumbannerLowEcpm, M::MediumbannerMediumEcpm;
-std::atomic<bool> M::MediumBanner_High_Ecpm{true}, M::MediumBanner_Medium_Ecpm{false},
-    M::MediumBanner_Low_Ecpm{false};
 FallbackList M::RewardVideoMediumECPM, M::RewardVideoLowECPM;
-std::atomic<bool> M::RewardVideo_High_ECPM{true}, M::RewardVideo_Medium_Ecpm{false},
-    M::RewardVideo_Low_Ecpm{false};
 FallbackList M::RewardInterstitialMediumECPM, M::RewardInterstitialLowECPM;
-std::atomic<bool> M::RewardInterstitial_High_ECPM{true}, M::RewardInterstitial_Medium_Ecpm{false},
-    M::RewardInterstitial_Low_Ecpm{false};
 std::atomic<bool> M::isSmallBannerLoaded{false}, M::isMediumBannerLoaded{false};
+
+// Every ladder starts at High; the flags only read their ladder.
+TierLadder M::interstitialLadder;
+M::Flag M::Interstitial_High{interstitialLadder, AdTier::High},
+    M::Interstitial_Medium{interstitialLadder, AdTier::Medium},
+    M::Interstitial_Low{interstitialLadder, AdTier::Low};
+TierLadder M::videoLadder;
+M::Flag M::Video_High_Ecpm{videoLadder, AdTier::High},
+    M::Video_Medium_Ecpm{videoLadder, AdTier::Medium}, M::Video_Low_Ecpm{videoLadder, AdTier::Low};
+TierLadder M::smallBannerLadder;
+M::Flag M::SmallBanner_High_Ecpm{smallBannerLadder, AdTier::High},
+    M::SmallBanner_Medium_Ecpm{smallBannerLadder, AdTier::Medium},
+    M::SmallBanner_LowEcpm{smallBannerLadder, AdTier::Low};
+TierLadder M::smallAdaptiveBannerLadder;
+M::Flag M::smallAdaptiveBanner_High_Ecpm{smallAdaptiveBannerLadder, AdTier::High},
+    M::SmallAdaptiveBanner_Medium_Ecpm{smallAdaptiveBannerLadder, AdTier::Medium},
+    M::SmallAdaptiveBanner_Low_Ecpm{smallAdaptiveBannerLadder, AdTier::Low};
+TierLadder M::smallSmartBannerLadder;
+M::Flag M::SmallSmartBanner_High_Ecpm{smallSmartBannerLadder, AdTier::High},
+    M::SmallSmartBanner_Medium_Ecpm{smallSmartBannerLadder, AdTier::Medium},
+    M::SmallSmartBanner_Low_Ecpm{smallSmartBannerLadder, AdTier::Low};
+TierLadder M::mediumBannerLadder;
+M::Flag M::MediumBanner_High_Ecpm{mediumBannerLadder, AdTier::High},
+    M::MediumBanner_Medium_Ecpm{mediumBannerLadder, AdTier::Medium},
+    M::MediumBanner_Low_Ecpm{mediumBannerLadder, AdTier::Low};
+TierLadder M::rewardedLadder;
+M::Flag M::RewardVideo_High_ECPM{rewardedLadder, AdTier::High},
+    M::RewardVideo_Medium_Ecpm{rewardedLadder, AdTier::Medium},
+    M::RewardVideo_Low_Ecpm{rewardedLadder, AdTier::Low};
+TierLadder M::rewardedInterstitialLadder;
+M::Flag M::RewardInterstitial_High_ECPM{rewardedInterstitialLadder, AdTier::High},
+    M::RewardInterstitial_Medium_Ecpm{rewardedInterstitialLadder, AdTier::Medium},
+    M::RewardInterstitial_Low_Ecpm{rewardedInterstitialLadder, AdTier::Low};
 
 void M::resetSharedState() {
     NotifyReward = nullptr;
@@ -42,19 +60,10 @@ void M::resetSharedState() {
           &MediumbannerMediumEcpm, &RewardVideoMediumECPM, &RewardVideoLowECPM,
           &RewardInterstitialMediumECPM, &RewardInterstitialLowECPM})
         l->clear();
-    auto ladder = [](std::atomic<bool>& h, std::atomic<bool>& m, std::atomic<bool>& l) {
-        TierLadder{&h, &m, &l}.setOnly(AdTier::High);
-    };
-    ladder(Interstitial_High, Interstitial_Medium, Interstitial_Low);
-    ladder(Video_High_Ecpm, Video_Medium_Ecpm, Video_Low_Ecpm);
-    ladder(SmallBanner_High_Ecpm, SmallBanner_Medium_Ecpm, SmallBanner_LowEcpm);
-    ladder(smallAdaptiveBanner_High_Ecpm, SmallAdaptiveBanner_Medium_Ecpm,
-           SmallAdaptiveBanner_Low_Ecpm);
-    ladder(SmallSmartBanner_High_Ecpm, SmallSmartBanner_Medium_Ecpm, SmallSmartBanner_Low_Ecpm);
-    ladder(MediumBanner_High_Ecpm, MediumBanner_Medium_Ecpm, MediumBanner_Low_Ecpm);
-    ladder(RewardVideo_High_ECPM, RewardVideo_Medium_Ecpm, RewardVideo_Low_Ecpm);
-    ladder(RewardInterstitial_High_ECPM, RewardInterstitial_Medium_Ecpm,
-           RewardInterstitial_Low_Ecpm);
+    for (auto* ladder : {&interstitialLadder, &videoLadder, &smallBannerLadder,
+                         &smallAdaptiveBannerLadder, &smallSmartBannerLadder, &mediumBannerLadder,
+                         &rewardedLadder, &rewardedInterstitialLadder})
+        ladder->setOnly(AdTier::High);
     isSmallBannerLoaded = false;
     isMediumBannerLoaded = false;
     Corvane_AppOpen_AdManager::Instance().reset();
@@ -81,6 +90,14 @@ void M::onCreated() {
     settings_.IosAndroid_ID = IosAndroid_ID;
     settings_.TestAdmob_ID = TestAdmob_ID;
     core_ = std::make_shared<AdsManagerCore>(world(), settings_);
+    // The orientation a banner load needs, taken on the main thread at the start of every frame
+    // (the screen changes between frames), so that a load on an SDK thread reads it as a value.
+    core_->noteScreen(world().screenSize());
+    std::weak_ptr<AdsManagerCore> weak = core_;
+    engine::World* w = &world();  // the hook is the world's own: it runs only inside its frames
+    world().addFrameBoundaryHook([weak, w](double) {
+        if (auto core = weak.lock()) core->noteScreen(w->screenSize());
+    });
     world().device().setScreenNeverSleeps(true);
     object().dontDestroyOnLoad();
     core_->created();
@@ -174,6 +191,9 @@ void M::MissionOrLevelCompletedEventLog(const std::string& GameMode, std::int32_
 AdsManagerCore::AdsManagerCore(engine::World& world, const AdsManagerSettings& s)
     : settings(s),
       ADMOB_ID(activeAdsId(s)),
+      interstitials(interstitialWaterfall(ADMOB_ID)),
+      rewardedVideos(rewardedWaterfall(ADMOB_ID)),
+      rewardedInterstitials(rewardedInterstitialWaterfall(ADMOB_ID)),
       world_(&world),
       mainThread_(std::this_thread::get_id()),
       sceneIndex_(world.activeSceneIndex()),
@@ -226,6 +246,34 @@ int AdsManagerCore::activeSceneIndex() {
 void AdsManagerCore::log(const std::string& line) const { Logging::Log(*log_, line); }
 void AdsManagerCore::debug(const std::string& line) const { log_->info(line); }
 void AdsManagerCore::errorLine(const std::string& line) const { log_->error(line); }
+
+void AdsManagerCore::requestCurrentTier(Waterfall& w, Op op, Pending pending, LoadDone done) {
+    const AdTier tier = w.current();
+    if (pending == Pending::Move)
+        w.fallbacks.movePending(tier, entry(op));
+    else
+        w.fallbacks.addPending(tier, entry(op));
+    log(w.texts(tier).loadRequest);
+    AdmobGA_Helper::GA_Log(w.texts(tier).loadEvent);
+    requestTier(w, tier, done);
+}
+
+void AdsManagerCore::requestTier(Waterfall& w, AdTier tier, LoadDone done) {
+    auto n = network();
+    if (!n) return;
+    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
+    w.requestAd(*n, tier, [weak, tier, done](Ad ad, const engine::AdError* error) {
+        if (auto core = weak.lock()) (core.get()->*done)(tier, ad, error);
+    });
+}
+
+void AdsManagerCore::payReward() {
+    try {
+        if (M::NotifyReward) M::NotifyReward();
+    } catch (...) {
+        // The game's reward failing is the game's business; the ladder goes on.
+    }
+}
 
 void AdsManagerCore::setTimeScale(float scale) { world_->time().setTimeScale(scale); }
 

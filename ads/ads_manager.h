@@ -19,6 +19,7 @@
 #include "ads/fallback_list.h"
 #include "ads/inspection_rows.h"
 #include "ads/mediation_handler.h"
+#include "ads/waterfall.h"
 #include "platform/ads_sdk.h"
 #include "platform/ads_sdk_atomic.h"
 
@@ -66,27 +67,35 @@ public:
     AdmobAdsId TestAdmob_ID;
 
     // --- static state of the tier ladders (one set per process) ---
+    // Each format's ladder is one atomic value; its three tier flags are read-only views of it.
+    using Flag = const TierLadder::Flag;
     static RewardUserDelegate NotifyReward;  // main thread only
     static std::atomic<bool> ForeGroundedAD;
     static FallbackList mediumECPM, lowEcpm;
-    static std::atomic<bool> Interstitial_High, Interstitial_Medium, Interstitial_Low;
+    static TierLadder interstitialLadder;
+    static Flag Interstitial_High, Interstitial_Medium, Interstitial_Low;
     static FallbackList videomediumEcpm, videoLowEcpm;
-    static std::atomic<bool> Video_High_Ecpm, Video_Medium_Ecpm, Video_Low_Ecpm;
+    static TierLadder videoLadder;
+    static Flag Video_High_Ecpm, Video_Medium_Ecpm, Video_Low_Ecpm;
     static FallbackList SmallBannerLowEcpm, SmallBannerMediumECPM;
-    static std::atomic<bool> SmallBanner_High_Ecpm, SmallBanner_Medium_Ecpm, SmallBanner_LowEcpm;
+    static TierLadder smallBannerLadder;
+    static Flag SmallBanner_High_Ecpm, SmallBanner_Medium_Ecpm, SmallBanner_LowEcpm;
     static FallbackList SmallAdaptivebannerMediumEcpm, SmallAdaptivebannerLowEcpm;
-    static std::atomic<bool> smallAdaptiveBanner_High_Ecpm, SmallAdaptiveBanner_Medium_Ecpm,
+    static TierLadder smallAdaptiveBannerLadder;
+    static Flag smallAdaptiveBanner_High_Ecpm, SmallAdaptiveBanner_Medium_Ecpm,
         SmallAdaptiveBanner_Low_Ecpm;
     static FallbackList SmallsmartBannermediumEcpm, SmallsmartBannerLowEcpm;
-    static std::atomic<bool> SmallSmartBanner_High_Ecpm, SmallSmartBanner_Medium_Ecpm,
-        SmallSmartBanner_Low_Ecpm;
+    static TierLadder smallSmartBannerLadder;
+    static Flag SmallSmartBanner_High_Ecpm, SmallSmartBanner_Medium_Ecpm, SmallSmartBanner_Low_Ecpm;
     static FallbackList MediumbannerLowEcpm, MediumbannerMediumEcpm;
-    static std::atomic<bool> MediumBanner_High_Ecpm, MediumBanner_Medium_Ecpm,
-        MediumBanner_Low_Ecpm;
+    static TierLadder mediumBannerLadder;
+    static Flag MediumBanner_High_Ecpm, MediumBanner_Medium_Ecpm, MediumBanner_Low_Ecpm;
     static FallbackList RewardVideoMediumECPM, RewardVideoLowECPM;
-    static std::atomic<bool> RewardVideo_High_ECPM, RewardVideo_Medium_Ecpm, RewardVideo_Low_Ecpm;
+    static TierLadder rewardedLadder;
+    static Flag RewardVideo_High_ECPM, RewardVideo_Medium_Ecpm, RewardVideo_Low_Ecpm;
     static FallbackList RewardInterstitialMediumECPM, RewardInterstitialLowECPM;
-    static std::atomic<bool> RewardInterstitial_High_ECPM, RewardInterstitial_Medium_Ecpm,
+    static TierLadder rewardedInterstitialLadder;
+    static Flag RewardInterstitial_High_ECPM, RewardInterstitial_Medium_Ecpm,
         RewardInterstitial_Low_Ecpm;
     static std::atomic<bool> isSmallBannerLoaded, isMediumBannerLoaded;
     // Back to the start values, with every fallback list emptied (tests).
@@ -161,11 +170,12 @@ public:
     const AdsManagerSettings settings;
     const AdmobAdsId ADMOB_ID;
 
-    // Ad objects of the tiers; written on SDK threads.
-    engine::AtomicShared<engine::FullScreenAd> interstitial, interstitial2, interstitial3;
+    // The full-screen waterfalls: their ad slots (interstitial, interstitial2, interstitial3;
+    // rewardBasedVideo...; rewardedInterstitialAd...) are written on SDK threads.
+    Waterfall interstitials;
+    Waterfall rewardedVideos;
+    Waterfall rewardedInterstitials;
     engine::AtomicShared<engine::FullScreenAd> videoAd, videoAd2, videoAd3;
-    engine::AtomicShared<engine::FullScreenAd> rewardBasedVideoHighEcpm, rewardBasedVideoMediumEcpm,
-        rewardBasedVideoLowEcpm;
 
     std::atomic<bool> rewardedInterstitialLoaded{false};
     std::atomic<bool> isAdmobInitialized{false};
@@ -197,8 +207,6 @@ public:
     void WithdrawConsent();
 
     // --- rewarded interstitial (rewarded_interstitial.cpp) ---
-    engine::AtomicShared<engine::FullScreenAd> rewardedInterstitialAdHighECPM,
-        rewardedInterstitialAdMediumECPM, rewardedInterstitialAdLowECPM;
     std::atomic<bool> rewardedInterstitialHighECPMLoaded{false},
         rewardedInterstitialMediumECPMLoaded{false}, rewardedInterstitialLowECPMLoaded{false};
     void LoadRewardedInterstitial();
@@ -220,26 +228,24 @@ public:
     std::atomic<bool> isSmallAdaptiveBannerLoadRquest{false};
     void LoadBanner(BannerKind kind);
     bool IsBannerReady(BannerKind kind) const;
-    void ShowSmallBanner(BannerPosition pos);
-    void ShowSmallAdaptiveBanner(BannerPosition pos);
-    void ShowSmallSmartBanner(BannerPosition pos);
-    void ShowMediumBanner(BannerPosition pos);
-    void HideSmallBannerEvent();
-    void HideSmallAdaptiveBannerEvent();
-    void HideSmallSmartBannerEvent();
-    void HideMediumBannerEvent();
+    // The four show requests and the four hide requests: one each, told apart by the kind table.
+    void ShowBanner(BannerKind kind, BannerPosition pos);
+    void HideBanner(BannerKind kind);
     void RefreshSmallAdaptiveBannerLoad();
     BannerSlot& bannerSlot(BannerKind kind, AdTier tier);
     enum class BannerEvent { Loaded, LoadFailed, Opened, Closed, Clicked };
     void bannerEvent(BannerKind kind, AdTier tier, BannerEvent event, const engine::AdError* e);
-    std::atomic<bool> landscape_{false};  // the screen's orientation, as last seen on main
+    // The screen's orientation, noted on the main thread; a banner load on any thread reads it.
+    void noteScreen(engine::Vec2 screen) { landscape_.store(screen.x > screen.y); }
 
     // --- environment ---
     bool reachable() const;
     int activeSceneIndex();
     void noteSceneIndex(int index) { sceneIndex_.store(index); }
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
-    void log(const std::string& line) const;    // Logging.Log
+    void log(const std::string& line) const;  // Logging.Log
+    // `text` through Logging.Log or straight to the debug log; nothing when it is null.
+    void writeLine(const char* text, bool viaLogging) const;
     void debug(const std::string& line) const;  // straight to the debug log
     void errorLine(const std::string& line) const;
     engine::SettingsStore& store() const { return *store_; }
@@ -252,8 +258,18 @@ public:
 
 private:
     void setTimeScale(float scale);
+    // Calls the pending reward callback; a failure inside is the game's and is dropped.
+    void payReward();
     // Interstitial pieces.
-    void interstitialLoaded(AdTier tier, const Ad& ad, const engine::AdError* error, bool reload);
+    // The request of a full-screen format's current tier: leaves its fallback entry (moved, for
+    // the rewarded formats), logs and reports it, and asks the network; `done` gets the answer.
+    using LoadDone = void (AdsManagerCore::*)(AdTier, const Ad&, const engine::AdError*);
+    enum class Pending { Add, Move };
+    void requestCurrentTier(Waterfall& w, Op op, Pending pending, LoadDone done);
+    void requestTier(Waterfall& w, AdTier tier, LoadDone done);
+    void interstitialLoaded(AdTier tier, const Ad& ad, const engine::AdError* error);
+    void interstitialReloaded(AdTier tier, const Ad& ad, const engine::AdError* error);
+    void interstitialAnswered(AdTier tier, const Ad& ad, const engine::AdError* error, bool reload);
     void bindInterstitialEvents(AdTier tier, const Ad& ad);
     void interstitialFailedToShow(AdTier tier, const engine::AdError& e);
     void interstitialOpened(AdTier tier);
@@ -279,6 +295,7 @@ private:
     void OnConsentInfoUpdated(std::optional<engine::AdError> consentError);
     engine::ConsentRequestParameters consentParameters() const;
 
+    std::atomic<bool> landscape_{false};
     engine::World* world_;  // dereferenced on the main thread, and for the time scale (atomic)
     std::thread::id mainThread_;
     std::atomic<int> sceneIndex_{-1};
@@ -288,6 +305,11 @@ private:
     std::shared_ptr<engine::MainThreadDispatcher> dispatcher_;
     std::weak_ptr<engine::AdsSdk> network_;
 };
+
+// The waterfalls of the full-screen formats over the units of `id` (in their format files).
+Waterfall interstitialWaterfall(const AdmobAdsId& id);
+Waterfall rewardedWaterfall(const AdmobAdsId& id);
+Waterfall rewardedInterstitialWaterfall(const AdmobAdsId& id);
 
 // The active identifier record: the test one when test ads are on.
 const AdmobAdsId& activeAdsId(const AdsManagerSettings& settings);

@@ -47,7 +47,7 @@ void Corvane_AppOpen_AdManager::detach(const void* owner) {
 void Corvane_AppOpen_AdManager::reset() {
     ad.store(nullptr);
     isShowingAd = false;
-    ladder_.setOnly(AdTier::High);
+    ladder.setOnly(AdTier::High);
     loadTime = 0;
 }
 
@@ -80,17 +80,8 @@ void Corvane_AppOpen_AdManager::loaded(AdTier tier, std::shared_ptr<engine::Full
     const auto a = attachment_.load();
     const int i = static_cast<int>(tier);
     if (error) {
-        switch (tier) {
-            case AdTier::High:
-                ladder_.setOnly(AdTier::Medium);
-                break;
-            case AdTier::Medium:
-                ladder_.setOnly(AdTier::Low);
-                break;
-            case AdTier::Low:
-                ladder_.setOnly(AdTier::High);
-                break;
-        }
+        // The ladder's step-down with direct calls in place of fallback lists.
+        ladder.setOnly(tierBelow(tier));
         log(*a, kFailed[i]);
         log(*a, "QZ >> AppOpen:Failed to load the ad. (reason: " + error->fullText() + ") ");
         if (tier == AdTier::High) LoadAd_M();
@@ -112,7 +103,7 @@ void Corvane_AppOpen_AdManager::ShowAdIfAvailable() {
         LoadAd_H();
         return;
     }
-    const AdTier set = ladder_.current().value_or(AdTier::Low);
+    const AdTier set = ladder.current();
     held->setOnClosed([this, set] { HandleAdDidDismissFullScreenContent(set); });
     held->setOnFailedToShow(
         [this, set](const AdError& e) { HandleAdFailedToPresentFullScreenContent(set, e); });
@@ -164,7 +155,7 @@ void Corvane_AppOpen_AdManager::HandlePaidEvent(AdTier, const engine::AdValue& a
 
 void inspection::appOpenRows(Rows& rows) {
     auto& a = Corvane_AppOpen_AdManager::Instance();
-    rows.push_back(shared("appOpenTier", [&a] { return tierText(a.ladder_.current()); }));
+    rows.push_back(shared("appOpenTier", [&a] { return tierText(a.ladder.current()); }));
     // The unit of the held ad, or none.
     rows.push_back(shared("appOpenAd", [&a] {
         const auto ad = a.ad.load();

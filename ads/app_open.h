@@ -44,9 +44,12 @@ public:
     // The ad loaded last and not yet shown, failed or dismissed.
     engine::AtomicShared<engine::FullScreenAd> ad;
     std::atomic<bool> isShowingAd{false};  // nothing tests it
-    std::atomic<bool> High_Ecpm{true};
-    std::atomic<bool> Medium_Ecpm{false};
-    std::atomic<bool> Low_Ecpm{false};
+    // The ladder, one atomic value; its three tier flags are views of it. Only load failures move
+    // it (High, Medium, Low, back to High); the flag set at a show picks the handler set.
+    TierLadder ladder;
+    const TierLadder::Flag High_Ecpm{ladder, AdTier::High};
+    const TierLadder::Flag Medium_Ecpm{ladder, AdTier::Medium};
+    const TierLadder::Flag Low_Ecpm{ladder, AdTier::Low};
     // Milliseconds since the epoch (UTC) of the last successful load; nothing reads it.
     std::atomic<std::int64_t> loadTime{0};
 
@@ -68,13 +71,11 @@ public:
     Corvane_AppOpen_AdManager& operator=(const Corvane_AppOpen_AdManager&) = delete;
 
 private:
-    friend void inspection::appOpenRows(inspection::Rows& rows);
     Corvane_AppOpen_AdManager();
     void load(AdTier tier);
     void loaded(AdTier tier, std::shared_ptr<engine::FullScreenAd> loadedAd,
                 const engine::AdError* error);
     void log(const Attachment& a, const std::string& line) const;
-    const TierLadder ladder_{&High_Ecpm, &Medium_Ecpm, &Low_Ecpm};
 
     engine::AtomicShared<const Attachment> attachment_;
 };

@@ -1,6 +1,9 @@
 // The four banner kinds: small, small adaptive, small smart and medium. Each climbs down its own
 // High / Medium / Low ladder, but a banner is a view the network keeps on screen and refreshes by
 // itself: a load request makes the current tier's view, show and hide requests move that view.
+//
+// What sets the kinds apart is data: one row of the kind table each. The load, show, hide and
+// event handling below read the row and never ask which kind it is.
 #include <exception>
 #include <string>
 
@@ -10,54 +13,160 @@ using M = Corvane_Admob_AdsManager;
 using G = AdmobGAEvents;
 using Kind = AdsManagerCore::BannerKind;
 using Event = AdsManagerCore::BannerEvent;
+using Slot = AdsManagerCore::BannerSlot;
 
 namespace {
 
 constexpr int kindIndex(Kind k) { return static_cast<int>(k); }
 constexpr int tierIndex(AdTier t) { return static_cast<int>(t); }
 
-struct KindInfo {
-    const char* code;  // slot code of the log lines
-    TierLadder ladder;
-    FallbackList* mediumList;
-    FallbackList* lowList;
-    std::atomic<AdLoadingStatus>* status;
+// A line written through Logging.Log, or straight to the debug log.
+struct Line {
+    const char* text = nullptr;  // none: nothing is written
+    bool viaLogging = true;
 };
 
-const KindInfo& info(Kind k) {
-    using H = Corvane_MediationHandler;
-    static const KindInfo kinds[4] = {
-        {"smallBanner",
-         {&M::SmallBanner_High_Ecpm, &M::SmallBanner_Medium_Ecpm, &M::SmallBanner_LowEcpm},
-         &M::SmallBannerMediumECPM,
-         &M::SmallBannerLowEcpm,
-         &H::smallBannerStatus},
-        {"smallAdaptiveBanner",
-         {&M::smallAdaptiveBanner_High_Ecpm, &M::SmallAdaptiveBanner_Medium_Ecpm,
-          &M::SmallAdaptiveBanner_Low_Ecpm},
-         &M::SmallAdaptivebannerMediumEcpm,
-         &M::SmallAdaptivebannerLowEcpm,
-         &H::smallAdaptiveBannerStatus},
-        {"smallSmartBanner",
-         {&M::SmallSmartBanner_High_Ecpm, &M::SmallSmartBanner_Medium_Ecpm,
-          &M::SmallSmartBanner_Low_Ecpm},
-         &M::SmallsmartBannermediumEcpm,
-         &M::SmallsmartBannerLowEcpm,
-         &H::smallSmartBannerStatus},
-        {"mediumBanner",
-         {&M::MediumBanner_High_Ecpm, &M::MediumBanner_Medium_Ecpm, &M::MediumBanner_Low_Ecpm},
-         &M::MediumbannerMediumEcpm,
-         &M::MediumbannerLowEcpm,
-         &H::mediumBannerStatus},
-    };
-    return kinds[kindIndex(k)];
-}
+// What a show request does when the current tier has no view to show (or, where the kind needs
+// it, no loaded one).
+struct Missing {
+    Line line;
+    bool load = true;  // then asks for the tier's view
+};
 
-// The tier whose flag is set first, High before Medium before Low.
-bool currentTier(Kind k, AdTier& tier) {
-    const auto current = info(k).ladder.current();
-    if (current) tier = *current;
-    return current.has_value();
+// When a hide request writes its line.
+enum class HideLine { WhileDisplayed, Always, WithAView };
+
+struct KindInfo {
+    const char* code;  // slot code of the log lines
+    FallbackLadder fallbacks;
+    std::atomic<AdLoadingStatus>& status;
+    std::array<Slot AdsManagerCore::*, 3> slots;
+    // Its loaded flag: a process-wide one, or the manager's own.
+    std::atomic<bool>* sharedReady;
+    std::atomic<bool> AdsManagerCore::*ownReady;
+    // Its displayed flag (the small and the adaptive banner share one), or none.
+    std::atomic<bool> AdsManagerCore::*displayed;
+    const char* errorPrefix;  // of a failure caught by a show request
+
+    // Load requests.
+    bool needsInit = true;              // refused before the network is initialised
+    bool initOnDemand = false;          // and then starts it (outside the first scene, when online)
+    Line offline{};                     // offline: this line, the High view and the lists dropped
+    bool clearsLowerLists = false;      // a load first empties the lists below its tier
+    bool tracksRequest = false;         // the adaptive banner's pending-request flag
+    bool destroysBeforeCreate = false;  // the tier's old view goes before the new one is made
+    engine::AdPosition createdAt = engine::AdPosition::Top;
+    bool startsHidden = true;
+    bool clickable = false;  // has a clicked handler
+    // The High tier's closed and clicked handlers write a line of their own first.
+    bool highTierHandlerLines = false;
+
+    // Events.
+    AdLoadingStatus failedStatus = AdLoadingStatus::NoInventory;
+    bool lowFailureBackToHigh = false;  // else the ladder stays at Low
+    bool rebuildsOnUnrequestedFailure = false;
+
+    // Show and hide requests.
+    bool hidesOwnViewsFirst = false;
+    bool blockedBySmallOnScreen = false;
+    bool showNeedsReady = false;
+    std::array<Missing, 3> missing;
+    bool hidesCurrentTierOnly = false;
+    HideLine hideLine = HideLine::WhileDisplayed;
+
+    // Log-line words that carry no tier suffix, in every tier and in the High tier only; and
+    // what the Medium and Low loaded lines end in.
+    std::array<const char*, 2> untiered{};
+    std::array<const char*, 3> untieredAtHigh{};
+    const char* loadedEnd = "";
+};
+
+using C = AdsManagerCore;
+using H = Corvane_MediationHandler;
+
+const KindInfo kKinds[4] = {
+    {.code = "smallBanner",
+     .fallbacks = {M::smallBannerLadder, M::SmallBannerMediumECPM, M::SmallBannerLowEcpm},
+     .status = H::smallBannerStatus,
+     .slots = {&C::SmallBanner_High_ECPM, &C::SmallBanner_Medium_ECPM, &C::SmallBanner_Low_ECPM},
+     .sharedReady = &M::isSmallBannerLoaded,
+     .ownReady = nullptr,
+     .displayed = &C::IsSBannerBeingDisplayed,
+     .errorPrefix = "Small Banner Error: ",
+     .createdAt = engine::AdPosition::Top,
+     .startsHidden = false,
+     .hidesOwnViewsFirst = true,
+     .missing = {{{{"QZ >> SmallBanner_High_Ecpm Null", false}},
+                  {{"QZ >> SmallBanner_Medium_Ecpm Null", false}},
+                  {{"QZ >> SmallBanner_LowEcpm Null", false}}}}},
+    {.code = "smallAdaptiveBanner",
+     .fallbacks = {M::smallAdaptiveBannerLadder, M::SmallAdaptivebannerMediumEcpm,
+                   M::SmallAdaptivebannerLowEcpm},
+     .status = H::smallAdaptiveBannerStatus,
+     .slots = {&C::SmallAdaptiveBannerhighEcpm, &C::SmallAdaptiveBannerMediumEcpm,
+               &C::SmallAdaptiveBannerLowEcpm},
+     .sharedReady = nullptr,
+     .ownReady = &C::isSmallAdaptiveBannerLoaded,
+     .displayed = &C::IsSBannerBeingDisplayed,
+     .errorPrefix = "Small Adaptive Banner Error: ",
+     .initOnDemand = true,
+     .offline = {"QZ >> Admob: smallAdaptiveBanner:LoadRequest_NoInternet", false},
+     .clearsLowerLists = true,
+     .tracksRequest = true,
+     .destroysBeforeCreate = true,
+     .createdAt = engine::AdPosition::TopLeft,
+     .clickable = true,
+     .lowFailureBackToHigh = true,
+     .rebuildsOnUnrequestedFailure = true,
+     .blockedBySmallOnScreen = true,
+     .showNeedsReady = true,
+     .missing = {{{{"QZ >> Admob:smallAdaptiveBanner:AdNotLoaded"}},
+                  {{"QZ >> Admob:smallAdaptiveBanner:AdNotLoaded"}},
+                  {{"QZ >> Admob:smallAdaptiveBanner:AdNotLoaded_L_Ecpm"}}}},
+     .untiered = {"Closed", "Clicked"}},
+    {.code = "smallSmartBanner",
+     .fallbacks = {M::smallSmartBannerLadder, M::SmallsmartBannermediumEcpm,
+                   M::SmallsmartBannerLowEcpm},
+     .status = H::smallSmartBannerStatus,
+     .slots = {&C::SmallSmartBannerHighEcpm, &C::SmallSmartBannermediumEcpm,
+               &C::SmallSmartBannerLowEcpm},
+     .sharedReady = nullptr,
+     .ownReady = &C::isSmallSmartBannerLoaded,
+     .displayed = nullptr,
+     .errorPrefix = "Small Smart Banner Error: ",
+     .needsInit = false,
+     .destroysBeforeCreate = true,
+     .createdAt = engine::AdPosition::Top,
+     .clickable = true,
+     .highTierHandlerLines = true,
+     .missing = {{{{}, false}, {{}, false}, {{"QZ >> Admob:smallSmartBanner:AdNotLoaded"}, true}}},
+     .hidesCurrentTierOnly = true,
+     .hideLine = HideLine::WithAView,
+     .untiered = {"Closed", "Clicked"},
+     .untieredAtHigh = {"LoadRequest", "Loaded", "Displayed"},
+     .loadedEnd = ")"},
+    {.code = "mediumBanner",
+     .fallbacks = {M::mediumBannerLadder, M::MediumbannerMediumEcpm, M::MediumbannerLowEcpm},
+     .status = H::mediumBannerStatus,
+     .slots = {&C::MediumBannerHighEcpm, &C::MediumBannerMediumEcpm, &C::MediumBannerLowEcpm},
+     .sharedReady = &M::isMediumBannerLoaded,
+     .ownReady = nullptr,
+     .displayed = &C::isMBannerBeingDisplayed,
+     .errorPrefix = "Medium Banner Error: ",
+     .createdAt = engine::AdPosition::Center,
+     .failedStatus = AdLoadingStatus::NotLoaded,
+     .missing = {{{{"QZ >> MediumBanner_High_Ecpm Null", false}},
+                  {{"QZ >> MediumBanner_Medium_Ecpm Null", false}},
+                  {{"QZ >> Admob:mediumBanner:AdNotLoaded"}}}},
+     .hideLine = HideLine::Always,
+     .untiered = {"Closed"}},
+};
+
+const KindInfo& info(Kind k) { return kKinds[kindIndex(k)]; }
+
+template <class Core>
+auto& readyFlag(Core& c, const KindInfo& ki) {
+    return ki.sharedReady ? *ki.sharedReady : c.*ki.ownReady;
 }
 
 // The event of a kind and tier: the enumeration runs High, Medium, Low within a kind and small,
@@ -66,59 +175,22 @@ G eventOf(G smallHigh, Kind k, AdTier t) {
     return static_cast<G>(static_cast<int>(smallHigh) + 3 * kindIndex(k) + tierIndex(t));
 }
 
-const char* tierLetter(AdTier t) {
-    static const char* letters[3] = {"H", "M", "L"};
-    return letters[tierIndex(t)];
+bool listed(const auto& words, const std::string& word) {
+    for (const char* w : words)
+        if (w && word == w) return true;
+    return false;
 }
 
-std::string ruleLine(Kind k, const char* word, AdTier t) {
-    return std::string("QZ >> Admob:") + info(k).code + ":" + word + "_" + tierLetter(t) + "_Ecpm";
-}
-
-std::string fixedLine(Kind k, const char* word) {
-    return std::string("QZ >> Admob:") + info(k).code + ":" + word;
-}
-
-// The log line of an event word, with the few lines that do not follow the rule.
+// The log line of an event word: "QZ >> Admob:<code>:<word>_<tier>_Ecpm", with the kind's
+// exceptions.
 std::string lineOf(Kind k, const char* word, AdTier t) {
-    const std::string w = word;
-    const bool high = t == AdTier::High;
-    if (k == Kind::SmallAdaptive && (w == "Closed" || w == "Clicked")) return fixedLine(k, word);
-    if (k == Kind::Medium && w == "Closed") return fixedLine(k, word);
-    if (k == Kind::SmallSmart) {
-        if (w == "Closed" || w == "Clicked") return fixedLine(k, word);
-        if (high && (w == "LoadRequest" || w == "Loaded" || w == "Displayed"))
-            return fixedLine(k, word);
-        if (w == "Loaded") return ruleLine(k, word, t) + ")";
-    }
-    return ruleLine(k, word, t);
-}
-
-const std::string& unitOf(const AdmobAdsId& id, Kind k, AdTier t) {
-    const std::string* units[3];
-    if (k == Kind::Medium) {
-        units[0] = &id.ADMOB_MEDIUMBANNER_AD_ID_HIGH__ECPM;
-        units[1] = &id.ADMOB_MEDIUMBANNER_AD_ID_MEDIUM__ECPM;
-        units[2] = &id.ADMOB_MEDIUMBANNER_AD_ID_LOW__ECPM;
-    } else {
-        units[0] = &id.ADMOB_BANNER_AD_ID_HIGH__ECPM;
-        units[1] = &id.ADMOB_BANNER_AD_ID_MEDIUM__ECPM;
-        units[2] = &id.ADMOB_BANNER_AD_ID_LOW__ECPM;
-    }
-    return *units[tierIndex(t)];
-}
-
-engine::AdPosition creationPosition(Kind k) {
-    switch (k) {
-        case Kind::Small:
-        case Kind::SmallSmart:
-            return engine::AdPosition::Top;
-        case Kind::SmallAdaptive:
-            return engine::AdPosition::TopLeft;
-        case Kind::Medium:
-            break;
-    }
-    return engine::AdPosition::Center;
+    const KindInfo& ki = info(k);
+    const std::string fixed = std::string("QZ >> Admob:") + ki.code + ":" + word;
+    if (listed(ki.untiered, word) || (t == AdTier::High && listed(ki.untieredAtHigh, word)))
+        return fixed;
+    static const char* letters[3] = {"_H_Ecpm", "_M_Ecpm", "_L_Ecpm"};
+    const std::string end = std::string(word) == "Loaded" ? ki.loadedEnd : "";
+    return fixed + letters[tierIndex(t)] + end;
 }
 
 engine::AdPosition toNetwork(BannerPosition pos) {
@@ -132,50 +204,6 @@ void present(engine::BannerView& view, BannerPosition pos) {
     view.setPosition(toNetwork(pos));
 }
 
-}  // namespace
-
-AdsManagerCore::BannerSlot& AdsManagerCore::bannerSlot(Kind k, AdTier t) {
-    BannerSlot* slots[4][3] = {
-        {&SmallBanner_High_ECPM, &SmallBanner_Medium_ECPM, &SmallBanner_Low_ECPM},
-        {&SmallAdaptiveBannerhighEcpm, &SmallAdaptiveBannerMediumEcpm, &SmallAdaptiveBannerLowEcpm},
-        {&SmallSmartBannerHighEcpm, &SmallSmartBannermediumEcpm, &SmallSmartBannerLowEcpm},
-        {&MediumBannerHighEcpm, &MediumBannerMediumEcpm, &MediumBannerLowEcpm},
-    };
-    return *slots[kindIndex(k)][tierIndex(t)];
-}
-
-bool AdsManagerCore::IsBannerReady(Kind k) const {
-    switch (k) {
-        case Kind::Small:
-            return M::isSmallBannerLoaded;
-        case Kind::SmallAdaptive:
-            return isSmallAdaptiveBannerLoaded;
-        case Kind::SmallSmart:
-            return isSmallSmartBannerLoaded;
-        case Kind::Medium:
-            break;
-    }
-    return M::isMediumBannerLoaded;
-}
-
-namespace {
-void setReady(AdsManagerCore& c, Kind k, bool ready) {
-    switch (k) {
-        case Kind::Small:
-            M::isSmallBannerLoaded = ready;
-            return;
-        case Kind::SmallAdaptive:
-            c.isSmallAdaptiveBannerLoaded = ready;
-            return;
-        case Kind::SmallSmart:
-            c.isSmallSmartBannerLoaded = ready;
-            return;
-        case Kind::Medium:
-            M::isMediumBannerLoaded = ready;
-            return;
-    }
-}
-
 // The fallback entry of a kind's load request; its operation number keeps it apart from the
 // full-screen formats' entries of the same core.
 FallbackList::Entry bannerEntry(AdsManagerCore& c, Kind k) {
@@ -185,69 +213,62 @@ FallbackList::Entry bannerEntry(AdsManagerCore& c, Kind k) {
             }};
 }
 
-// Takes back the entry a load of tier `t` registered for the tier below.
-void withdraw(AdsManagerCore& c, Kind k, AdTier t) {
-    if (t == AdTier::High) info(k).mediumList->remove(bannerEntry(c, k));
-    if (t == AdTier::Medium) info(k).lowList->remove(bannerEntry(c, k));
-}
 }  // namespace
+
+Slot& AdsManagerCore::bannerSlot(Kind k, AdTier t) { return this->*info(k).slots[tierIndex(t)]; }
+
+bool AdsManagerCore::IsBannerReady(Kind k) const { return readyFlag(*this, info(k)); }
+
+void AdsManagerCore::writeLine(const char* text, bool viaLogging) const {
+    if (!text) return;
+    if (viaLogging)
+        log(text);
+    else
+        debug(text);
+}
 
 // ---------------------------------------------------------------------------------------------
 void AdsManagerCore::LoadBanner(Kind k) {
     const KindInfo& ki = info(k);
-    if (k != Kind::SmallSmart && !isAdmobInitialized) {
-        if (k == Kind::SmallAdaptive && !isAdmobInitCallPending && activeSceneIndex() != 0 &&
-            reachable())
+    if (ki.needsInit && !isAdmobInitialized) {
+        if (ki.initOnDemand && !isAdmobInitCallPending && activeSceneIndex() != 0 && reachable())
             Init();
         return;
     }
-    // The adaptive banner meets a missing network below, with a line of its own.
+    // A kind with an offline line meets a missing network below.
     if (PreferenceManager::GetAdsStatus(*store_) != AdType::Ads || IsBannerReady(k) ||
-        *ki.status == AdLoadingStatus::Loading ||
-        Corvane_MediationHandler::adsStatus != AdType::Ads ||
-        (k != Kind::SmallAdaptive && !reachable()))
+        ki.status == AdLoadingStatus::Loading ||
+        Corvane_MediationHandler::adsStatus != AdType::Ads || (!ki.offline.text && !reachable()))
         return;
-    if (k == Kind::SmallAdaptive) {
-        if (!reachable()) {
-            debug("QZ >> Admob: smallAdaptiveBanner:LoadRequest_NoInternet");
-            // The slot is emptied; its view goes with it, or nothing could hide it any more.
-            if (auto old = SmallAdaptiveBannerhighEcpm.exchange(nullptr)) old->destroy();
-            ki.mediumList->clear();
-            ki.lowList->clear();
-            return;
-        }
-        isSmallAdaptiveBannerLoadRquest = true;
+    if (!reachable()) {
+        writeLine(ki.offline.text, ki.offline.viaLogging);
+        // The slot is emptied; its view goes with it, or nothing could hide it any more.
+        if (auto old = bannerSlot(k, AdTier::High).exchange(nullptr)) old->destroy();
+        ki.fallbacks.medium.clear();
+        ki.fallbacks.low.clear();
+        return;
     }
-    AdTier t;
-    if (!currentTier(k, t)) return;
-    if (k == Kind::SmallAdaptive) {
-        if (t == AdTier::High) ki.mediumList->clear();
-        if (t != AdTier::Low) ki.lowList->clear();
+    if (ki.tracksRequest) isSmallAdaptiveBannerLoadRquest = true;
+    const AdTier t = ki.fallbacks.ladder.current();
+    if (ki.clearsLowerLists) {
+        if (t == AdTier::High) ki.fallbacks.medium.clear();
+        if (t != AdTier::Low) ki.fallbacks.low.clear();
     }
     log(lineOf(k, "LoadRequest", t));
     AdmobGA_Helper::GA_Log(eventOf(G::LoadSmallBanner_H_Ecpm, k, t));
-    if (t == AdTier::High) ki.mediumList->add(bannerEntry(*this, k));
-    if (t == AdTier::Medium) ki.lowList->add(bannerEntry(*this, k));
+    ki.fallbacks.addPending(t, bannerEntry(*this, k));
 
-    BannerSlot& slot = bannerSlot(k, t);
-    if (k == Kind::SmallAdaptive || k == Kind::SmallSmart)
+    Slot& slot = bannerSlot(k, t);
+    if (ki.destroysBeforeCreate)
         if (auto old = slot.exchange(nullptr)) old->destroy();
     auto n = network();
     if (!n) return;
-    if (onMainThread()) {
-        const engine::Vec2 screen = world_->screenSize();
-        landscape_ = screen.x > screen.y;
-    }
-    engine::AdSize size = engine::AdSize::fullBanner();
-    if (k == Kind::SmallAdaptive)
-        size = engine::AdSize::anchoredAdaptive(320, landscape_
-                                                         ? engine::AdSize::Orientation::Landscape
-                                                         : engine::AdSize::Orientation::Portrait);
-    if (k == Kind::SmallSmart) size = engine::AdSize::smartBanner();
-    if (k == Kind::Medium) size = engine::AdSize::mediumRectangle();
-    auto view = n->createBanner(unitOf(ADMOB_ID, k, t), size, creationPosition(k));
-    // A small or medium view replaced in its slot is destroyed too: left alive it would stay on
-    // screen, refreshing, where no hide request reaches it.
+    const auto orientation =
+        landscape_ ? engine::AdSize::Orientation::Landscape : engine::AdSize::Orientation::Portrait;
+    auto view = n->createBanner(ADMOB_ID.*bannerFormat(k).units[tierIndex(t)],
+                                bannerSize(k, orientation), ki.createdAt);
+    // A view replaced in its slot is destroyed too: left alive it would stay on screen,
+    // refreshing, where no hide request reaches it.
     if (auto old = slot.exchange(view)) old->destroy();
 
     // Each handler only hands its event to the main thread.
@@ -261,47 +282,42 @@ void AdsManagerCore::LoadBanner(Kind k) {
     view->setOnLoaded([poster] { poster(Event::Loaded); });
     view->setOnLoadFailed([poster](const engine::AdError& e) { poster(Event::LoadFailed, e); });
     view->setOnOpened([poster] { poster(Event::Opened); });
-    const bool smartHigh = k == Kind::SmallSmart && t == AdTier::High;
+    const bool handlerLines = ki.highTierHandlerLines && t == AdTier::High;
     std::shared_ptr<engine::DebugLog> log = log_;
-    view->setOnClosed([poster, smartHigh, log] {
-        if (smartHigh) log->info("HandleAdClosed event received");
+    view->setOnClosed([poster, handlerLines, log] {
+        if (handlerLines) log->info("HandleAdClosed event received");
         poster(Event::Closed);
     });
-    if (k == Kind::SmallAdaptive || k == Kind::SmallSmart)
-        view->setOnClicked([poster, smartHigh, log] {
-            if (smartHigh) log->info("HandleAdLeftApplication event received");
+    if (ki.clickable)
+        view->setOnClicked([poster, handlerLines, log] {
+            if (handlerLines) log->info("HandleAdLeftApplication event received");
             poster(Event::Clicked);
         });
 
     view->load(engine::AdRequest{});
-    if (k != Kind::Small) view->hide();
+    if (ki.startsHidden) view->hide();
 }
 
 void AdsManagerCore::bannerEvent(Kind k, AdTier t, Event e, const engine::AdError* error) {
-    // The flags of the moment the work runs decide: an event of a tier left behind is dropped.
-    if (!info(k).ladder.flag(t)) return;
     const KindInfo& ki = info(k);
+    // The flags of the moment the work runs decide: an event of a tier left behind is dropped.
+    if (!ki.fallbacks.ladder.is(t)) return;
     switch (e) {
         case Event::Loaded:
-            *ki.status = AdLoadingStatus::Loaded;
+            ki.status = AdLoadingStatus::Loaded;
             log(lineOf(k, "Loaded", t));
             AdmobGA_Helper::GA_Log(eventOf(G::SmallBannerLoaded_H_Ecpm, k, t));
-            withdraw(*this, k, t);
-            setReady(*this, k, true);
-            if (k == Kind::SmallAdaptive) isSmallAdaptiveBannerLoadRquest = false;
+            ki.fallbacks.withdrawPending(t, bannerEntry(*this, k));
+            readyFlag(*this, ki) = true;
+            if (ki.tracksRequest) isSmallAdaptiveBannerLoadRquest = false;
             return;
-        case Event::LoadFailed: {
-            *ki.status =
-                k == Kind::Medium ? AdLoadingStatus::NotLoaded : AdLoadingStatus::NoInventory;
+        case Event::LoadFailed:
+            ki.status = ki.failedStatus;
             log(lineOf(k, "NoInventory", t) + " :: " + (error ? error->fullText() : std::string()));
             AdmobGA_Helper::GA_Log(eventOf(G::SmallBannerNoInventory_H_Ecpm, k, t));
-            setReady(*this, k, false);
-            if (t == AdTier::High) ki.ladder.setOnly(AdTier::Medium);
-            if (t == AdTier::Medium) ki.ladder.setOnly(AdTier::Low);
-            if (t == AdTier::Low && k == Kind::SmallAdaptive) ki.ladder.setOnly(AdTier::High);
-            if (t == AdTier::High) ki.mediumList->fire();
-            if (t == AdTier::Medium) ki.lowList->fire();
-            if (k == Kind::SmallAdaptive) {
+            readyFlag(*this, ki) = false;
+            ki.fallbacks.stepDown(t, !ki.lowFailureBackToHigh);
+            if (ki.rebuildsOnUnrequestedFailure) {
                 // No request pending: the network failed to refill a loaded view, so the whole
                 // banner is rebuilt at the tier the ladder has moved to.
                 if (!isSmallAdaptiveBannerLoadRquest)
@@ -310,28 +326,27 @@ void AdsManagerCore::bannerEvent(Kind k, AdTier t, Event e, const engine::AdErro
                     isSmallAdaptiveBannerLoadRquest = false;
             }
             return;
-        }
         case Event::Opened:
             log(lineOf(k, "Displayed", t));
             AdmobGA_Helper::GA_Log(eventOf(G::SmallBannerDisplayed_H_Ecpm, k, t));
-            withdraw(*this, k, t);
+            ki.fallbacks.withdrawPending(t, bannerEntry(*this, k));
             return;
         case Event::Closed:
             log(lineOf(k, "Closed", t));
             AdmobGA_Helper::GA_Log(eventOf(G::SmallBannerClosed_H_Ecpm, k, t));
-            withdraw(*this, k, t);
+            ki.fallbacks.withdrawPending(t, bannerEntry(*this, k));
             return;
         case Event::Clicked:
             log(lineOf(k, "Clicked", t));
             AdmobGA_Helper::GA_Log(
                 static_cast<G>(static_cast<int>(G::SmallBannerClicked) + kindIndex(k)));
-            withdraw(*this, k, t);
+            ki.fallbacks.withdrawPending(t, bannerEntry(*this, k));
             return;
     }
 }
 
 void AdsManagerCore::RefreshSmallAdaptiveBannerLoad() {
-    HideSmallAdaptiveBannerEvent();
+    HideBanner(Kind::SmallAdaptive);
     for (AdTier t : {AdTier::High, AdTier::Medium, AdTier::Low})
         if (auto view = bannerSlot(Kind::SmallAdaptive, t).exchange(nullptr)) view->destroy();
     M::SmallAdaptivebannerMediumEcpm.clear();
@@ -341,146 +356,53 @@ void AdsManagerCore::RefreshSmallAdaptiveBannerLoad() {
 }
 
 // ---------------------------------------------------------------------------------------------
-void AdsManagerCore::ShowSmallBanner(BannerPosition pos) {
-    HideSmallBannerEvent();
-    try {
-        if (PreferenceManager::GetAdsStatus(*store_) != AdType::Ads || !isAdmobInitialized ||
-            !isAdmobBannerInitialized)
-            return;
-        AdTier t;
-        if (!currentTier(Kind::Small, t)) {
-            LoadBanner(Kind::Small);
-            return;
-        }
-        log(lineOf(Kind::Small, "ShowCall", t));
-        AdmobGA_Helper::GA_Log(eventOf(G::ShowSmallBanner_H_Ecpm, Kind::Small, t));
-        if (auto view = bannerSlot(Kind::Small, t).load()) {
-            IsSBannerBeingDisplayed = true;
-            log(lineOf(Kind::Small, "WillDisplay", t));
-            present(*view, pos);
-            return;
-        }
-        static const char* missing[3] = {"QZ >> SmallBanner_High_Ecpm Null",
-                                         "QZ >> SmallBanner_Medium_Ecpm Null",
-                                         "QZ >> SmallBanner_LowEcpm Null"};
-        debug(missing[tierIndex(t)]);
-        LoadBanner(Kind::Small);
-    } catch (const std::exception& e) {
-        log(std::string("Small Banner Error: ") + e.what());
-    }
-}
-
-void AdsManagerCore::ShowMediumBanner(BannerPosition pos) {
-    try {
-        if (PreferenceManager::GetAdsStatus(*store_) != AdType::Ads || !isAdmobInitialized ||
-            !isAdmobBannerInitialized)
-            return;
-        AdTier t;
-        if (!currentTier(Kind::Medium, t)) {
-            LoadBanner(Kind::Medium);
-            return;
-        }
-        log(lineOf(Kind::Medium, "ShowCall", t));
-        AdmobGA_Helper::GA_Log(eventOf(G::ShowSmallBanner_H_Ecpm, Kind::Medium, t));
-        if (auto view = bannerSlot(Kind::Medium, t).load()) {
-            isMBannerBeingDisplayed = true;
-            log(lineOf(Kind::Medium, "WillDisplay", t));
-            present(*view, pos);
-            return;
-        }
-        if (t == AdTier::High) debug("QZ >> MediumBanner_High_Ecpm Null");
-        if (t == AdTier::Medium) debug("QZ >> MediumBanner_Medium_Ecpm Null");
-        if (t == AdTier::Low) log("QZ >> Admob:mediumBanner:AdNotLoaded");
-        LoadBanner(Kind::Medium);
-    } catch (const std::exception& e) {
-        log(std::string("Medium Banner Error: ") + e.what());
-    }
-}
-
-void AdsManagerCore::ShowSmallAdaptiveBanner(BannerPosition pos) {
+void AdsManagerCore::ShowBanner(Kind k, BannerPosition pos) {
+    const KindInfo& ki = info(k);
+    if (ki.hidesOwnViewsFirst) HideBanner(k);
     try {
         if (!isAdmobInitialized) {
-            if (!isAdmobInitCallPending && activeSceneIndex() != 0 && reachable()) Init();
+            if (ki.initOnDemand && !isAdmobInitCallPending && activeSceneIndex() != 0 &&
+                reachable())
+                Init();
             return;
         }
-        if (PreferenceManager::GetAdsStatus(*store_) != AdType::Ads) return;
+        if (PreferenceManager::GetAdsStatus(*store_) != AdType::Ads || !isAdmobBannerInitialized)
+            return;
         // A small banner on screen keeps the adaptive one off.
-        if (!isAdmobBannerInitialized || IsSBannerBeingDisplayed) return;
-        AdTier t;
-        if (!currentTier(Kind::SmallAdaptive, t)) return;
-        log(lineOf(Kind::SmallAdaptive, "ShowCall", t));
-        AdmobGA_Helper::GA_Log(eventOf(G::ShowSmallBanner_H_Ecpm, Kind::SmallAdaptive, t));
-        auto view = bannerSlot(Kind::SmallAdaptive, t).load();
-        if (view && IsBannerReady(Kind::SmallAdaptive)) {
-            log(lineOf(Kind::SmallAdaptive, "WillDisplay", t));
-            IsSBannerBeingDisplayed = true;
+        if (ki.blockedBySmallOnScreen && IsSBannerBeingDisplayed) return;
+        const AdTier t = ki.fallbacks.ladder.current();
+        log(lineOf(k, "ShowCall", t));
+        AdmobGA_Helper::GA_Log(eventOf(G::ShowSmallBanner_H_Ecpm, k, t));
+        auto view = bannerSlot(k, t).load();
+        if (view && (!ki.showNeedsReady || IsBannerReady(k))) {
+            if (ki.displayed) this->*ki.displayed = true;
+            log(lineOf(k, "WillDisplay", t));
             present(*view, pos);
             return;
         }
-        log(t == AdTier::Low ? "QZ >> Admob:smallAdaptiveBanner:AdNotLoaded_L_Ecpm"
-                             : "QZ >> Admob:smallAdaptiveBanner:AdNotLoaded");
-        LoadBanner(Kind::SmallAdaptive);
+        const Missing& m = ki.missing[tierIndex(t)];
+        writeLine(m.line.text, m.line.viaLogging);
+        if (m.load) LoadBanner(k);
     } catch (const std::exception& e) {
-        log(std::string("Small Adaptive Banner Error: ") + e.what());
+        log(std::string(ki.errorPrefix) + e.what());
     }
 }
 
-void AdsManagerCore::ShowSmallSmartBanner(BannerPosition pos) {
-    try {
-        if (PreferenceManager::GetAdsStatus(*store_) != AdType::Ads || !isAdmobInitialized ||
-            !isAdmobBannerInitialized)
-            return;
-        AdTier t;
-        if (!currentTier(Kind::SmallSmart, t)) return;
-        log(lineOf(Kind::SmallSmart, "ShowCall", t));
-        AdmobGA_Helper::GA_Log(eventOf(G::ShowSmallBanner_H_Ecpm, Kind::SmallSmart, t));
-        if (auto view = bannerSlot(Kind::SmallSmart, t).load()) {
-            log(lineOf(Kind::SmallSmart, "WillDisplay", t));
-            present(*view, pos);
-            return;
+void AdsManagerCore::HideBanner(Kind k) {
+    const KindInfo& ki = info(k);
+    const std::string line = std::string("QZ >> Admob:") + ki.code + ":Hide";
+    if (ki.hidesCurrentTierOnly) {
+        if (auto view = bannerSlot(k, ki.fallbacks.ladder.current()).load()) {
+            log(line);
+            view->hide();
         }
-        if (t != AdTier::Low) return;
-        log("QZ >> Admob:smallSmartBanner:AdNotLoaded");
-        LoadBanner(Kind::SmallSmart);
-    } catch (const std::exception& e) {
-        log(std::string("Small Smart Banner Error: ") + e.what());
+        return;
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-void AdsManagerCore::HideSmallBannerEvent() {
-    if (IsSBannerBeingDisplayed) log("QZ >> Admob:smallBanner:Hide");
+    if (ki.hideLine == HideLine::Always || (ki.displayed && this->*ki.displayed)) log(line);
     for (AdTier t : {AdTier::High, AdTier::Medium, AdTier::Low})
-        if (auto view = bannerSlot(Kind::Small, t).load()) {
+        if (auto view = bannerSlot(k, t).load()) {
             view->hide();
-            IsSBannerBeingDisplayed = false;
-        }
-}
-
-void AdsManagerCore::HideSmallAdaptiveBannerEvent() {
-    if (IsSBannerBeingDisplayed) log("QZ >> Admob:smallAdaptiveBanner:Hide");
-    for (AdTier t : {AdTier::High, AdTier::Medium, AdTier::Low})
-        if (auto view = bannerSlot(Kind::SmallAdaptive, t).load()) {
-            view->hide();
-            IsSBannerBeingDisplayed = false;
-        }
-}
-
-void AdsManagerCore::HideSmallSmartBannerEvent() {
-    AdTier t;
-    if (!currentTier(Kind::SmallSmart, t)) return;
-    if (auto view = bannerSlot(Kind::SmallSmart, t).load()) {
-        log("QZ >> Admob:smallSmartBanner:Hide");
-        view->hide();
-    }
-}
-
-void AdsManagerCore::HideMediumBannerEvent() {
-    log("QZ >> Admob:mediumBanner:Hide");
-    for (AdTier t : {AdTier::High, AdTier::Medium, AdTier::Low})
-        if (auto view = bannerSlot(Kind::Medium, t).load()) {
-            isMBannerBeingDisplayed = false;
-            view->hide();
+            if (ki.displayed) this->*ki.displayed = false;
         }
 }
 
@@ -504,28 +426,28 @@ void M::LoadSmallSmartBanner() {
     if (core_) core_->LoadBanner(Kind::SmallSmart);
 }
 void M::ShowSmallBanner(BannerPosition pos) {
-    if (core_) core_->ShowSmallBanner(pos);
+    if (core_) core_->ShowBanner(Kind::Small, pos);
 }
 void M::ShowSmallAdaptiveBanner(BannerPosition pos) {
-    if (core_) core_->ShowSmallAdaptiveBanner(pos);
+    if (core_) core_->ShowBanner(Kind::SmallAdaptive, pos);
 }
 void M::ShowSmallSmartBanner(BannerPosition pos) {
-    if (core_) core_->ShowSmallSmartBanner(pos);
+    if (core_) core_->ShowBanner(Kind::SmallSmart, pos);
 }
 void M::ShowMediumBanner(BannerPosition pos) {
-    if (core_) core_->ShowMediumBanner(pos);
+    if (core_) core_->ShowBanner(Kind::Medium, pos);
 }
 void M::HideSmallBannerEvent() {
-    if (core_) core_->HideSmallBannerEvent();
+    if (core_) core_->HideBanner(Kind::Small);
 }
 void M::HideSmallAdaptiveBannerEvent() {
-    if (core_) core_->HideSmallAdaptiveBannerEvent();
+    if (core_) core_->HideBanner(Kind::SmallAdaptive);
 }
 void M::HideSmallSmartBannerEvent() {
-    if (core_) core_->HideSmallSmartBannerEvent();
+    if (core_) core_->HideBanner(Kind::SmallSmart);
 }
 void M::HideMediumBannerEvent() {
-    if (core_) core_->HideMediumBannerEvent();
+    if (core_) core_->HideBanner(Kind::Medium);
 }
 bool M::IsMediumBannerBeingDisplayed() { return core_ && core_->isMBannerBeingDisplayed; }
 
@@ -534,24 +456,22 @@ void inspection::bannerRows(Rows& rows) {
         const std::string prefix = std::string(bannerWord(k)) + ".";
         const KindInfo& ki = info(k);
         rows.push_back(withCore(prefix + "status",
-                                [&ki](const AdsManagerCore&) { return statusText(*ki.status); }));
+                                [&ki](const AdsManagerCore&) { return statusText(ki.status); }));
         rows.push_back(withCore(prefix + "tier", [&ki](const AdsManagerCore&) {
-            return tierText(ki.ladder.current());
+            return tierText(ki.fallbacks.ladder.current());
         }));
         rows.push_back(withCore(prefix + "ready", [k](const AdsManagerCore& c) {
             return boolText(c.IsBannerReady(k));
         }));
         rows.push_back(withCore(prefix + "mediumlist", [&ki](const AdsManagerCore&) {
-            return std::to_string(ki.mediumList->size());
+            return std::to_string(ki.fallbacks.medium.size());
         }));
         rows.push_back(withCore(prefix + "lowlist", [&ki](const AdsManagerCore&) {
-            return std::to_string(ki.lowList->size());
+            return std::to_string(ki.fallbacks.low.size());
         }));
         // The small and the adaptive banner share their displayed flag; the smart one has none.
-        rows.push_back(withCore(prefix + "displayed", [k](const AdsManagerCore& c) -> std::string {
-            if (k == Kind::SmallSmart) return "none";
-            return boolText(k == Kind::Medium ? c.isMBannerBeingDisplayed
-                                              : c.IsSBannerBeingDisplayed);
+        rows.push_back(withCore(prefix + "displayed", [&ki](const AdsManagerCore& c) {
+            return ki.displayed ? std::string(boolText(c.*ki.displayed)) : std::string("none");
         }));
         // The adaptive banner's request flag, the one banner request flag there is.
         rows.push_back(withCore(prefix + "loadrequest", [](const AdsManagerCore& c) {

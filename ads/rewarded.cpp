@@ -1,5 +1,8 @@
 // The rewarded video waterfall: the interstitial's ladder, but it pays the game's delegate when the
-// user has earned the reward, and closing an ad loads nothing.
+// user has earned the reward, and closing an ad loads nothing. Its own: no remove-ads or device
+// gate, a load request that also withdraws the entry of the other list, the pending-load mark,
+// the High tier's show that asks for a load when its ad cannot be shown, and a reward that moves
+// the ladder to the paying tier (High or Medium).
 #include "ads/ads_manager.h"
 
 using M = Corvane_Admob_AdsManager;
@@ -8,84 +11,89 @@ using G = AdmobGAEvents;
 
 namespace {
 
-template <class Core>
-auto& slotOf(Core& c, AdTier tier) {
-    return byTier(tier, c.rewardBasedVideoHighEcpm, c.rewardBasedVideoMediumEcpm,
-                  c.rewardBasedVideoLowEcpm);
-}
-
-const std::string& unitOf(const AdmobAdsId& id, AdTier tier) {
-    return byTier(tier, id.ADMOB_REWARDED_AD_ID_High_ECPM, id.ADMOB_REWARDED_AD_ID_Medium_ECPM,
-                  id.ADMOB_REWARDED_AD_ID_Low_ECPM);
-}
-
-const TierLadder ladder{&M::RewardVideo_High_ECPM, &M::RewardVideo_Medium_Ecpm,
-                        &M::RewardVideo_Low_Ecpm};
-
-constexpr G noInventoryEvent[3] = {G::RewardedAdNoInventory_H_ECPM, G::RewardedAdNoInventory_M_ECPM,
-                                   G::RewardedAdNoInventory_L_ECPM};
-constexpr G loadedEvent[3] = {G::RewardedAdLoaded_H_Ecpm, G::RewardedAdLoaded_M_Ecpm,
-                              G::RewardedAdLoaded_L_Ecpm};
+const std::array<TierTexts, 3> kTexts = {{
+    {.loadRequest = "QZ >> Admob:rad:LoadRequest_H_Ecpm",
+     .loadEvent = G::LoadRewardedAd_H_Ecpm,
+     .loadedEvent = G::RewardedAdLoaded_H_Ecpm,
+     .noInventoryEvent = G::RewardedAdNoInventory_H_ECPM,
+     .showCall = "QZ >> Admob:rad:ShowCall",
+     .showEvent = G::ShowRewardedAd_H_Ecpm,
+     .willDisplay = "QZ >> Admob:rad:WillDisplay",
+     .willDisplayEvent = G::RewardedAdWillDisplay_H_Ecpm,
+     .failedToShow = "QZ >> Admob:rad:FailedToShow",
+     .displayed = "QZ >> Admob:rad:Displayed_H_Ecpm",
+     .displayedEvent = G::RewardedAdDisplayed_H_Ecpm,
+     .closed = "QZ >> Admob:rad:Closed_H_Ecpm",
+     .closedEvent = G::RewardedAdClosed_H_ECPM,
+     .reward = "QZ >> give reward to user after watching rAd_H_Ecpm",
+     .rewardEvent = G::RewardedAdReward_H_ECPM},
+    {.loadRequest = "QZ >> Admob:rad:LoadRequest_M_Ecpm",
+     .loadEvent = G::LoadRewardedAd_M_Ecpm,
+     .loadedEvent = G::RewardedAdLoaded_M_Ecpm,
+     .noInventoryEvent = G::RewardedAdNoInventory_M_ECPM,
+     .showCall = "QZ >> Admob:rad:ShowCall_M_Ecpm",
+     .showEvent = G::ShowRewardedAd_M_Ecpm,
+     .willDisplay = "QZ >> Admob:rad:WillDisplay_M_Ecpm",
+     .willDisplayEvent = G::RewardedAdWillDisplay_M_Ecpm,
+     .failedToShow = "QZ >> Admob:rad:NoInventory_M_Ecpm :: ",
+     .displayed = "QZ >> Admob:rad:Displayed_M_Ecpm",
+     .displayedEvent = G::RewardedAdDisplayed_M_Ecpm,
+     .closed = "QZ >> Admob:rad:Closed",
+     .closedEvent = G::RewardedAdClosed_M_ECPM,
+     .reward = "QZ >> give reward to user after watching rAd_M_Ecpm",
+     .rewardEvent = G::RewardedAdReward_M_ECPM},
+    {.loadRequest = "QZ >> Admob:rad:LoadRequest_L_Ecpm",
+     .loadEvent = G::LoadRewardedAd_L_Ecpm,
+     .loadedEvent = G::RewardedAdLoaded_L_Ecpm,
+     .noInventoryEvent = G::RewardedAdNoInventory_L_ECPM,
+     .showCall = "QZ >> Admob:rad:ShowCall_L_Ecpm",
+     .showEvent = G::ShowRewardedAd_L_Ecpm,
+     .willDisplay = "QZ >> Admob:rad:WillDisplay_L_Ecpm",
+     .willDisplayEvent = G::RewardedAdWillDisplay_L_Ecpm,
+     .failedToShow = "QZ >> Admob:rad:NoInventory_L_Ecpm :: ",
+     .displayed = "QZ >> Admob:rad:Displayed_L_ecpm",
+     .displayedEvent = G::RewardedAdDisplayed_L_Ecpm,
+     .closed = "QZ >> Admob:rad:Closed_L_Ecpm",
+     .closedEvent = G::RewardedAdClosed_L_ECPM,
+     .reward = "QZ >> give reward to user after watching rAd_L_Ecpm",
+     .rewardEvent = G::RewardedAdReward_L_ECPM},
+}};
 
 }  // namespace
 
-bool AdsManagerCore::IsRewardedAdReady() const {
-    const AdTier tier = ladder.current().value_or(AdTier::Low);
-    auto ad = slotOf(*this, tier).load();
-    return ad && ad->canShow();
+Waterfall rewardedWaterfall(const AdmobAdsId& id) {
+    return Waterfall(engine::AdFormat::Rewarded,
+                     {M::rewardedLadder, M::RewardVideoMediumECPM, M::RewardVideoLowECPM},
+                     Corvane_MediationHandler::rAdStatus,
+                     {id.ADMOB_REWARDED_AD_ID_High_ECPM, id.ADMOB_REWARDED_AD_ID_Medium_ECPM,
+                      id.ADMOB_REWARDED_AD_ID_Low_ECPM},
+                     kTexts);
 }
 
+bool AdsManagerCore::IsRewardedAdReady() const { return rewardedVideos.currentCanShow(); }
+
 void AdsManagerCore::LoadRewardedVideo() {
-    if (!isAdmobInitialized || IsRewardedAdReady() ||
-        Corvane_MediationHandler::rAdStatus == AdLoadingStatus::Loading || !reachable())
-        return;
+    Waterfall& w = rewardedVideos;
+    if (!isAdmobInitialized || IsRewardedAdReady() || !reachable() || !w.claimLoad()) return;
     isRewardedLoadedCallBackPending = true;
-    const auto current = ladder.current();
-    if (!current) return;
-    const AdTier tier = *current;
-    switch (tier) {
-        case AdTier::High:
-            M::RewardVideoMediumECPM.add(entry(Op::LoadRewardedVideo));
-            M::RewardVideoLowECPM.remove(entry(Op::LoadRewardedVideo));
-            log("QZ >> Admob:rad:LoadRequest_H_Ecpm");
-            AdmobGA_Helper::GA_Log(G::LoadRewardedAd_H_Ecpm);
-            break;
-        case AdTier::Medium:
-            M::RewardVideoMediumECPM.remove(entry(Op::LoadRewardedVideo));
-            M::RewardVideoLowECPM.add(entry(Op::LoadRewardedVideo));
-            log("QZ >> Admob:rad:LoadRequest_M_Ecpm");
-            AdmobGA_Helper::GA_Log(G::LoadRewardedAd_M_Ecpm);
-            break;
-        case AdTier::Low:
-            log("QZ >> Admob:rad:LoadRequest_L_Ecpm");
-            AdmobGA_Helper::GA_Log(G::LoadRewardedAd_L_Ecpm);
-            break;
-    }
-    Corvane_MediationHandler::rAdStatus = AdLoadingStatus::Loading;
-    auto n = network();
-    if (!n) return;
-    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
-    n->load(engine::AdFormat::Rewarded, unitOf(ADMOB_ID, tier), engine::AdRequest{},
-            [weak, tier](Ad ad, const AdError* error) {
-                if (auto core = weak.lock()) core->rewardedLoaded(tier, ad, error);
-            });
+    requestCurrentTier(w, Op::LoadRewardedVideo, Pending::Move, &AdsManagerCore::rewardedLoaded);
 }
 
 void AdsManagerCore::rewardedLoaded(AdTier tier, const Ad& ad, const AdError* error) {
-    const int i = static_cast<int>(tier);
+    Waterfall& w = rewardedVideos;
     if (error) {
-        Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NoInventory;
+        w.setStatus(AdLoadingStatus::NoInventory);
         log("QZ >> Admob:rad:NoInventory:: " + error->message);
-        AdmobGA_Helper::GA_Log(noInventoryEvent[i]);
+        AdmobGA_Helper::GA_Log(w.texts(tier).noInventoryEvent);
     } else if (ad) {
-        Corvane_MediationHandler::rAdStatus = AdLoadingStatus::Loaded;
+        w.setStatus(AdLoadingStatus::Loaded);
         log("QZ >> Admob:rad:Loaded ");
-        AdmobGA_Helper::GA_Log(loadedEvent[i]);
-        slotOf(*this, tier).store(ad);
+        AdmobGA_Helper::GA_Log(w.texts(tier).loadedEvent);
+        w.slot(tier).store(ad);
         if (tier == AdTier::Medium) log("QZ >>BindRewarded2");
         bindRewardedEvents(tier, ad);
     } else {
-        Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NoInventory;
+        w.setStatus(AdLoadingStatus::NoInventory);
     }
 }
 
@@ -110,157 +118,78 @@ void AdsManagerCore::ShowRewardedVideo(Corvane_MediationHandler::RewardUserDeleg
         if (reachable()) Init();
         return;
     }
-    // The reward handler of the tier (HandleRewardBasedVideoRewarded, ...2, ...3) is handed over
-    // with the show call; it too only posts its work.
-    std::weak_ptr<AdsManagerCore> weak = weak_from_this();
-    auto rewardHandler = [weak](AdTier tier) {
-        return [weak, tier](const engine::Reward&) {
+    const Waterfall& w = rewardedVideos;
+    const AdTier tier = w.current();
+    const auto& t = w.texts(tier);
+    log(t.showCall);
+    M::NotifyReward = std::move(_delegate);
+    AdmobGA_Helper::GA_Log(t.showEvent);
+    auto ad = w.slot(tier).load();
+    if (!ad) return;
+    if (ad->canShow()) {
+        log(t.willDisplay);
+        M::ForeGroundedAD = true;
+        AdmobGA_Helper::GA_Log(t.willDisplayEvent);
+        // The reward handler of the tier (HandleRewardBasedVideoRewarded, ...2, ...3) is handed
+        // over with the show call; it too only posts its work.
+        std::weak_ptr<AdsManagerCore> weak = weak_from_this();
+        ad->show([weak, tier](const engine::Reward&) {
             if (auto core = weak.lock())
                 core->post([tier](AdsManagerCore& c) { c.rewardedEarned(tier); });
-        };
-    };
-    const auto current = ladder.current();
-    if (current == AdTier::High) {
-        log("QZ >> Admob:rad:ShowCall");
-        M::NotifyReward = std::move(_delegate);
-        AdmobGA_Helper::GA_Log(G::ShowRewardedAd_H_Ecpm);
-        auto ad = rewardBasedVideoHighEcpm.load();
-        if (!ad) return;
-        if (ad->canShow()) {
-            log("QZ >> Admob:rad:WillDisplay");
-            M::ForeGroundedAD = true;
-            AdmobGA_Helper::GA_Log(G::RewardedAdWillDisplay_H_Ecpm);
-            ad->show(rewardHandler(AdTier::High));
-            return;
-        }
-    } else if (current) {
-        const AdTier tier = *current;
-        const bool medium = tier == AdTier::Medium;
-        log(medium ? "QZ >> Admob:rad:ShowCall_M_Ecpm" : "QZ >> Admob:rad:ShowCall_L_Ecpm");
-        M::NotifyReward = std::move(_delegate);
-        AdmobGA_Helper::GA_Log(medium ? G::ShowRewardedAd_M_Ecpm : G::ShowRewardedAd_L_Ecpm);
-        auto ad = slotOf(*this, tier).load();
-        if (!ad || !ad->canShow()) return;
-        log(medium ? "QZ >> Admob:rad:WillDisplay_M_Ecpm" : "QZ >> Admob:rad:WillDisplay_L_Ecpm");
-        M::ForeGroundedAD = true;
-        AdmobGA_Helper::GA_Log(medium ? G::RewardedAdWillDisplay_M_Ecpm
-                                      : G::RewardedAdWillDisplay_L_Ecpm);
-        ad->show(rewardHandler(tier));
+        });
         return;
     }
-    // The High ad is there but cannot be shown, or no tier is set.
+    // Only the High tier asks again when its ad is there but cannot be shown.
+    if (tier != AdTier::High) return;
     log("QZ >> Admob:rad:NotLoaded");
     if (!isRewardedLoadedCallBackPending) LoadRewardedVideo();
 }
 
 void AdsManagerCore::rewardedFailedToShow(AdTier tier, const AdError& e) {
-    if (!ladder.flag(tier)) return;
-    Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NoInventory;
-    switch (tier) {
-        case AdTier::High:
-            log("QZ >> Admob:rad:FailedToShow" + e.fullText());
-            AdmobGA_Helper::GA_Log(G::RewardedAdNoInventory_H_ECPM);
-            ladder.setOnly(AdTier::Medium);
-            M::RewardVideoMediumECPM.fire();
-            break;
-        case AdTier::Medium:
-            log("QZ >> Admob:rad:NoInventory_M_Ecpm :: " + e.fullText());
-            AdmobGA_Helper::GA_Log(G::RewardedAdNoInventory_M_ECPM);
-            ladder.setOnly(AdTier::Low);
-            M::RewardVideoLowECPM.fire();
-            break;
-        case AdTier::Low:
-            log("QZ >> Admob:rad:NoInventory_L_Ecpm :: " + e.fullText());
-            AdmobGA_Helper::GA_Log(G::RewardedAdNoInventory_L_ECPM);
-            ladder.setOnly(AdTier::High);
-            isRewardedLoadedCallBackPending = false;
-            break;
-    }
+    Waterfall& w = rewardedVideos;
+    if (!w.isCurrent(tier)) return;
+    w.setStatus(AdLoadingStatus::NoInventory);
+    log(w.texts(tier).failedToShow + e.fullText());
+    AdmobGA_Helper::GA_Log(w.texts(tier).noInventoryEvent);
+    // After the Low tier nothing is pending any more: the next show may ask again.
+    if (tier == AdTier::Low) isRewardedLoadedCallBackPending = false;
+    w.fallbacks.stepDown(tier);
 }
 
 void AdsManagerCore::rewardedOpened(AdTier tier) {
-    if (!ladder.flag(tier)) return;
-    switch (tier) {
-        case AdTier::High:
-            M::RewardVideoMediumECPM.remove(entry(Op::LoadRewardedVideo));
-            Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NotLoaded;
-            log("QZ >> Admob:rad:Displayed_H_Ecpm");
-            AdmobGA_Helper::GA_Log(G::RewardedAdDisplayed_H_Ecpm);
-            break;
-        case AdTier::Medium:
-            M::RewardVideoLowECPM.remove(entry(Op::LoadRewardedVideo));
-            Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NotLoaded;
-            log("QZ >> Admob:rad:Displayed_M_Ecpm");
-            AdmobGA_Helper::GA_Log(G::RewardedAdDisplayed_M_Ecpm);
-            break;
-        case AdTier::Low:
-            Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NotLoaded;
-            log("QZ >> Admob:rad:Displayed_L_ecpm");
-            AdmobGA_Helper::GA_Log(G::RewardedAdDisplayed_L_Ecpm);
-            break;
-    }
+    Waterfall& w = rewardedVideos;
+    if (!w.isCurrent(tier)) return;
+    w.fallbacks.withdrawPending(tier, entry(Op::LoadRewardedVideo));
+    w.setStatus(AdLoadingStatus::NotLoaded);
+    log(w.texts(tier).displayed);
+    AdmobGA_Helper::GA_Log(w.texts(tier).displayedEvent);
 }
 
 void AdsManagerCore::rewardedClosed(AdTier tier) {
-    if (!ladder.flag(tier)) return;
-    switch (tier) {
-        case AdTier::High:
-            M::RewardVideoMediumECPM.remove(entry(Op::LoadRewardedVideo));
-            Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NotLoaded;
-            log("QZ >> Admob:rad:Closed_H_Ecpm");
-            AdmobGA_Helper::GA_Log(G::RewardedAdClosed_H_ECPM);
-            break;
-        case AdTier::Medium:
-            M::RewardVideoLowECPM.remove(entry(Op::LoadRewardedVideo));
-            Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NotLoaded;
-            log("QZ >> Admob:rad:Closed");
-            AdmobGA_Helper::GA_Log(G::RewardedAdClosed_M_ECPM);
-            break;
-        case AdTier::Low:
-            Corvane_MediationHandler::rAdStatus = AdLoadingStatus::NotLoaded;
-            log("QZ >> Admob:rad:Closed_L_Ecpm");
-            AdmobGA_Helper::GA_Log(G::RewardedAdClosed_L_ECPM);
-            break;
-    }
-    ladder.setOnly(AdTier::High);
+    Waterfall& w = rewardedVideos;
+    if (!w.isCurrent(tier)) return;
+    w.fallbacks.withdrawPending(tier, entry(Op::LoadRewardedVideo));
+    w.setStatus(AdLoadingStatus::NotLoaded);
+    log(w.texts(tier).closed);
+    AdmobGA_Helper::GA_Log(w.texts(tier).closedEvent);
+    w.fallbacks.ladder.setOnly(AdTier::High);
 }
 
 void AdsManagerCore::rewardedEarned(AdTier tier) {
     // Whatever the flags say: the user has earned it.
-    auto pay = [] {
-        try {
-            if (M::NotifyReward) M::NotifyReward();
-        } catch (...) {
-            // The game's reward failing is the game's business; the ladder goes on.
-        }
-    };
-    switch (tier) {
-        case AdTier::High:
-            M::RewardVideoMediumECPM.remove(entry(Op::LoadRewardedVideo));
-            log("QZ >> give reward to user after watching rAd_H_Ecpm");
-            pay();
-            AdmobGA_Helper::GA_Log(G::RewardedAdReward_H_ECPM);
-            ladder.setOnly(AdTier::High);
-            break;
-        case AdTier::Medium:
-            M::RewardVideoLowECPM.remove(entry(Op::LoadRewardedVideo));
-            log("QZ >> give reward to user after watching rAd_M_Ecpm");
-            pay();
-            AdmobGA_Helper::GA_Log(G::RewardedAdReward_M_ECPM);
-            ladder.setOnly(AdTier::Medium);
-            break;
-        case AdTier::Low:
-            log("QZ >> give reward to user after watching rAd_L_Ecpm");
-            pay();
-            AdmobGA_Helper::GA_Log(G::RewardedAdReward_L_ECPM);
-            break;
-    }
+    Waterfall& w = rewardedVideos;
+    w.fallbacks.withdrawPending(tier, entry(Op::LoadRewardedVideo));
+    log(w.texts(tier).reward);
+    payReward();
+    AdmobGA_Helper::GA_Log(w.texts(tier).rewardEvent);
+    // The paying tier becomes the current one; a Low reward leaves the ladder where it is.
+    if (tier != AdTier::Low) w.fallbacks.ladder.setOnly(tier);
 }
 
 void inspection::rewardedRows(Rows& rows) {
     rows.push_back(
         shared("rAdStatus", [] { return statusText(Corvane_MediationHandler::rAdStatus); }));
-    rows.push_back(shared("rewardedTier", [] { return tierText(ladder.current()); }));
+    rows.push_back(shared("rewardedTier", [] { return tierText(M::rewardedLadder.current()); }));
     rows.push_back(shared("RewardVideoMediumECPM",
                           [] { return std::to_string(M::RewardVideoMediumECPM.size()); }));
     rows.push_back(

@@ -20,9 +20,7 @@ namespace {
 
 using M = Corvane_Admob_AdsManager;
 
-int flagsSet(const std::atomic<bool>& h, const std::atomic<bool>& m, const std::atomic<bool>& l) {
-    return int(h.load()) + int(m.load()) + int(l.load());
-}
+int flagsSet(bool h, bool m, bool l) { return int(h) + int(m) + int(l); }
 
 TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     resetAdsSharedState();

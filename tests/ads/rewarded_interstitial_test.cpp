@@ -82,9 +82,7 @@ struct RewardedInterstitial : ::testing::Test {
 TEST_F(RewardedInterstitial, ADismissalAfterTheLadderMovedOnNeitherPaysNorReloads) {
     mediumAdOnScreen();
     // The ladder moves on while the ad is up, as a load error moves it.
-    M::RewardInterstitial_High_ECPM = false;
-    M::RewardInterstitial_Medium_Ecpm = false;
-    M::RewardInterstitial_Low_Ecpm = true;
+    M::rewardedInterstitialLadder.setOnly(AdTier::Low);
     ASSERT_TRUE(network->closeAdOnScreen());
     frames(3);
     EXPECT_EQ(count("Rewarded interstitial ad has dismissed presentation."), 1);
@@ -112,8 +110,7 @@ TEST_F(RewardedInterstitial, TheHighFlagOverAMediumAdTakesTheDelegateAndShowsNot
     network->setFill("unit-ri-0/1", UnitBehaviour::Fill::Error, "No fill H");
     M& m = start();
     ASSERT_EQ(count("QZ >> Admob:riad:Loaded_M_ECPM"), 1);
-    M::RewardInterstitial_High_ECPM = true;
-    M::RewardInterstitial_Medium_Ecpm = false;
+    M::rewardedInterstitialLadder.setOnly(AdTier::High);
     EXPECT_TRUE(m.IsRewardedInterstitialAdReady());
     m.ShowRewardedInterstitialAd(reward());
     EXPECT_EQ(count("QZ >> Admob:riad:ShowCall_H_ECPM"), 1);
