@@ -79,23 +79,44 @@ using engine::Vec3;
 constexpr float kTrackHalf = PlayerShoes::kTrackHalfWidth;
 constexpr std::int64_t kLoss = std::numeric_limits<std::int32_t>::min();
 
-// World-space centre and half extents of an object's first collider (axis-aligned bound of its
-// rotated box); a unit box when it has none.
-void bounds(const SceneObject& o, Vec3& centre, Vec3& half) {
+using Volume = TrackItems::Volume;
+
+// Which collider gives an object's bounds: its first box, else its first sphere, else its first
+// capsule.
+Volume volumeOf(const SceneObject& o, const engine::Collider*& collider) {
+    if ((collider = o.getComponent<engine::BoxCollider>())) return Volume::Box;
+    if ((collider = o.getComponent<engine::SphereCollider>())) return Volume::Sphere;
+    if ((collider = o.getComponent<engine::CapsuleCollider>())) return Volume::Capsule;
+    return Volume::None;
+}
+
+// World-space centre and half extents of an object's bounding collider (axis-aligned bound of
+// its rotated box); its visual's box, or a unit box, when it has none.
+void bounds(const SceneObject& o, Volume volume, const engine::Collider* collider, Vec3& centre,
+            Vec3& half) {
     const engine::Quat r = o.rotation();
     Vec3 local{0.5f, 0.5f, 0.5f};
     Vec3 offset{};
-    if (auto* b = o.getComponent<engine::BoxCollider>()) {
-        local = b->size * 0.5f;
-        offset = b->center;
-    } else if (auto* s = o.getComponent<engine::SphereCollider>()) {
-        local = {s->radius, s->radius, s->radius};
-        offset = s->center;
-    } else if (auto* c = o.getComponent<engine::CapsuleCollider>()) {
-        local = {c->radius, c->height * 0.5f, c->radius};
-        offset = c->center;
-    } else if (o.visual) {
-        local = o.visual->size * 0.5f;
+    switch (volume) {
+        case Volume::Box:
+            local = static_cast<const engine::BoxCollider*>(collider)->size * 0.5f;
+            offset = collider->center;
+            break;
+        case Volume::Sphere: {
+            const float radius = static_cast<const engine::SphereCollider*>(collider)->radius;
+            local = {radius, radius, radius};
+            offset = collider->center;
+            break;
+        }
+        case Volume::Capsule: {
+            auto* c = static_cast<const engine::CapsuleCollider*>(collider);
+            local = {c->radius, c->height * 0.5f, c->radius};
+            offset = c->center;
+            break;
+        }
+        case Volume::None:
+            if (o.visual) local = o.visual->size * 0.5f;
+            break;
     }
     const Vec3 ax = r.rotate({local.x, 0, 0}), ay = r.rotate({0, local.y, 0}),
                az = r.rotate({0, 0, local.z});
@@ -106,6 +127,8 @@ void bounds(const SceneObject& o, Vec3& centre, Vec3& half) {
 }
 
 // Where a sliding gate's x will be after `seconds`, bouncing between 0 and 15 as it does.
+// Stepped frame by frame with the gate's own float arithmetic, so that the bot's choices stay
+// those of every earlier run; only the doors of the next row are ever stepped.
 float slideX(float x, float dir, float speed, float seconds) {
     const float dt = 1.0f / 60.0f;
     for (float t = 0; t < seconds; t += dt) {
@@ -119,82 +142,135 @@ float slideX(float x, float dir, float speed, float seconds) {
 }
 
 // The x shift a door's sliding gate will have made by the time the runner reaches it.
-float slideShift(const SceneObject& door, float seconds) {
-    for (const SceneObject* o = &door; o; o = o->parent()) {
-        float dir = 0, speed = 0;
-        bool animated = false;
-        if (auto* g = o->getComponent<OperationsOneDoor>()) {
-            animated = g->animated, dir = g->direction.x, speed = g->speed;
-        } else if (auto* e = o->getComponent<OperationsOneDoorEnd>()) {
-            animated = e->animated, dir = e->direction.x, speed = e->speed;
-        } else {
-            continue;
-        }
-        if (!animated) return 0;
-        const float x = o->position().x;
-        return slideX(x, dir, speed, seconds) - x;
+float slideShift(const TrackItems::Entry& e, float seconds) {
+    if (!e.slider) return 0;
+    float dir = 0, speed = 0;
+    bool animated = false;
+    if (e.endGate) {
+        auto* g = static_cast<const OperationsOneDoorEnd*>(e.gate);
+        animated = g->animated, dir = g->direction.x, speed = g->speed;
+    } else {
+        auto* g = static_cast<const OperationsOneDoor*>(e.gate);
+        animated = g->animated, dir = g->direction.x, speed = g->speed;
     }
-    return 0;
+    if (!animated) return 0;
+    const float x = e.slider->position().x;
+    return slideX(x, dir, speed, seconds) - x;
 }
 
 struct Item {
     float zNear, zFar, xMin, xMax;
     std::int64_t effect;  // change of the carried value; kLoss ends the run
-    const OperationType* door = nullptr;
+    const TrackItems::Entry* door = nullptr;
 };
 
 }  // namespace
 
+const std::vector<TrackItems::Entry>& TrackItems::of(engine::World& world) {
+    if (world_ == &world && version_ == world.treeVersion()) return entries_;
+    world_ = &world;
+    version_ = world.treeVersion();
+    entries_.clear();
+    world.forEachObject([&](SceneObject& o) {
+        Entry e{&o, Kind::Obstacle};
+        if (o.tag() == "wall" || o.tag() == "barrell") {
+            e.kind = Kind::Obstacle;
+        } else if (o.tag() == "devil") {
+            e.kind = Kind::Devil;
+            e.devil = o.getComponent<DevilEnemy>();
+        } else if (o.tag() == "opera") {
+            e.kind = Kind::Door;
+            e.door = o.getComponent<OperationType>();
+            for (const SceneObject* p = &o; p; p = p->parent()) {
+                if (auto* g = p->getComponent<OperationsOneDoor>()) {
+                    e.slider = p, e.gate = g;
+                    break;
+                }
+                if (auto* g = p->getComponent<OperationsOneDoorEnd>()) {
+                    e.slider = p, e.gate = g, e.endGate = true;
+                    break;
+                }
+            }
+        } else {
+            return;
+        }
+        e.volume = volumeOf(o, e.collider);
+        entries_.push_back(e);
+    });
+    return entries_;
+}
+
 LanePlan planLane(engine::World& world, bool worst) {
+    TrackItems items;
+    return planLane(world, items, worst);
+}
+
+LanePlan planLane(engine::World& world, TrackItems& track, bool worst) {
     LanePlan plan;
     PlayerShoes* runner = PlayerShoes::Instance.get();
     if (!runner) return plan;
     const SceneObject& self = runner->object();
     Vec3 rc, rh;
-    bounds(self, rc, rh);
+    {
+        const engine::Collider* collider = nullptr;
+        const Volume volume = volumeOf(self, collider);
+        bounds(self, volume, collider, rc, rh);
+    }
     const float x = self.position().x;
     const float rHalf = std::max(rh.x, 0.3f) + 0.25f;  // a little margin, as a careful player
     const float front = rc.z - rh.z;
     const float speed = std::max(runner->speed_player, 0.1f);
     plan.targetX = x;
 
-    std::vector<Item> items;
-    world.forEachObject([&](SceneObject& o) {
-        if (!o.activeInHierarchy() || &o == &self) return;
+    // What is ahead, its sideways extent for now unshifted: where a sliding door will be only
+    // matters for the next row.
+    // Reused from plan to plan (the bot plans every frame).
+    thread_local std::vector<Item> items;
+    thread_local std::vector<const Item*> row;
+    items.clear();
+    row.clear();
+    for (const TrackItems::Entry& e : track.of(world)) {
+        const SceneObject& o = *e.object;
+        if (!o.activeInHierarchy() || &o == &self) continue;
         std::int64_t effect = 0;
-        const OperationType* door = nullptr;
-        if (o.tag() == "wall" || o.tag() == "barrell") {
-            effect = kLoss;
-        } else if (o.tag() == "devil") {
-            auto* d = o.getComponent<DevilEnemy>();
-            if (!d || !d->active) return;
-            effect = kLoss;
-        } else if (o.tag() == "opera") {
-            door = o.getComponent<OperationType>();
-            if (!door || !door->active) return;
-            if (door->type == type_operation::increase)
-                effect = door->number;
-            else if (door->type == type_operation::decrease)
-                effect = -std::int64_t{door->number};
-        } else {
-            return;
+        const TrackItems::Entry* door = nullptr;
+        switch (e.kind) {
+            case TrackItems::Kind::Obstacle:
+                effect = kLoss;
+                break;
+            case TrackItems::Kind::Devil:
+                if (!e.devil || !e.devil->active) continue;
+                effect = kLoss;
+                break;
+            case TrackItems::Kind::Door:
+                if (!e.door || !e.door->active) continue;
+                door = &e;
+                if (e.door->type == type_operation::increase)
+                    effect = e.door->number;
+                else if (e.door->type == type_operation::decrease)
+                    effect = -std::int64_t{e.door->number};
+                break;
         }
         Vec3 c, h;
-        bounds(o, c, h);
-        if (c.z + h.z < front) return;  // behind
-        const float shift = door ? slideShift(o, std::max(0.0f, (c.z - h.z - front) / speed)) : 0;
-        items.push_back({c.z - h.z, c.z + h.z, c.x - h.x + shift, c.x + h.x + shift, effect, door});
-    });
+        bounds(o, e.volume, e.collider, c, h);
+        if (c.z + h.z < front) continue;  // behind
+        items.push_back({c.z - h.z, c.z + h.z, c.x - h.x, c.x + h.x, effect, door});
+    }
     if (items.empty()) return plan;
 
     // The next row: everything that starts within a few units of the nearest item.
     float rowNear = std::numeric_limits<float>::max();
     for (const Item& it : items) rowNear = std::min(rowNear, it.zNear);
-    std::vector<const Item*> row;
-    for (const Item& it : items)
-        if (it.zNear <= rowNear + 3) row.push_back(&it);
+    for (Item& it : items) {
+        if (it.zNear > rowNear + 3) continue;
+        if (it.door) {
+            const float shift = slideShift(*it.door, std::max(0.0f, (it.zNear - front) / speed));
+            it.xMin += shift;
+            it.xMax += shift;
+        }
+        row.push_back(&it);
+    }
     plan.rowAhead = true;
-
     // Score every lane.
     float bestX = x;
     std::int64_t bestScore =
@@ -254,7 +330,7 @@ void Steering::step(engine::World& world) {
         world.input().setPointer(true, pointer_);
         return;
     }
-    const LanePlan plan = planLane(world, worst);
+    const LanePlan plan = planLane(world, items_, worst);
     const float dx = plan.targetX - runner->object().position().x;
     float frame = world.time().smoothDeltaTime();
     if (!(frame > 0)) frame = 1.0f / 60.0f;

@@ -29,6 +29,12 @@
 #include "app/frame_driver.h"
 #include "platform/engine.h"
 
+namespace engine {
+class Collider;
+}
+class DevilEnemy;
+class OperationType;
+
 class AutoplayContext {
 public:
     explicit AutoplayContext(engine::World& world) : world_(world) {}
@@ -103,8 +109,37 @@ struct LanePlan {
     bool rowAhead = false;
     std::int64_t expectedGain = 0;
 };
+// The walls, barrels, devils and doors of the loaded level, found by one search of the tree
+// and searched again only once the tree has changed (World::treeVersion): a door taken, a level
+// loaded. Their activity, records and positions are read live at every plan.
+class TrackItems {
+public:
+    enum class Kind { Obstacle, Devil, Door };
+    enum class Volume { Box, Sphere, Capsule, None };  // which collider gives the bounds
+    struct Entry {
+        engine::SceneObject* object;
+        Kind kind;
+        const DevilEnemy* devil = nullptr;  // Devil: its DevilEnemy, if any
+        const OperationType* door = nullptr;
+        // A door's sliding gate: the nearest object, from the door up, with a one-door gate.
+        const engine::SceneObject* slider = nullptr;
+        const engine::Component* gate = nullptr;  // its OperationsOneDoor or OperationsOneDoorEnd
+        bool endGate = false;
+        Volume volume = Volume::None;
+        const engine::Collider* collider = nullptr;
+    };
+    // The entries of `world` now, depth-first as the tree is.
+    const std::vector<Entry>& of(engine::World& world);
+
+private:
+    std::vector<Entry> entries_;
+    const engine::World* world_ = nullptr;
+    std::uint64_t version_ = 0;
+};
+
 // With `worst`, the lane that lowers the value most instead: a careless player, for tests of
-// the losing paths.
+// the losing paths. `items` keeps the level's list between plans.
+LanePlan planLane(engine::World& world, TrackItems& items, bool worst = false);
 LanePlan planLane(engine::World& world, bool worst = false);
 
 // Steering as a finger on the screen does it: down mid-screen, then dragged toward the lane
@@ -119,6 +154,7 @@ public:
 private:
     bool held_ = false;
     engine::Vec2 pointer_{540, 960};  // engine coordinates (y from the bottom)
+    TrackItems items_;
 };
 
 class AutoplayDriver : public FrameDriver {

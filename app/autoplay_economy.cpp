@@ -7,6 +7,7 @@
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "run/game_manager.h"
+#include "run/player_shoes.h"
 #include "screens/canvas_manager.h"
 #include "screens/main_scene.h"
 
@@ -19,15 +20,15 @@ const CommandLineOptions::Registration buyOption([](CLI::App& app) {
                  "Autoplay: before each level spend coins on the cheaper upgrade while affordable");
 });
 
-// In the menu: press play once; the boot sequence then takes 4.5 s to reach the level.
-const AutoplayHooks::Registration playFromMenu(AutoplayHooks::Moment::EachFrame,
-                                               [](AutoplayContext& bot) {
-                                                   MainScene* menu =
-                                                       bot.world().findObjectOfType<MainScene>();
-                                                   if (!menu || menu->runningSequences() > 0)
-                                                       return false;
-                                                   return bot.tap("play");
-                                               });
+// In the menu: press play once; the boot sequence then takes 4.5 s to reach the level. The menu
+// is the boot scene's; once a level is loaded (a runner is there) it is not looked for.
+const AutoplayHooks::Registration playFromMenu(
+    AutoplayHooks::Moment::EachFrame, [](AutoplayContext& bot) {
+        if (PlayerShoes::Instance) return false;
+        MainScene* menu = bot.world().findObjectOfType<MainScene>();
+        if (!menu || menu->runningSequences() > 0) return false;
+        return bot.tap("play");
+    });
 
 const AutoplayHooks::Registration buyBeforeStart(
     AutoplayHooks::Moment::BeforeStart, [](AutoplayContext& bot) {

@@ -119,6 +119,16 @@ SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::setName(std::string name) {
+    name_ = std::move(name);
+    ++world_->treeVersion_;
+}
+
+void SceneObject::setTag(std::string tag) {
+    tag_ = std::move(tag);
+    ++world_->treeVersion_;
+}
+
 bool SceneObject::activeInHierarchy() const {
     for (const SceneObject* o = this; o; o = o->parent_)
         if (!o->activeSelf_) return false;
@@ -175,6 +185,7 @@ void SceneObject::setParent(SceneObject* parent) {
     auto& to = parent ? parent->children_ : world_->roots_;
     to.push_back(self);
     parent_ = parent;
+    ++world_->treeVersion_;
     setPosition(pos);
     setRotation(rot);
     updateActiveState(was);
@@ -221,6 +232,7 @@ bool SceneObject::survivesLoad() const {
 void SceneObject::attach(std::shared_ptr<Component> c) {
     c->object_ = this;
     components_.push_back(c);
+    ++world_->treeVersion_;
     world_->registerComponent(c);
     if (world_->building_ == 0 && activeInHierarchy()) world_->bringUp(*c);
 }
@@ -328,6 +340,7 @@ Handle<SceneObject> World::createObject(std::string name, SceneObject* parent) {
     auto obj = std::make_shared<SceneObject>(*this, std::move(name));
     obj->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(obj);
+    ++treeVersion_;
     return Handle<SceneObject>(obj);
 }
 
@@ -372,6 +385,7 @@ void World::destroyNow(SceneObject& object) {
     std::vector<std::shared_ptr<SceneObject>> objs;
     collectSubtree(object, objs, false);
     for (auto& o : objs) o->destroyPending_ = true;
+    ++treeVersion_;
     {
         std::vector<std::shared_ptr<Component>> comps;
         for (auto& o : objs)
@@ -393,6 +407,7 @@ void World::destroyNow(SceneObject& object) {
     auto& from = object.parent_ ? object.parent_->children_ : roots_;
     from.erase(std::remove(from.begin(), from.end(), keep), from.end());
     object.parent_ = nullptr;
+    ++treeVersion_;
 }
 
 void World::processDestroys() {

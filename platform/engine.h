@@ -138,9 +138,9 @@ public:
 
     World& world() const { return *world_; }
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;
@@ -299,6 +299,10 @@ public:
     SceneObject* findFirst(const std::function<bool(SceneObject&)>& match, bool activeOnly) const;
     void forEachObject(const std::function<void(SceneObject&)>& fn) const;  // depth-first
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
+    // Moves whenever what a search of the tree could find changes: an object created, destroyed
+    // or re-parented, a name or tag set, a component added. A cache of a search's result (raw
+    // pointers included) holds while this has not moved; activity and positions are not counted.
+    std::uint64_t treeVersion() const { return treeVersion_; }
 
     // Scenes.
     void registerScene(SceneInfo scene);
@@ -390,6 +394,7 @@ private:
     int busy_ = 0;  // inside a frame, a scene load or a sequence run: scene loads wait
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t treeVersion_ = 0;
     std::uint64_t sequencePass_ = 0;       // counts the waiting-sequence phases run so far
     std::vector<void*> runningSequences_;  // coroutine frames being resumed, innermost last
     void resumeSequence(TimedSequence::Handle h);
