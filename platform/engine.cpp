@@ -72,10 +72,6 @@ void Component::setEnabled(bool enabled) {
     }
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
-}
-
 void Component::startSequence(TimedSequence sequence) {
     if (sequence.done() || destroyed_ || !object_) return;
     World& w = object_->world();
@@ -88,8 +84,10 @@ void Component::startSequence(TimedSequence sequence) {
         w.resumeSequence(h);
     }
     // A first step that stopped its own component's sequences stopped itself too.
-    if (!h.done() && stops_ == stopsBefore && !destroyed_)
+    if (!h.done() && stops_ == stopsBefore && !destroyed_) {
         sequences_.push_back(std::move(sequence));
+        if (!sequenceListed_) w.listSequenced(*this);
+    }
     w.flushSceneLoads();
 }
 
@@ -129,16 +127,18 @@ void SceneObject::setTag(std::string tag) {
     ++world_->treeVersion_;
 }
 
-bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void SceneObject::refreshActiveInHierarchy() {
+    const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (auto& c : children_) c->refreshActiveInHierarchy();
 }
 
 void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
+    refreshActiveInHierarchy();
     updateActiveState(was);
 }
 
@@ -186,31 +186,43 @@ void SceneObject::setParent(SceneObject* parent) {
     to.push_back(self);
     parent_ = parent;
     ++world_->treeVersion_;
+    refreshActiveInHierarchy();
+    markMoved();
     setPosition(pos);
     setRotation(rot);
     updateActiveState(was);
 }
 
-Vec3 SceneObject::position() const {
-    if (!parent_) return localPosition_;
-    return parent_->position() + parent_->rotation().rotate(localPosition_);
+void SceneObject::markSubtreeMoved() {
+    transformStale_ = true;
+    for (auto& c : children_) c->markMoved();
+}
+
+void SceneObject::refreshTransform() const {
+    if (!parent_) {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+    } else {
+        const Vec3 parentPosition = parent_->position();
+        const Quat parentRotation = parent_->rotation();
+        worldPosition_ = parentPosition + parentRotation.rotate(localPosition_);
+        worldRotation_ = parentRotation * localRotation_;
+    }
+    transformStale_ = false;
 }
 
 void SceneObject::setPosition(Vec3 p) {
     if (!parent_) {
         localPosition_ = p;
-        return;
+    } else {
+        localPosition_ = parent_->rotation().inverse().rotate(p - parent_->position());
     }
-    localPosition_ = parent_->rotation().inverse().rotate(p - parent_->position());
-}
-
-Quat SceneObject::rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->rotation() * localRotation_;
+    markMoved();
 }
 
 void SceneObject::setRotation(Quat q) {
     localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q;
+    markMoved();
 }
 
 void SceneObject::translateSelf(Vec3 delta) { setPosition(position() + rotation().rotate(delta)); }
@@ -229,9 +241,11 @@ bool SceneObject::survivesLoad() const {
     return root->survivesLoad_;
 }
 
-void SceneObject::attach(std::shared_ptr<Component> c) {
+void SceneObject::attach(std::shared_ptr<Component> c, unsigned moments) {
     c->object_ = this;
+    c->moments_ = moments;
     components_.push_back(c);
+    typeCache_.clear();
     ++world_->treeVersion_;
     world_->registerComponent(c);
     if (world_->building_ == 0 && activeInHierarchy()) world_->bringUp(*c);
@@ -266,6 +280,9 @@ World::~World() {
 void World::registerComponent(const std::shared_ptr<Component>& c) {
     c->serial_ = nextSerial_++;
     components_.push_back({c.get(), c});
+    if (c->moments_ & Component::kFixedStep) fixedSteppers_.push_back({c.get(), c});
+    if (c->moments_ & Component::kFrameStep) frameSteppers_.push_back({c.get(), c});
+    if (c->moments_ & Component::kAfterFrameStep) afterFrameSteppers_.push_back({c.get(), c});
     physics_->track(c);
 }
 
@@ -323,22 +340,38 @@ void World::runPendingStarts() {
 }
 
 template <class Fn>
-void World::forEachLiveComponent(Fn&& fn) {
+void World::forEachLiveIn(const std::vector<Registered>& list, Fn&& fn) {
     // Components added during the pass wait for the next one. Nothing is freed during a pass
-    // (destruction is deferred) and the list is only compacted after destroys, so indices and
+    // (destruction is deferred) and the lists are only compacted after destroys, so indices and
     // pointers hold without taking a reference per call.
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i].component;
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i].component;
         if (c->destroyed_ || !c->created_) continue;
         fn(*c);
     }
+}
+
+void World::listSequenced(Component& c) {
+    // Kept in creation order. During the sequence pass a newcomer waits in a side list: its
+    // sequences could not run in that pass anyway.
+    c.sequenceListed_ = true;
+    Registered r{&c, c.weak_from_this()};
+    if (inSequencePass_) {
+        sequencedLater_.push_back(std::move(r));
+        return;
+    }
+    auto at = std::upper_bound(
+        sequenced_.begin(), sequenced_.end(), c.serial_,
+        [](std::uint64_t serial, const Registered& e) { return serial < e.component->serial_; });
+    sequenced_.insert(at, std::move(r));
 }
 
 Handle<SceneObject> World::createObject(std::string name, SceneObject* parent) {
     if (parent && &parent->world() != this) parent = nullptr;
     auto obj = std::make_shared<SceneObject>(*this, std::move(name));
     obj->parent_ = parent;
+    obj->activeInHierarchy_ = !parent || parent->activeInHierarchy_;
     (parent ? parent->children_ : roots_).push_back(obj);
     ++treeVersion_;
     return Handle<SceneObject>(obj);
@@ -403,11 +436,14 @@ void World::destroyNow(SceneObject& object) {
             c->stopAllSequences();
             c->destroyed_ = true;
         }
+        for (auto& o : objs) o->typeCache_.clear();
     }
     auto& from = object.parent_ ? object.parent_->children_ : roots_;
     from.erase(std::remove(from.begin(), from.end(), keep), from.end());
     object.parent_ = nullptr;
     ++treeVersion_;
+    object.refreshActiveInHierarchy();
+    object.markMoved();
 }
 
 void World::processDestroys() {
@@ -436,8 +472,15 @@ void World::processDestroys() {
 }
 
 void World::compactComponents() {
-    std::erase_if(components_,
-                  [](const Registered& r) { return r.alive.expired() || r.component->destroyed_; });
+    const auto dead = [](const Registered& r) {
+        return r.alive.expired() || r.component->destroyed_;
+    };
+    std::erase_if(components_, dead);
+    std::erase_if(fixedSteppers_, dead);
+    std::erase_if(frameSteppers_, dead);
+    std::erase_if(afterFrameSteppers_, dead);
+    std::erase_if(sequenced_, dead);
+    std::erase_if(sequencedLater_, dead);
     physics_->compact();
 }
 
@@ -575,7 +618,8 @@ void World::notifyPressed(Button& button) {
 void World::runSequences() {
     const std::uint64_t pass = ++sequencePass_;
     const double now = time_.time() + waitSlack;
-    forEachLiveComponent([&](Component& c) {
+    inSequencePass_ = true;
+    forEachLiveIn(sequenced_, [&](Component& c) {
         if (c.sequences_.empty()) return;
         for (std::size_t i = 0; i < c.sequences_.size(); ++i) {
             auto h = c.sequences_[i].handle();
@@ -587,6 +631,22 @@ void World::runSequences() {
         }
         std::erase_if(c.sequences_, [](const TimedSequence& s) { return s.done(); });
     });
+    inSequencePass_ = false;
+    // Those left without sequences leave the list (a destroyed one keeps its place until the
+    // next compaction); those that got their first during the pass join it.
+    std::erase_if(sequenced_, [](const Registered& r) {
+        if (r.alive.expired() || r.component->destroyed_ || !r.component->sequences_.empty())
+            return false;
+        r.component->sequenceListed_ = false;
+        return true;
+    });
+    std::vector<Registered> later;
+    later.swap(sequencedLater_);
+    for (Registered& r : later)
+        if (!r.alive.expired()) {
+            r.component->sequenceListed_ = false;
+            listSequenced(*r.component);
+        }
 }
 
 void World::resumeSequence(TimedSequence::Handle h) {
@@ -634,7 +694,7 @@ void World::frame(double unscaledDelta) {
         fixedAccumulator_ -= fixedStep;
         ++steps;
         time_.setFixedStepActive(true, fixedStep);
-        forEachLiveComponent([](Component& c) {
+        forEachLiveIn(fixedSteppers_, [](Component& c) {
             if (c.started_ && c.isActiveAndEnabled()) c.fixedUpdate();
         });
         physics_->integrate(fixedStep);
@@ -647,11 +707,11 @@ void World::frame(double unscaledDelta) {
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
     runPendingStarts();
-    forEachLiveComponent([](Component& c) {
+    forEachLiveIn(frameSteppers_, [](Component& c) {
         if (c.started_ && c.isActiveAndEnabled()) c.update();
     });
     runSequences();
-    forEachLiveComponent([](Component& c) {
+    forEachLiveIn(afterFrameSteppers_, [](Component& c) {
         if (c.started_ && c.isActiveAndEnabled()) c.lateUpdate();
     });
     processDestroys();

@@ -47,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/handle.h"
@@ -59,6 +60,10 @@ namespace engine {
 class World;
 class SceneObject;
 class Button;
+
+// One address per component type: the key of an object's component look-up cache.
+template <class T>
+inline constexpr char componentTypeKey = 0;
 
 // ---------------------------------------------------------------------------------------------
 // Component: base of everything attached to a scene object.
@@ -84,7 +89,22 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
     // Enabled and on an object active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    inline bool isActiveAndEnabled() const;
+
+    // The steps a component type overrides. Passes visit only the components that have theirs:
+    // a step it does not override would do nothing.
+    enum Moment : unsigned { kFixedStep = 1, kFrameStep = 2, kAfterFrameStep = 4 };
+    template <class T>
+    static constexpr unsigned momentsOf() {
+        unsigned m = 0;
+        if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>)
+            m |= kFixedStep;
+        if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>)
+            m |= kFrameStep;
+        if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
+            m |= kAfterFrameStep;
+        return m;
+    }
 
     // Start a timed sequence owned by this component; it runs up to its first wait now. Waits
     // read the scaled time of the world this component lives in.
@@ -107,6 +127,8 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool startQueued_ = false;  // waiting in the world's pending-start list
+    bool sequenceListed_ = false;  // in the world's list of components with sequences
+    unsigned moments_ = 0;         // Moment bits
     std::uint32_t stops_ = 0;   // stopAllSequences calls so far
     std::uint64_t serial_ = 0;  // creation order, for pending starts
     std::vector<TimedSequence> sequences_;
@@ -143,7 +165,8 @@ public:
     void setTag(std::string tag);
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date by setActive and re-parenting, so that every pass can ask it.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
 
     SceneObject* parent() const { return parent_; }
@@ -155,12 +178,26 @@ public:
 
     // Transform. Local values are relative to the parent; world values account for ancestors.
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        markMoved();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q; }
-    Vec3 position() const;
+    void setLocalRotation(Quat q) {
+        localRotation_ = q;
+        markMoved();
+    }
+    // World values are cached and computed again, from the parent's, once this object or an
+    // ancestor has moved, turned or changed parents.
+    Vec3 position() const {
+        if (transformStale_) refreshTransform();
+        return worldPosition_;
+    }
     void setPosition(Vec3 p);
-    Quat rotation() const;
+    Quat rotation() const {
+        if (transformStale_) refreshTransform();
+        return worldRotation_;
+    }
     void setRotation(Quat q);
     // Move by delta expressed in the object's own (rotated) axes.
     void translateSelf(Vec3 delta);
@@ -176,14 +213,25 @@ public:
     T& addComponent(Args&&... args) {
         auto c = std::make_shared<T>(std::forward<Args>(args)...);
         T& ref = *c;
-        attach(std::move(c));
+        attach(std::move(c), Component::momentsOf<T>());
         return ref;
     }
+    // The first live component that is a T. Answers are cached per type until a component is
+    // added or destroyed, so the cast search runs once per object and type.
     template <class T>
     T* getComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
-        return nullptr;
+        const void* key = &componentTypeKey<T>;
+        for (const TypeCacheEntry& e : typeCache_)
+            if (e.key == key) return static_cast<T*>(e.found);
+        T* found = nullptr;
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) {
+                found = t;
+                break;
+            }
+        }
+        typeCache_.push_back({key, found});
+        return found;
     }
     // This object first, then its descendants depth-first, inactive ones included.
     template <class T>
@@ -212,13 +260,23 @@ public:
 private:
     friend class World;
     friend class Component;
-    void attach(std::shared_ptr<Component> c);
+    void attach(std::shared_ptr<Component> c, unsigned moments);
     void updateActiveState(bool wasActive);
+    // Recompute activeInHierarchy_ here and, where it changed, below.
+    void refreshActiveInHierarchy();
+    // This object's world transform and its descendants' are stale. A stale object's descendants
+    // are always stale too, so the walk stops at the first one that already is.
+    void markMoved() {
+        if (!transformStale_) markSubtreeMoved();
+    }
+    void markSubtreeMoved();
+    void refreshTransform() const;
 
     World* world_;
     std::string name_;
     std::string tag_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool survivesLoad_ = false;
     bool destroyPending_ = false;
     bool built_ = false;  // created moments are held back while its scene or template is built
@@ -227,7 +285,19 @@ private:
     std::vector<std::shared_ptr<Component>> components_;
     Vec3 localPosition_{};
     Quat localRotation_{};
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
+    mutable bool transformStale_ = true;
+    struct TypeCacheEntry {
+        const void* key;
+        void* found;  // a T*, or nullptr for "none"
+    };
+    mutable std::vector<TypeCacheEntry> typeCache_;  // cleared when the components change
 };
+
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+}
 
 // ---------------------------------------------------------------------------------------------
 // An object template: a named builder that fills a fresh root object. Every copy is built anew,
@@ -362,8 +432,6 @@ private:
     void processDestroys();
     void compactComponents();
     void runSequences();
-    template <class Fn>
-    void forEachLiveComponent(Fn&& fn);
     // Trigger-enter to every component of `target` (physics.cpp).
     void deliverContact(SceneObject& target, SceneObject& other);
     static bool live(const Component& c) { return c.created_ && !c.destroyed_; }
@@ -383,6 +451,17 @@ private:
         std::weak_ptr<Component> alive;
     };
     std::vector<Registered> components_;
+    // The components that override each step, and those that have sequences, in creation order.
+    std::vector<Registered> fixedSteppers_, frameSteppers_, afterFrameSteppers_, sequenced_;
+    std::vector<Registered> sequencedLater_;  // got their first sequence during the sequence pass
+    bool inSequencePass_ = false;
+    void listSequenced(Component& c);
+    template <class Fn>
+    void forEachLiveComponent(Fn&& fn) {
+        forEachLiveIn(components_, fn);
+    }
+    template <class Fn>
+    void forEachLiveIn(const std::vector<Registered>& list, Fn&& fn);
     std::vector<std::pair<std::weak_ptr<SceneObject>, double>> delayedDestroys_;
     std::vector<std::weak_ptr<SceneObject>> pendingDestroys_;
     std::map<int, SceneInfo> scenes_;

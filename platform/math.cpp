@@ -20,19 +20,6 @@ Quat Quat::fromEuler(float xDeg, float yDeg, float zDeg) {
     return axisAngle(0, 1, 0, yDeg) * axisAngle(1, 0, 0, xDeg) * axisAngle(0, 0, 1, zDeg);
 }
 
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 Quat::rotate(Vec3 v) const {
-    const Vec3 u{x, y, z};
-    const Vec3 t = 2.0f * cross(u, v);
-    return v + w * t + cross(u, t);
-}
-
 Quat Quat::normalized() const {
     const float n = std::sqrt(x * x + y * y + z * z + w * w);
     if (!(n > 0)) return {};

@@ -39,8 +39,17 @@ struct Quat {
     // Rotation by Euler angles in degrees, applied z, then x, then y (the usual game-engine order).
     static Quat fromEuler(float xDeg, float yDeg, float zDeg);
     static Quat fromEuler(Vec3 deg) { return fromEuler(deg.x, deg.y, deg.z); }
-    friend Quat operator*(Quat a, Quat b);
-    Vec3 rotate(Vec3 v) const;
+    friend Quat operator*(Quat a, Quat b) {
+        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    }
+    Vec3 rotate(Vec3 v) const {
+        const Vec3 u{x, y, z};
+        const Vec3 t = 2.0f * cross(u, v);
+        return v + w * t + cross(u, t);
+    }
     Quat inverse() const { return {-x, -y, -z, w}; }
     Quat normalized() const;
 };
