@@ -2,40 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
 namespace {
 
-struct Shape3 {
-    bool sphere = false;
-    Vec3 center{};
-    Vec3 half{};  // box half extents
-    float radius = 0;
-};
+using PS = World::PhysicsState;
 
-// World-space volume: the object's world position plus the local centre; rotation is ignored.
-Shape3 volumeOf(const Collider& c) {
-    Shape3 s;
-    s.center = c.object().position() + c.center;
-    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
-        s.half = {std::fabs(b->size.x) * 0.5f, std::fabs(b->size.y) * 0.5f,
-                  std::fabs(b->size.z) * 0.5f};
-    } else if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
-        s.sphere = true;
-        s.radius = std::fabs(sp->radius);
-    } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-        // The capsule's bounding box: radius sideways, half the height up and down.
-        const float r = std::fabs(cap->radius);
-        s.half = {r, std::max(r, std::fabs(cap->height) * 0.5f), r};
-    }
-    return s;
-}
-
-bool overlaps(const Shape3& a, const Shape3& b) {
+bool overlaps(const PS::Live& a, const PS::Live& b) {
     if (a.sphere && b.sphere) {
         const Vec3 d = a.center - b.center;
-        const float r = a.radius + b.radius;
+        const float r = a.half.x + b.half.x;
         return dot(d, d) < r * r;
     }
     if (!a.sphere && !b.sphere) {
@@ -43,13 +21,14 @@ bool overlaps(const Shape3& a, const Shape3& b) {
                std::fabs(a.center.y - b.center.y) < a.half.y + b.half.y &&
                std::fabs(a.center.z - b.center.z) < a.half.z + b.half.z;
     }
-    const Shape3& box = a.sphere ? b : a;
-    const Shape3& sph = a.sphere ? a : b;
+    const PS::Live& box = a.sphere ? b : a;
+    const PS::Live& sph = a.sphere ? a : b;
     const Vec3 lo = box.center - box.half, hi = box.center + box.half;
     const Vec3 p{std::clamp(sph.center.x, lo.x, hi.x), std::clamp(sph.center.y, lo.y, hi.y),
                  std::clamp(sph.center.z, lo.z, hi.z)};
     const Vec3 d = sph.center - p;
-    return dot(d, d) < sph.radius * sph.radius;
+    const float radius = sph.half.x;
+    return dot(d, d) < radius * radius;
 }
 
 Rigidbody* bodyOf(const SceneObject& o) {
@@ -58,14 +37,15 @@ Rigidbody* bodyOf(const SceneObject& o) {
     return nullptr;
 }
 
-struct Live {
-    std::shared_ptr<Collider> collider;
-    Rigidbody* body;
-    Shape3 volume;
-};
+// The sweep looks for partners whose z start lies within the longest z extent of the swept
+// colliders; the few longer than this are tested against every moving collider instead.
+constexpr float kWideZ = 64;
+
+// Room for rounding in the sweep's own sums: it may let a pair through that the exact test then
+// refuses, never the other way round.
+float slack(float z) { return 1e-3f + 1e-5f * std::fabs(z); }
 
 }  // namespace
-
 void World::deliverContact(SceneObject& target, SceneObject& other) {
     // Every component hears it, disabled ones included, while its object is still active when
     // its turn comes (an earlier handler may have switched it off).
@@ -79,7 +59,18 @@ void World::deliverContact(SceneObject& target, SceneObject& other) {
 
 void World::PhysicsState::track(const std::shared_ptr<Component>& c) {
     if (auto rb = std::dynamic_pointer_cast<Rigidbody>(c)) bodies.push_back(rb);
-    if (auto col = std::dynamic_pointer_cast<Collider>(c)) colliders.push_back(col);
+    if (auto col = std::dynamic_pointer_cast<Collider>(c)) {
+        Kind kind = Kind::Other;
+        if (dynamic_cast<const BoxCollider*>(col.get()))
+            kind = Kind::Box;
+        else if (dynamic_cast<const SphereCollider*>(col.get()))
+            kind = Kind::Sphere;
+        else if (dynamic_cast<const CapsuleCollider*>(col.get()))
+            kind = Kind::Capsule;
+        colliders.push_back({col.get(), col, kind, col->serial_});
+        bodiesVersion = ~std::uint64_t{0};
+        zOrderFresh = false;
+    }
 }
 
 void World::PhysicsState::compact() {
@@ -87,12 +78,10 @@ void World::PhysicsState::compact() {
         auto c = w.lock();
         return !c || gone(*c);
     });
-    std::erase_if(colliders, [](const auto& w) {
-        auto c = w.lock();
-        return !c || gone(*c);
-    });
-    std::erase_if(contacts,
-                  [](const auto& kv) { return kv.second.a.expired() || kv.second.b.expired(); });
+    std::erase_if(colliders,
+                  [](const Tracked& t) { return t.ref.expired() || gone(*t.collider); });
+    bodiesVersion = ~std::uint64_t{0};
+    zOrderFresh = false;
 }
 
 void World::PhysicsState::integrate(double dt) {
@@ -110,56 +99,143 @@ void World::PhysicsState::integrate(double dt) {
 }
 
 void World::PhysicsState::detectContacts(World& world) {
-    std::vector<Live> all;
-    std::vector<std::size_t> moving;  // indices into `all` of colliders that ride a body
-    all.reserve(colliders.size());
-    for (auto& w : colliders) {
-        auto c = w.lock();
-        if (!c || !live(*c) || !c->enabled() || !c->object().activeInHierarchy()) continue;
-        Rigidbody* body = bodyOf(c->object());
-        if (body) moving.push_back(all.size());
-        all.push_back({c, body, volumeOf(*c)});
+    if (bodiesVersion != world.treeVersion()) {
+        for (Tracked& t : colliders)
+            t.body = t.ref.expired() ? nullptr : bodyOf(t.collider->object());
+        bodiesVersion = world.treeVersion();
     }
-
-    std::map<Key, Contact> now;
-    std::vector<std::pair<std::size_t, std::size_t>> began;  // (moving, other)
-    for (std::size_t mi = 0; mi < moving.size(); ++mi) {
-        const Live& m = all[moving[mi]];
-        for (std::size_t j = 0; j < all.size(); ++j) {
-            const Live& o = all[j];
-            if (j == moving[mi]) continue;
-            // A pair of two moving colliders is tested once, from the earlier of the two.
-            if (o.body && j < moving[mi]) continue;
-            if (o.body && o.body == m.body) continue;  // parts of one body do not touch
-            if (!m.collider->isTrigger && !o.collider->isTrigger) continue;
-            if (!overlaps(m.volume, o.volume)) continue;
-            const Collider* a = m.collider.get();
-            const Collider* b = o.collider.get();
-            const Key key = a < b ? Key{a, b} : Key{b, a};
-            now[key] = Contact{m.collider, o.collider};
-            auto prev = contacts.find(key);
-            // A stale entry left by a freed collider at a reused address is no contact.
-            const bool known =
-                prev != contacts.end() &&
-                ((prev->second.a.lock() == m.collider && prev->second.b.lock() == o.collider) ||
-                 (prev->second.a.lock() == o.collider && prev->second.b.lock() == m.collider));
-            if (!known) began.emplace_back(moving[mi], j);
+    // Nothing is freed during a step (destruction is deferred), so the pointers gathered here
+    // hold until the handlers below have run.
+    inStep.clear();
+    stepIndex.assign(colliders.size(), -1);
+    bool anyMoving = false;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        Tracked& t = colliders[i];
+        if (t.ref.expired()) continue;
+        Collider& c = *t.collider;
+        if (!World::live(c) || !c.enabled() || !c.object().activeInHierarchy()) continue;
+        Live l{&c, t.body, t.serial, false, c.object().position() + c.center, {}, 0, 0};
+        switch (t.kind) {
+            case Kind::Box: {
+                const Vec3 size = static_cast<const BoxCollider&>(c).size;
+                l.half = {std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f,
+                          std::fabs(size.z) * 0.5f};
+                break;
+            }
+            case Kind::Sphere: {
+                const float r = std::fabs(static_cast<const SphereCollider&>(c).radius);
+                l.sphere = true;
+                l.half = {r, r, r};
+                break;
+            }
+            case Kind::Capsule: {
+                // The capsule's bounding box: radius sideways, half the height up and down.
+                const auto& cap = static_cast<const CapsuleCollider&>(c);
+                const float r = std::fabs(cap.radius);
+                l.half = {r, std::max(r, std::fabs(cap.height) * 0.5f), r};
+                break;
+            }
+            case Kind::Other:
+                break;
         }
+        l.zMin = l.center.z - l.half.z;
+        l.zMax = l.center.z + l.half.z;
+        t.zMin = std::isnan(l.zMin) ? std::numeric_limits<float>::infinity() : l.zMin;
+        if (t.body) anyMoving = true;
+        stepIndex[i] = static_cast<std::int32_t>(inStep.size());
+        inStep.push_back(l);
     }
-    contacts = std::move(now);
+    began.clear();
+    now.clear();
+    if (anyMoving) {
+        // Sort and sweep along z.
+        const auto byZMin = [&](std::uint32_t a, std::uint32_t b) {
+            return colliders[a].zMin < colliders[b].zMin;
+        };
+        if (!zOrderFresh || zOrder.size() != colliders.size()) {
+            zOrder.resize(colliders.size());
+            for (std::uint32_t i = 0; i < zOrder.size(); ++i) zOrder[i] = i;
+            std::stable_sort(zOrder.begin(), zOrder.end(), byZMin);
+            zOrderFresh = true;
+        } else {
+            // Insertion sort: from step to step the order barely changes.
+            for (std::size_t i = 1; i < zOrder.size(); ++i) {
+                const std::uint32_t v = zOrder[i];
+                std::size_t k = i;
+                while (k > 0 && byZMin(v, zOrder[k - 1])) {
+                    zOrder[k] = zOrder[k - 1];
+                    --k;
+                }
+                zOrder[k] = v;
+            }
+        }
+        byZ.clear();
+        wide.clear();
+        float longestZ = 0;
+        for (const std::uint32_t t : zOrder) {
+            const std::int32_t i = stepIndex[t];
+            if (i < 0) continue;
+            const auto li = static_cast<std::uint32_t>(i);
+            const float extent = inStep[li].zMax - inStep[li].zMin;
+            if (!(extent <= kWideZ)) {  // long, or not finite
+                wide.push_back(li);
+            } else {
+                longestZ = std::max(longestZ, extent);
+                byZ.push_back(li);
+            }
+        }
+        for (std::uint32_t mi = 0; mi < inStep.size(); ++mi) {
+            const Live& m = inStep[mi];
+            if (!m.body) continue;
+            if (!std::isfinite(m.zMin) || !std::isfinite(m.zMax)) {
+                // No place on the axis: every collider is a candidate.
+                candidates.resize(inStep.size());
+                for (std::uint32_t j = 0; j < inStep.size(); ++j) candidates[j] = j;
+            } else {
+                // Every partner starts on z no earlier than the longest extent before m does.
+                candidates.assign(wide.begin(), wide.end());
+                const float from = m.zMin - longestZ - slack(m.zMin) - slack(longestZ);
+                const float to = m.zMax + slack(m.zMax);
+                auto it = std::lower_bound(
+                    byZ.begin(), byZ.end(), from,
+                    [&](std::uint32_t i, float z) { return inStep[i].zMin < z; });
+                for (; it != byZ.end() && inStep[*it].zMin <= to; ++it)
+                    if (inStep[*it].zMax + slack(inStep[*it].zMax) >= m.zMin)
+                        candidates.push_back(*it);
+                // Registration order, as every contact has always been delivered.
+                std::sort(candidates.begin(), candidates.end());
+            }
+            for (const std::uint32_t j : candidates) {
+                const Live& o = inStep[j];
+                if (j == mi) continue;
+                // A pair of two moving colliders is tested once, from the earlier of the two.
+                if (o.body && j < mi) continue;
+                if (o.body && o.body == m.body) continue;  // parts of one body do not touch
+                if (!m.collider->isTrigger && !o.collider->isTrigger) continue;
+                if (!overlaps(m, o)) continue;
+                const Key key =
+                    m.serial < o.serial ? Key{m.serial, o.serial} : Key{o.serial, m.serial};
+                now.push_back(key);
+                if (!std::binary_search(contacts.begin(), contacts.end(), key))
+                    began.emplace_back(mi, j);
+            }
+        }
+        std::sort(now.begin(), now.end());
+    }
+    contacts.swap(now);
 
     // Handlers run after the step's overlaps are known, so what they move or switch off
     // changes the next step only. The moving side hears first.
-    for (auto [mi, oi] : began) {
-        SceneObject& a = all[mi].collider->object();
-        SceneObject& b = all[oi].collider->object();
+    for (std::size_t k = 0; k < began.size(); ++k) {
+        const Live& m = inStep[began[k].first];
+        const Live& o = inStep[began[k].second];
+        SceneObject& a = m.collider->object();
+        SceneObject& b = o.collider->object();
         world.deliverContact(a, b);
         world.deliverContact(b, a);
         // The body's object hears its colliders' contacts too.
-        if (all[mi].body && &all[mi].body->object() != &a)
-            world.deliverContact(all[mi].body->object(), b);
-        if (all[oi].body && &all[oi].body->object() != &b)
-            world.deliverContact(all[oi].body->object(), a);
+        if (m.body && &m.body->object() != &a) world.deliverContact(m.body->object(), b);
+        if (o.body && &o.body->object() != &b) world.deliverContact(o.body->object(), a);
     }
 }
 

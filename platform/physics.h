@@ -2,7 +2,7 @@
 // registration order, and the overlaps seen at the last step.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,13 +12,44 @@
 namespace engine {
 
 struct World::PhysicsState {
-    std::vector<std::weak_ptr<Rigidbody>> bodies;
-    std::vector<std::weak_ptr<Collider>> colliders;
-    using Key = std::pair<const Collider*, const Collider*>;
-    struct Contact {
-        std::weak_ptr<Collider> a, b;
+    enum class Kind { Box, Sphere, Capsule, Other };
+    struct Tracked {
+        Collider* collider;  // read only while `ref` has not expired
+        std::weak_ptr<Collider> ref;
+        Kind kind;
+        std::uint64_t serial;  // the component's creation serial: never reused
+        // The body it rides: the first Rigidbody on its object or an ancestor. Found again
+        // whenever the world's tree has changed (bodiesVersion).
+        Rigidbody* body = nullptr;
+        float zMin = 0;  // at the last step it took part in: its place in the sweep's order
     };
-    std::map<Key, Contact> contacts;  // overlapping at the last step
+    std::vector<std::weak_ptr<Rigidbody>> bodies;
+    std::vector<Tracked> colliders;
+    std::uint64_t bodiesVersion = ~std::uint64_t{0};
+
+    // A collider taking part in this step: its volume in world space (rotation is ignored).
+    struct Live {
+        Collider* collider;
+        Rigidbody* body;
+        std::uint64_t serial;
+        bool sphere;
+        Vec3 center;
+        Vec3 half;  // box half extents; for a sphere, the radius on every axis
+        float zMin, zMax;
+    };
+    std::vector<Live> inStep;  // this step's, in registration order
+    // Indices into `colliders` by zMin (the sweep's axis), kept from step to step so that
+    // sorting it again is close to linear; rebuilt when the list of colliders changes.
+    std::vector<std::uint32_t> zOrder;
+    bool zOrderFresh = false;
+    std::vector<std::int32_t> stepIndex;  // per collider: its index in inStep, or -1
+    std::vector<std::uint32_t> byZ;       // indices into inStep, by zMin
+    std::vector<std::uint32_t> wide;  // indices into inStep longer on z than the sweep handles
+    std::vector<std::uint32_t> candidates;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> began;  // (moving, other) into inStep
+    using Key = std::pair<std::uint64_t, std::uint64_t>;          // serials, smaller first
+    std::vector<Key> contacts;  // overlapping at the last step, sorted
+    std::vector<Key> now;
 
     void track(const std::shared_ptr<Component>& c);
     void compact();

@@ -1,6 +1,9 @@
 // Fixed steps, bodies and trigger contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "engine_recorder.h"
 
 using namespace engine;
@@ -161,6 +164,81 @@ TEST(EnginePhysics, ObjectsMadeByAContactStartBeforeTheirFirstUpdate) {
     w.frame(0.02);
     EXPECT_EQ(log, (enginetest::Log{"Spark.created", "Spark.enable", "Spark.start", "Spark.update",
                                     "Spark.late"}));
+}
+
+// A runner crossing a long field of triggers created in no particular order: every trigger is
+// heard once, in the order the runner reaches it, and triggers reached at the same step in the
+// order they were made. Long, round and moved triggers are among them.
+TEST(EnginePhysics, AFieldOfTriggersIsHeardInTheOrderItIsReached) {
+    World w;
+    SceneObject& runner = *w.createObject("Runner");
+    runner.addComponent<Rigidbody>().velocity = {0, 0, 10};  // 0.2 units a step
+    runner.addComponent<CapsuleCollider>().isTrigger = false;  // half a unit long on z
+    auto& heard = runner.addComponent<Counter>();
+
+    struct Gate {
+        std::string name;
+        float entry;  // the runner's z at which the overlap starts (rounded to the step)
+    };
+    std::vector<Gate> gates;
+    const int n = 300;
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int i : order) {
+        // Gate i starts 2 + 1.1 i units ahead (never within a step of another), half of them
+        // boxes of different depths, the others balls.
+        const float depth = 0.2f + 0.1f * static_cast<float>(i % 5);
+        const float start = 2.0f + 1.1f * static_cast<float>(i);
+        SceneObject& g = *w.createObject("G" + std::to_string(i));
+        if (i % 2) {
+            g.addComponent<BoxCollider>().size = {2, 2, depth * 2};
+        } else {
+            g.addComponent<SphereCollider>().radius = depth;
+        }
+        g.setPosition({0, 0, start + depth});
+        gates.push_back({g.name(), start});
+    }
+    // Two made back to front at the same place (between gates 44 and 45), reached at the same
+    // step.
+    for (const char* name : {"TwinB", "TwinA"}) {
+        SceneObject& g = *w.createObject(name);
+        g.addComponent<BoxCollider>().size = {2, 2, 0.4f};
+        g.setPosition({0, 0, 51.15f});
+        gates.push_back({name, 50.95f});
+    }
+    // One much longer than the others (from between gates 107 and 108 on), whose start lies far
+    // behind most of its length.
+    SceneObject& hall = *w.createObject("Hall");
+    hall.addComponent<BoxCollider>().size = {2, 2, 200};
+    hall.setPosition({0, 0, 220.25f});
+    gates.push_back({"Hall", 120.25f});
+
+    std::stable_sort(gates.begin(), gates.end(),
+                     [](const Gate& a, const Gate& b) { return a.entry < b.entry; });
+    std::vector<std::string> expected;
+    for (const Gate& g : gates) expected.push_back(g.name);
+
+    for (int f = 0; f < 60 * 36 && runner.position().z < 340; ++f) w.frame(1.0 / 60);
+    ASSERT_GT(runner.position().z, 340);
+    EXPECT_EQ(heard.touched, expected);
+
+    // Gates moved from behind the runner to ahead of it are heard again when reached; one moved
+    // from ahead to behind is not.
+    heard.touched.clear();
+    SceneObject& late = *w.createObject("Late");
+    late.addComponent<BoxCollider>();
+    late.setPosition({0, 0, 380});
+    for (int f = 0; f < 3; ++f) w.frame(1.0 / 60);  // at least one physics step
+    late.setPosition({0, 0, 100});
+    expected.clear();
+    for (int i = 49; i >= 0; --i) {
+        const std::string name = "G" + std::to_string(i);
+        w.findByName(name)->setPosition({0, 0, 360 + 2.0f * static_cast<float>(49 - i)});
+        expected.push_back(name);
+    }
+    for (int f = 0; f < 60 * 12; ++f) w.frame(1.0 / 60);
+    EXPECT_EQ(heard.touched, expected);
 }
 
 }  // namespace
