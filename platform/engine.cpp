@@ -604,7 +604,9 @@ void World::setApplicationPaused(bool paused, PauseHolder holder) {
 }
 
 void World::addFrameBoundaryHook(std::function<void(double)> hook) {
-    if (hook) boundaryHooks_.push_back(std::move(hook));
+    if (hook)
+        boundaryHooks_.push_back(
+            std::make_shared<const std::function<void(double)>>(std::move(hook)));
 }
 
 void World::addPressObserver(std::function<void(Button&)> observer) {
@@ -672,8 +674,8 @@ void World::frame(double unscaledDelta) {
     ClockScope clock(&time_);
 
     for (std::size_t i = 0; i < boundaryHooks_.size(); ++i) {
-        auto hook = boundaryHooks_[i];
-        hook(unscaledDelta);
+        const auto hook = boundaryHooks_[i];
+        (*hook)(unscaledDelta);
     }
     if (applicationPaused()) {
         inFrame_ = false;

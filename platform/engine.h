@@ -480,7 +480,9 @@ private:
     std::vector<TimedSequence> stoppedWhileRunning_;  // freed once the running one suspends
     double fixedAccumulator_ = 0;
     std::unique_ptr<PhysicsState> physics_;
-    std::vector<std::function<void(double)>> boundaryHooks_;
+    // Shared, so that a frame calls a hook through a copy of the pointer (a hook may add hooks)
+    // without copying the function and its captures.
+    std::vector<std::shared_ptr<const std::function<void(double)>>> boundaryHooks_;
     std::vector<std::function<void(Button&)>> pressObservers_;
 };
 

@@ -23,11 +23,6 @@ double RealClock::nextFrameDelta() {
 }
 
 // ---------------------------------------------------------------------------------------------
-namespace {
-// How many recent frames the smoothed frame time averages over.
-constexpr std::size_t smoothWindow = 20;
-}  // namespace
-
 void Time::advance(double unscaledDelta) {
     if (!(unscaledDelta >= 0) || !std::isfinite(unscaledDelta)) unscaledDelta = 0;
     unscaledDelta_ = unscaledDelta;
@@ -36,11 +31,16 @@ void Time::advance(double unscaledDelta) {
     frameDelta_ = delta_;
     time_ += delta_;
     ++frames_;
-    recent_.push_back(delta_);
-    if (recent_.size() > smoothWindow) recent_.pop_front();
-    double sum = 0;
-    for (double d : recent_) sum += d;
-    smooth_ = sum / static_cast<double>(recent_.size());
+    if (recentCount_ < kSmoothWindow) {
+        recent_[(recentStart_ + recentCount_++) % kSmoothWindow] = delta_;
+    } else {
+        recent_[recentStart_] = delta_;  // in place of the oldest
+        recentStart_ = (recentStart_ + 1) % kSmoothWindow;
+    }
+    double sum = 0;  // oldest first
+    for (std::size_t i = 0; i < recentCount_; ++i)
+        sum += recent_[(recentStart_ + i) % kSmoothWindow];
+    smooth_ = sum / static_cast<double>(recentCount_);
 }
 
 void Time::setFixedStepActive(bool on, double step) { delta_ = on ? step : frameDelta_; }

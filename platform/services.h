@@ -2,6 +2,7 @@
 // dispatcher and the sky. Each is small and settable, so headless runs and tests can drive it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -67,7 +68,11 @@ public:
 private:
     double delta_ = 0, unscaledDelta_ = 0, smooth_ = 0, time_ = 0, unscaledTime_ = 0;
     double frameDelta_ = 0;
-    std::deque<double> recent_;
+    // The last frames' scaled deltas that the smoothed frame time averages, oldest first from
+    // recentStart_: a ring, so that a frame allocates nothing.
+    static constexpr std::size_t kSmoothWindow = 20;
+    std::array<double, kSmoothWindow> recent_{};
+    std::size_t recentStart_ = 0, recentCount_ = 0;
     std::uint64_t frames_ = 0;
     std::atomic<float> scale_{1.0f};
 };
