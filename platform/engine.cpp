@@ -138,6 +138,7 @@ void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
+    ++world_->activationVersion_;
     refreshActiveInHierarchy();
     updateActiveState(was);
 }

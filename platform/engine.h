@@ -373,6 +373,8 @@ public:
     // or re-parented, a name or tag set, a component added. A cache of a search's result (raw
     // pointers included) holds while this has not moved; activity and positions are not counted.
     std::uint64_t treeVersion() const { return treeVersion_; }
+    // Moves whenever an object's own active flag changes (SceneObject::setActive).
+    std::uint64_t activationVersion() const { return activationVersion_; }
 
     // Scenes.
     void registerScene(SceneInfo scene);
@@ -474,6 +476,7 @@ private:
     std::vector<std::weak_ptr<Component>> pendingStarts_;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t treeVersion_ = 0;
+    std::uint64_t activationVersion_ = 0;
     std::uint64_t sequencePass_ = 0;       // counts the waiting-sequence phases run so far
     std::vector<void*> runningSequences_;  // coroutine frames being resumed, innermost last
     void resumeSequence(TimedSequence::Handle h);

@@ -156,12 +156,28 @@ std::optional<std::size_t> PlayerShoes::displayTier(std::int32_t c) const {
 void PlayerShoes::showCarriedShoe() {
     const std::optional<std::size_t> tier = displayTier(counter);
     if (!tier) return;
-    showOnly(ShoeBoxes, *tier);
+    // Called every frame, while the shown shoe changes a few times a run.
+    const ShownShoe now{*tier,        isColor,          isRed,       isYellow,
+                        isPink,       ShoeBoxes.data(), ShoeBoxes.size(), Shoes.data(),
+                        Shoes.size()};
+    engine::World& w = world();
+    if (steadyShoe_ == now && steadySince_ == w.activationVersion()) return;
+    const std::uint64_t before = w.activationVersion();
+    applyCarriedShoe(*tier);
+    steadySince_ = w.activationVersion();
+    if (steadySince_ == before)
+        steadyShoe_ = now;
+    else
+        steadyShoe_.reset();
+}
+
+void PlayerShoes::applyCarriedShoe(std::size_t tier) {
+    showOnly(ShoeBoxes, tier);
     if (!isColor) {
-        showOnly(Shoes, *tier);
+        showOnly(Shoes, tier);
         return;
     }
-    const DisplayRow& row = kDisplayRows[*tier];
+    const DisplayRow& row = kDisplayRows[tier];
     if (row.red < 0) return;
     // Applied in this order so that pink wins over yellow over red when several flags are set.
     if (isRed) showOnly(Shoes, static_cast<std::size_t>(row.red));

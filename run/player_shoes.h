@@ -65,6 +65,7 @@ public:
 
 private:
     void showCarriedShoe();
+    void applyCarriedShoe(std::size_t tier);
     void doorContact(engine::SceneObject& door);
     void lose();
     // The carried shoe's colour: at most one of the three; none is the plain shoe.
@@ -72,4 +73,18 @@ private:
     void stopBody();
     void showCounter(std::int32_t value);
     void switchOnCameraAnimation();
+
+    // What showCarriedShoe last applied. Applying the same again is skipped while no object's
+    // active flag has changed since, once applying it changed nothing (a steady state).
+    struct ShownShoe {
+        std::size_t tier;
+        bool isColor, isRed, isYellow, isPink;
+        const void* boxes;
+        std::size_t boxCount;
+        const void* shoes;
+        std::size_t shoeCount;
+        friend bool operator==(const ShownShoe&, const ShownShoe&) = default;
+    };
+    std::optional<ShownShoe> steadyShoe_;
+    std::uint64_t steadySince_ = 0;  // the world's activation version then
 };

@@ -143,6 +143,35 @@ TEST(PlayerShoes, ColouredShoeModelsAndTheirPrecedence) {
     }
 }
 
+// The shown models are put right on every frame of a run, whatever changed them in between: the
+// value, a colour, or other code switching a model.
+TEST(PlayerShoes, CarriedShoeIsPutRightAgainOnEveryFrame) {
+    RunnerScene s;
+    s.frame();
+    PlayerShoes& r = *s.runner;
+    r.gamerun = true;
+    r.counter = 300;
+    for (int i = 0; i < 3; ++i) s.frame();
+    ASSERT_EQ(runtest::activeEntries(r.Shoes), std::vector<std::size_t>{1});
+
+    r.Shoes[1]->setActive(false);
+    r.Shoes[4]->setActive(true);
+    r.ShoeBoxes[0]->setActive(true);
+    s.frame();
+    EXPECT_EQ(runtest::activeEntries(r.Shoes), std::vector<std::size_t>{1});
+    EXPECT_EQ(runtest::activeEntries(r.ShoeBoxes), std::vector<std::size_t>{1});
+
+    r.counter = 700;
+    s.frame();
+    EXPECT_EQ(runtest::activeEntries(r.Shoes), std::vector<std::size_t>{3});
+    r.isColor = r.isYellow = true;
+    s.frame();
+    EXPECT_EQ(runtest::activeEntries(r.Shoes), std::vector<std::size_t>{19});
+    r.Shoes[19]->setActive(false);
+    s.frame();
+    EXPECT_EQ(runtest::activeEntries(r.Shoes), std::vector<std::size_t>{19});
+}
+
 TEST(PlayerShoes, TierOutsideAShortModelArraySwitchesThatArrayOff) {
     RunnerScene s(5, 12);
     s.frame();
