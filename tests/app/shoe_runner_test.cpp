@@ -249,7 +249,7 @@ TEST(SaveStore, OneProcessPerDataFolder) {
     ::close(held);
 
     // A game playing on the folder (a day of frames, ended by the test): a second one started
-    // meanwhile is turned away.
+    // meanwhile is turned away, by the game itself this time.
     const fs::path script = writeScript(data.parent_path(), "long.scn", "frames 5184000\n");
     const pid_t first = ::fork();
     ASSERT_GE(first, 0);
@@ -258,14 +258,19 @@ TEST(SaveStore, OneProcessPerDataFolder) {
                 "--script", script.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    bool turnedAway = false;
-    for (int attempt = 0; attempt < 100 && !turnedAway; ++attempt) {
-        r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
-        turnedAway = r.status == 2 && r.err.find("another shoe-runner") != std::string::npos;
+    // It holds the folder once it has moved the damaged store aside (which it does only then).
+    bool holding = false;
+    for (int i = 0; i < 1000 && !holding; ++i) {
+        for (const auto& e : fs::directory_iterator(data))
+            holding = holding || e.path().filename().string().starts_with("settings.db.damaged-");
+        if (!holding) ::usleep(10000);
     }
+    if (holding) r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
     ::kill(first, SIGKILL);
     ::waitpid(first, nullptr, 0);
-    EXPECT_TRUE(turnedAway);
+    ASSERT_TRUE(holding) << "the first game never took the folder";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "shoe-runner: another shoe-runner is using " + data.string() + "\n");
     r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
 }
