@@ -7,6 +7,7 @@
 
 #include "app/autoplay.h"
 #include "app/autoplay_phones.h"
+#include "app/play_recorder.h"
 #include "app/scenario.h"
 #include "platform/folder_lock.h"
 #include "platform/settings_store.h"
@@ -181,6 +182,7 @@ SetupResult attachDriver(std::unique_ptr<GameSetup> game) {
     } else {
         game->driver = std::make_unique<PlayerDriver>();
     }
+    game->driver = recordingDriver(std::move(game->driver));
     result.game = std::move(game);
     return result;
 }

@@ -162,11 +162,15 @@ ScenarioAction press(const ScenarioArgs& a) {
     };
 }
 
-ScenarioAction key(const ScenarioArgs& a) {
+int keyCode(const ScenarioArgs& a) {
     const std::string& w = a[0];
     const bool valid = w.size() == 1 && std::isalnum(static_cast<unsigned char>(w[0]));
     if (!valid) throw ScenarioSyntaxError("key: " + inQuotes(w) + " is not a letter or digit");
-    const int code = std::toupper(static_cast<unsigned char>(w[0]));
+    return std::toupper(static_cast<unsigned char>(w[0]));
+}
+
+ScenarioAction key(const ScenarioArgs& a) {
+    const int code = keyCode(a);
     return [code](ScenarioRun& run) {
         run.queueFrames(
             1, [code](ScenarioRun& r, std::int64_t) { r.world().input().setKey(code, true); },
@@ -366,6 +370,23 @@ const ScenarioCommands::Registration coreCommands{{
      .maxArgs = 1,
      .runsFrames = true,
      .compile = key},
+    // A key held across frames: down from the next frame on, until `key up`.
+    {.name = "key down",
+     .usage = "key down K",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const int code = keyCode(a);
+         return [code](ScenarioRun& run) { run.world().input().setKey(code, true); };
+     }},
+    {.name = "key up",
+     .usage = "key up K",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const int code = keyCode(a);
+         return [code](ScenarioRun& run) { run.world().input().setKey(code, false); };
+     }},
     {.name = "pause",
      .usage = "pause",
      .compile = [](const ScenarioArgs&) -> ScenarioAction {

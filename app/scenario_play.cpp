@@ -1,5 +1,8 @@
 // Scenario commands for playing a level without scripting every drag: a fixed random seed, and
 // the autoplay bot's steering switched on and off.
+#include <charconv>
+#include <cstdint>
+
 #include "app/autoplay.h"
 #include "app/scenario.h"
 #include "run/player_shoes.h"
@@ -19,7 +22,13 @@ const ScenarioCommands::Registration playCommands{{
      .maxArgs = 1,
      .firstFrameOnly = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const auto n = static_cast<std::uint64_t>(a.nonNegative(0, "N"));
+         // Any 64-bit seed, as --seed takes (a recording writes the one the clock gave).
+         std::uint64_t n = 0;
+         const std::string& w = a[0];
+         const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), n);
+         if (ec != std::errc() || end != w.data() + w.size())
+             throw ScenarioSyntaxError("N: " + inQuotes(w) + " is not a whole number from 0 to " +
+                                       std::to_string(UINT64_MAX));
          return [n](ScenarioRun& run) { run.world().random().seed(n); };
      }},
     // While on, the bot steers the running runner through pointer input, as in --autoplay;

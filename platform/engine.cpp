@@ -591,6 +591,8 @@ void World::doSceneLoad(int buildIndex) {
 void World::setApplicationPaused(bool paused, PauseHolder holder) {
     const bool wasPaused = applicationPaused();
     const auto bit = static_cast<unsigned>(holder);
+    if (holder == PauseHolder::System && paused != ((pauseHolds_ & bit) != 0))
+        ++systemPauseChanges_;
     pauseHolds_ = paused ? pauseHolds_ | bit : pauseHolds_ & ~bit;
     const bool nowPaused = applicationPaused();
     if (nowPaused == wasPaused) return;

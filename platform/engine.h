@@ -391,6 +391,12 @@ public:
     enum class PauseHolder : unsigned { System = 1, FullScreenAd = 2 };
     void setApplicationPaused(bool paused, PauseHolder holder = PauseHolder::System);
     bool applicationPaused() const { return pauseHolds_ != 0; }
+    bool pausedBy(PauseHolder holder) const {
+        return (pauseHolds_ & static_cast<unsigned>(holder)) != 0;
+    }
+    // How often the system hold has been put on or taken off (a pause and a resume between two
+    // frames leave the state as it was, but the game has seen both).
+    std::uint64_t systemPauseChanges() const { return systemPauseChanges_; }
 
     // Run one frame of `unscaledDelta` seconds. Frame-boundary hooks run first, always; while the
     // application is paused nothing else runs and game time stands still.
@@ -470,6 +476,7 @@ private:
     int activeScene_ = -1;
     std::optional<int> pendingLoad_;
     unsigned pauseHolds_ = 0;  // PauseHolder bits
+    std::uint64_t systemPauseChanges_ = 0;
     bool inFrame_ = false;
     int building_ = 0;
     int busy_ = 0;  // inside a frame, a scene load or a sequence run: scene loads wait

@@ -88,6 +88,11 @@ public:
     void setPointer(bool held, Vec2 screenPos);  // screen pixels, origin bottom-left
     void setKey(int key, bool held);             // key: upper-case ASCII letter or digit code
 
+    // The raw state as the driver left it, which the next frame will see (tools that record it).
+    bool rawPointerHeld() const { return rawHeld_; }
+    Vec2 rawPointerPosition() const { return rawPos_; }
+    const std::vector<int>& rawKeys() const { return rawKeys_; }
+
     // Per-frame view, read by the game.
     bool pointerDown() const { return held_ && !wasHeld_; }  // went down this frame
     bool pointerHeld() const { return held_; }
@@ -180,8 +185,14 @@ private:
 // One seedable source of random numbers for the whole game. Main thread only.
 class Random {
 public:
-    explicit Random(std::uint64_t seed = 0x5eed) : rng_(seed) {}
-    void seed(std::uint64_t s) { rng_.seed(s); }
+    explicit Random(std::uint64_t seed = 0x5eed) : rng_(seed), seed_(seed) {}
+    void seed(std::uint64_t s) {
+        rng_.seed(s);
+        seed_ = s;
+    }
+    // The seed last given: with no draw since, seeding a fresh source with it gives the same
+    // draws.
+    std::uint64_t lastSeed() const { return seed_; }
     // Uniform integer lo <= n < hi; lo when hi <= lo.
     std::int32_t range(std::int32_t lo, std::int32_t hi);
     // The same after truncating the float bounds toward zero (saturating).
@@ -191,6 +202,7 @@ public:
 
 private:
     std::mt19937_64 rng_;
+    std::uint64_t seed_;
 };
 
 // ---------------------------------------------------------------------------------------------

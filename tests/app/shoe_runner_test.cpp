@@ -519,3 +519,100 @@ TEST(Autoplay, ReportRowsMatchTheBotsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A bot's run, recorded, replays to the end state it recorded; the same recording with another
+// seed does not (the expectations it ends with are the run's own, not anyone's).
+TEST(PlayRecorder, AnAutoplayRunReplaysToItsEndState) {
+    const fs::path dir = scratch("record-bot");
+    const fs::path rec = dir / "rec.scn";
+    const Result played =
+        run("--headless --autoplay --levels 2 --fresh --seed 5 --record '" + rec.string() + "'");
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::vector<LevelLine> levels = parseBot(played.out);
+    ASSERT_EQ(levels.size(), 2u);
+    const std::string script = readFile(rec);
+    EXPECT_NE(script.find("\nseed 5\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\npress start\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\npointer down "), std::string::npos) << script;
+    EXPECT_NE(script.find("\nexpect scene GamePlay\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\nexpect store coin = " + std::to_string(levels[1].coins) + "\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("\nexpect text txt_mmoney " + std::to_string(levels[1].coins) + "\n"),
+              std::string::npos)
+        << script;
+
+    const Result replayed = run("--headless --script '" + rec.string() + "'");
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out.rfind("ok ", 0), 0u) << replayed.out;
+
+    std::string other = script;
+    other.replace(other.find("\nseed 5\n"), 8, "\nseed 6\n");
+    const fs::path changed = writeScript(dir, "other.scn", other);
+    const Result differs = run("--headless --script '" + changed.string() + "'");
+    EXPECT_EQ(differs.status, 1) << differs.out;
+    EXPECT_NE(differs.err.find("FAIL "), std::string::npos) << differs.err;
+}
+
+// A script's run, recorded, replays with every expectation of its own end met: what the script
+// did between frames comes back as input, pauses (a pause and a resume between two frames
+// included), store writes, network answers and closed ads.
+TEST(PlayRecorder, RecordedScriptsReplay) {
+    const fs::path dir = scratch("record-scripts");
+    const std::string scenarios = std::string(SHOE_RUNNER_TEST_DIR) + "/scenarios/";
+    for (const char* name :
+         {"level/revive", "level/pause_resume", "economy/unaffordable", "economy/boot_sequence",
+          "ads/rewinter_lose_panel", "ads/appopen_resume"}) {
+        SCOPED_TRACE(name);
+        const fs::path rec = dir / (fs::path(name).filename().string() + ".scn");
+        const Result original = run("--headless --script '" + scenarios + name +
+                                    ".scn' --record '" + rec.string() + "'");
+        ASSERT_EQ(original.status, 0) << original.err;
+        const Result replayed = run("--headless --script '" + rec.string() + "'");
+        EXPECT_EQ(replayed.status, 0) << replayed.err << readFile(rec);
+    }
+}
+
+// Killed while it plays, the recorder leaves a script that is whole up to the last frame it
+// wrote, and that replays.
+TEST(PlayRecorder, ARecordingCutByAKillIsAValidScript) {
+    const fs::path dir = scratch("record-kill");
+    const fs::path rec = dir / "cut.scn";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(SHOE_RUNNER_EXE, SHOE_RUNNER_EXE, "--headless", "--autoplay", "--levels", "100000",
+                "--fresh", "--seed", "9", "--record", rec.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Past the boot and into the first level's steering.
+    for (int i = 0; i < 400 && readFile(rec).find("pointer down") == std::string::npos; ++i)
+        ::usleep(10000);
+    ::usleep(200000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::string script = readFile(rec);
+    ASSERT_FALSE(script.empty());
+    EXPECT_EQ(script.back(), '\n');
+    EXPECT_EQ(script.find("# The end state."), std::string::npos);
+    const Result replayed = run("--headless --script '" + rec.string() + "'");
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out.rfind("ok ", 0), 0u) << replayed.out;
+}
+
+}  // namespace

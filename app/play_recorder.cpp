@@ -1,0 +1,431 @@
+#include "app/play_recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/game_setup.h"
+#include "app/scenario.h"
+#include "content/ads_content.h"
+#include "platform/ads_sdk.h"
+#include "platform/components.h"
+
+namespace {
+
+std::string recordPath;
+
+const CommandLineOptions::Registration recordOption([](CLI::App& app) {
+    app.add_option("--record", recordPath,
+                   "Write the run as a scenario script to FILE while it plays (replay it with "
+                   "--headless --script FILE)")
+        ->type_name("FILE");
+});
+
+// `ads autoclose off`: full-screen ads stay up until `ads close`, as with a person at the window.
+const ScenarioCommands::Registration autoCloseCommand{{
+    {.name = "ads autoclose",
+     .usage = "ads autoclose on|off",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const bool on = a.choice(0, {"on", "off"}) == 0;
+         return [on](ScenarioRun& run) {
+             static const content::GameConfig defaults;
+             const auto& config = run.game().config;
+             content::adNetwork(run.world(), config ? *config : defaults).setAutoClose(on);
+         };
+     }},
+}};
+
+// A word as the scenario reader reads it back: quoted when it holds blanks, quotes or '#'.
+std::string word(const std::string& w) {
+    if (!w.empty() && w.find_first_of(" \t\r\"#\\") == std::string::npos) return w;
+    std::string out = "\"";
+    for (const char c : w) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The shortest text that reads back as exactly `v`.
+std::string number(float v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+const char* reachabilityWord(engine::Reachability r) {
+    switch (r) {
+        case engine::Reachability::NotReachable:
+            return "off";
+        case engine::Reachability::ViaCarrierData:
+            return "carrier";
+        case engine::Reachability::ViaLocalAreaNetwork:
+            return "lan";
+    }
+    return "lan";
+}
+
+// What the simulated network was told to answer (by a script, a developer's controls): the
+// changes replay as `ads` lines. Units are named FORMAT:TIER of the active identifier record.
+struct NetworkControls {
+    std::map<std::string, engine::UnitBehaviour> units;  // by unit id
+    int latency = 1;
+    engine::AdNetwork::Delivery delivery = engine::AdNetwork::Delivery::Inline;
+};
+
+std::vector<std::pair<std::string, std::string>> unitNames(const content::GameConfig& config) {
+    std::vector<std::pair<std::string, std::string>> names;  // id, FORMAT:TIER
+    for (const char* format :
+         {"interstitial", "rewarded", "rewardedinterstitial", "banner", "mediumbanner", "appopen"})
+        for (const char* tier : {"H", "M", "L"}) {
+            const auto id = content::adUnitFor(config.ads.manager, format, tier);
+            if (!id || id->empty()) continue;
+            bool seen = false;
+            for (const auto& n : names) seen = seen || n.first == *id;
+            if (!seen) names.emplace_back(*id, std::string(format) + ":" + tier);
+        }
+    return names;
+}
+
+std::string unitChanges(const std::string& name, const engine::UnitBehaviour& was,
+                        const engine::UnitBehaviour& now) {
+    std::string out;
+    if (now.fill != was.fill || now.fillMessage != was.fillMessage) {
+        out += "ads fill " + name + " ";
+        switch (now.fill) {
+            case engine::UnitBehaviour::Fill::Ok:
+                out += "ok";
+                break;
+            case engine::UnitBehaviour::Fill::Empty:
+                out += "empty";
+                break;
+            case engine::UnitBehaviour::Fill::Error:
+                out += "error " + word(now.fillMessage);
+                break;
+        }
+        out += "\n";
+    }
+    if (now.showOk != was.showOk || (!now.showOk && now.showMessage != was.showMessage))
+        out += "ads show " + name + (now.showOk ? " ok" : " fail " + word(now.showMessage)) + "\n";
+    if (now.earnReward != was.earnReward)
+        out += "ads reward " + name + (now.earnReward ? " earn" : " none") + "\n";
+    if (now.paidMicros != was.paidMicros)
+        out += "ads paid " + name + " " +
+               std::to_string(std::max<std::int64_t>(0, now.paidMicros)) + "\n";
+    if (now.latencyFrames != was.latencyFrames)
+        out += "# " + name + " now answers after " +
+               (now.latencyFrames ? std::to_string(*now.latencyFrames) + " frames"
+                                  : "the network's latency") +
+               ", which a script cannot set\n";
+    return out;
+}
+
+// What the world is given before a frame.
+struct FrameInput {
+    bool held = false;
+    engine::Vec2 pointer{};  // engine pixels, y from the bottom
+    std::vector<int> keys;   // sorted
+    bool systemPause = false;
+    std::uint64_t pauseChanges = 0;
+    engine::Reachability reach = engine::Reachability::ViaLocalAreaNetwork;
+    bool adOnScreen = false;
+};
+
+class RecordingDriver : public FrameDriver {
+public:
+    RecordingDriver(std::unique_ptr<FrameDriver> inner, std::string path)
+        : inner_(std::move(inner)), path_(std::move(path)) {}
+    ~RecordingDriver() override { finish(); }
+
+    void prepare(GameSetup& game) override;
+    bool beforeFrame(GameSetup& game) override;
+    void afterFrame(GameSetup& game) override;
+    int exitCode() const override { return inner_->exitCode(); }
+    bool wantsFixedStep() const override { return true; }
+    bool interactive() const override { return inner_->interactive(); }
+
+private:
+    static constexpr int kMaxIdleRun = 60;  // frames; a kill loses at most this much
+
+    void write(const std::string& text);
+    void flushIdle(std::string& out);
+    std::string changes(const FrameInput& now);
+    FrameInput sample() const;
+    void finish();
+
+    std::unique_ptr<FrameDriver> inner_;
+    std::string path_;
+    GameSetup* game_ = nullptr;
+    int fd_ = -1;
+    bool failed_ = false;
+    bool finished_ = false;
+    FrameInput last_;
+    std::string pending_;  // state lines for the frame about to run
+    // Filled by the world's press observer, which may outlive this driver.
+    std::shared_ptr<std::vector<std::string>> presses_ =
+        std::make_shared<std::vector<std::string>>();
+    std::int64_t idle_ = 0;  // frames run since the last line, not yet written
+    std::map<std::string, engine::SettingsStore::Value> startStore_;
+    // The store as the last frame left it: what differs before the next one was written from
+    // outside the game (a script, a developer tool) and is replayed as `store` lines.
+    std::map<std::string, engine::SettingsStore::Value> afterFrameStore_;
+    std::string storeChanges();
+    bool adAfterFrame_ = false;
+    std::vector<std::pair<std::string, std::string>> unitNames_;
+    NetworkControls controls_;  // as the replay will have them
+    std::string networkChanges();
+};
+
+std::string storeLine(const std::string& key, const engine::SettingsStore::Value& value) {
+    if (const auto* i = std::get_if<std::int32_t>(&value))
+        return "store set int " + word(key) + " " + std::to_string(*i) + "\n";
+    if (std::isfinite(std::get<float>(value)))
+        return "store set float " + word(key) + " " + number(std::get<float>(value)) + "\n";
+    return "# " + word(key) + " holds a float that is not a number; not replayed\n";
+}
+
+std::string RecordingDriver::storeChanges() {
+    const auto now = game_->world->store().all();
+    std::string out;
+    for (const auto& [key, value] : now) {
+        auto it = afterFrameStore_.find(key);
+        if (it == afterFrameStore_.end() || it->second != value) out += storeLine(key, value);
+    }
+    for (const auto& [key, value] : afterFrameStore_)
+        if (!now.count(key)) out += "store delete " + word(key) + "\n";
+    return out;
+}
+
+std::string RecordingDriver::networkChanges() {
+    const engine::AdNetwork* n = game_->world->services().find<engine::AdNetwork>();
+    if (!n) return {};
+    std::string out;
+    if (n->delivery() != controls_.delivery) {
+        controls_.delivery = n->delivery();
+        out += std::string("ads delivery ") +
+               (controls_.delivery == engine::AdNetwork::Delivery::Inline ? "inline" : "thread") +
+               "\n";
+    }
+    if (n->latency() != controls_.latency) {
+        controls_.latency = n->latency();
+        out += "ads latency " + std::to_string(std::max(0, controls_.latency)) + "\n";
+    }
+    for (const auto& [id, name] : unitNames_) {
+        const engine::UnitBehaviour now = n->unit(id);
+        engine::UnitBehaviour& was = controls_.units[id];
+        out += unitChanges(name, was, now);
+        was = now;
+    }
+    return out;
+}
+
+void RecordingDriver::write(const std::string& text) {
+    if (fd_ < 0 || text.empty()) return;
+    // One write per frame: a kill leaves whole lines behind.
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "shoe-runner: --record: cannot write %s: %s; recording stopped\n",
+                         path_.c_str(), std::strerror(errno));
+            ::close(fd_);
+            fd_ = -1;
+            failed_ = true;
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RecordingDriver::flushIdle(std::string& out) {
+    if (idle_ > 0) out += "frames " + std::to_string(idle_) + "\n";
+    idle_ = 0;
+}
+
+FrameInput RecordingDriver::sample() const {
+    engine::World& w = *game_->world;
+    FrameInput in;
+    in.held = w.input().rawPointerHeld();
+    in.pointer = w.input().rawPointerPosition();
+    in.keys = w.input().rawKeys();
+    std::sort(in.keys.begin(), in.keys.end());
+    in.systemPause = w.pausedBy(engine::World::PauseHolder::System);
+    in.pauseChanges = w.systemPauseChanges();
+    in.reach = w.device().reachability();
+    if (const auto* n = w.services().find<engine::AdNetwork>())
+        in.adOnScreen = n->adOnScreen().has_value();
+    return in;
+}
+
+std::string RecordingDriver::changes(const FrameInput& now) {
+    std::string out;
+    engine::World& w = *game_->world;
+    // Scripts give the pointer in phone pixels from the top; find the text whose conversion
+    // lands on this very float.
+    auto at = [&](engine::Vec2 p) {
+        const float height = w.screenSize().y;
+        float fromTop = height - p.y;
+        for (int i = 0; i < 8 && height - fromTop != p.y; ++i)
+            fromTop = std::nextafter(fromTop, height - fromTop > p.y ? height * 2 : -height);
+        return number(p.x) + " " + number(fromTop);
+    };
+    const bool moved = !(now.pointer == last_.pointer);
+    if (now.held && !last_.held)
+        out += "pointer down " + at(now.pointer) + "\n";
+    else if (moved)
+        out += "pointer move " + at(now.pointer) + "\n";
+    if (!now.held && (last_.held || moved)) out += "pointer up\n";
+
+    for (const int k : last_.keys)
+        if (!std::binary_search(now.keys.begin(), now.keys.end(), k))
+            out += std::string("key up ") + static_cast<char>(k) + "\n";
+    for (const int k : now.keys)
+        if (!std::binary_search(last_.keys.begin(), last_.keys.end(), k))
+            out += std::string("key down ") + static_cast<char>(k) + "\n";
+
+    // Every put-on and take-off of the system hold, even a pause and resume between two frames.
+    bool paused = last_.systemPause;
+    for (std::uint64_t k = last_.pauseChanges; k < now.pauseChanges; ++k) {
+        paused = !paused;
+        out += paused ? "pause\n" : "resume\n";
+    }
+    if (now.reach != last_.reach)
+        out += std::string("network ") + reachabilityWord(now.reach) + "\n";
+    // The network closes ads by itself only inside a frame: one that was up after the last frame
+    // and is gone before this one was closed from outside (the person, a script, a tool).
+    if (adAfterFrame_ && !now.adOnScreen) out += "ads close\n";
+    last_ = now;
+    return out;
+}
+
+void RecordingDriver::prepare(GameSetup& game) {
+    game_ = &game;
+    inner_->prepare(game);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        std::fprintf(stderr, "shoe-runner: --record: cannot write %s: %s; not recording\n",
+                     path_.c_str(), std::strerror(errno));
+        failed_ = true;
+        return;
+    }
+    engine::World& w = *game.world;
+    std::string head =
+        "# Recorded by shoe-runner --record; replay: shoe-runner --headless --script FILE\n";
+    if (!game.options.configPath.empty())
+        head += "# recorded with --config " + game.options.configPath +
+                ": replay with the same --config\n";
+    if (!game.options.scene.empty())
+        head +=
+            "# recorded from --scene " + game.options.scene + ": replay with the same --scene\n";
+    head += "seed " + std::to_string(w.random().lastSeed()) + "\n";
+    head += "device memory " + std::to_string(w.device().memoryMB()) + "\n";
+    head += std::string("network ") + reachabilityWord(w.device().reachability()) + "\n";
+    last_.reach = w.device().reachability();
+    last_.systemPause = w.pausedBy(engine::World::PauseHolder::System);
+    last_.pauseChanges = w.systemPauseChanges();
+    if (last_.systemPause) head += "pause\n";
+    startStore_ = w.store().all();
+    afterFrameStore_ = startStore_;
+    for (const auto& [key, value] : startStore_) head += storeLine(key, value);
+    if (game.config) {
+        // The replay's network starts from the same config.
+        unitNames_ = unitNames(*game.config);
+        controls_.latency = game.config->ads.latencyFrames;
+        controls_.delivery = game.config->ads.delivery;
+        for (const auto& [id, name] : unitNames_) {
+            auto it = game.config->ads.units.find(id);
+            controls_.units[id] =
+                it != game.config->ads.units.end() ? it->second : engine::UnitBehaviour{};
+        }
+    }
+    head += networkChanges();
+    if (inner_->interactive()) head += "ads autoclose off\n";
+    write(head);
+    w.addPressObserver(
+        [presses = presses_](engine::Button& b) { presses->push_back(b.object().name()); });
+}
+
+bool RecordingDriver::beforeFrame(GameSetup& game) {
+    if (!inner_->beforeFrame(game)) {
+        finish();
+        return false;
+    }
+    if (!finished_) pending_ = storeChanges() + networkChanges() + changes(sample());
+    return true;
+}
+
+void RecordingDriver::afterFrame(GameSetup& game) {
+    inner_->afterFrame(game);
+    if (finished_) return;
+    std::string out;
+    const std::vector<std::string>& presses = *presses_;
+    if (!presses.empty()) {
+        flushIdle(out);
+        out += pending_;
+        // A press line runs one frame with the press inside it, as this one had.
+        out += "press " + word(presses.front()) + "\n";
+        for (std::size_t i = 1; i < presses.size(); ++i)
+            out += "# also pressed in the same frame, not replayed: " + word(presses[i]) + "\n";
+    } else if (!pending_.empty()) {
+        flushIdle(out);
+        out += pending_;
+        idle_ = 1;
+    } else {
+        ++idle_;
+    }
+    if (idle_ >= kMaxIdleRun) flushIdle(out);
+    pending_.clear();
+    presses_->clear();
+    afterFrameStore_ = game.world->store().all();
+    if (const auto* n = game.world->services().find<engine::AdNetwork>())
+        adAfterFrame_ = n->adOnScreen().has_value();
+    write(out);
+}
+
+void RecordingDriver::finish() {
+    if (finished_ || !game_) return;
+    finished_ = true;
+    if (failed_ || fd_ < 0) return;
+    std::string out;
+    flushIdle(out);
+    engine::World& w = *game_->world;
+    out += "# The end state.\n";
+    out += "expect scene " + word(w.activeSceneName()) + "\n";
+    const auto now = w.store().all();
+    for (const auto& [key, value] : now) {
+        if (const auto* i = std::get_if<std::int32_t>(&value))
+            out += "expect store " + word(key) + " = " + std::to_string(*i) + "\n";
+        else if (std::isfinite(std::get<float>(value)))
+            out += "expect store " + word(key) + " = " + number(std::get<float>(value)) + "\n";
+    }
+    for (const auto& [key, value] : startStore_)
+        if (!now.count(key)) out += "expect store " + word(key) + " absent\n";
+    if (engine::SceneObject* coins = w.findByName("txt_mmoney"))
+        if (auto* label = coins->getComponent<engine::UiText>())
+            out += "expect text txt_mmoney " + word(label->text) + "\n";
+    write(out);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameDriver> recordingDriver(std::unique_ptr<FrameDriver> inner) {
+    if (recordPath.empty()) return inner;
+    return std::make_unique<RecordingDriver>(std::move(inner), recordPath);
+}
