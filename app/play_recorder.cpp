@@ -19,7 +19,7 @@
 #include "app/game_setup.h"
 #include "app/scenario.h"
 #include "content/ads_content.h"
-#include "platform/ads_sdk.h"
+#include "platform/ad_network.h"
 #include "platform/components.h"
 
 namespace {
