@@ -13,7 +13,8 @@ void addRunBanner(engine::SceneObject& hud) {
 
 void addResultBanner(engine::SceneObject& panel) {
     auto& p = panel.addComponent<ShowMediumBanner>();
-    p.MediumBannerPos = BannerPosition::Top;
+    // The result panels leave the bottom third free for the medium rectangle.
+    p.MediumBannerPos = BannerPosition::Bottom;
     p.SmallBannerPos = BannerPosition::Top;
     p.ShowMBanner = true;
 }

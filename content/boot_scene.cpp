@@ -61,11 +61,14 @@ SceneObject& buildShop(engine::World& world, const EconomyConfig& config) {
         SceneObject& highlight = uiNode(&slot, world, indexedName("activebackground", i),
                                         {x - 0.01f, y - 0.005f, 0.43f, 0.23f});
         uiImage(highlight, {1.0f, 0.85f, 0.2f, 0.45f}, "highlight");
+        uiText(uiNode(&highlight, world, "equipped", {x + 0.22f, y + 0.01f, 0.18f, 0.035f}),
+               "EQUIPPED", 34, kGold);
         highlight.setActive(false);
         shop.activebackground.push_back(highlight.handle());
 
-        SceneObject& picture = uiNode(&slot, world, "skin", {x + 0.12f, y + 0.02f, 0.17f, 0.11f});
-        uiImage(picture, skinColor(i), "runner");
+        // The skin on the runner figure itself, turning in its slot.
+        SceneObject& picture = uiNode(&slot, world, "skin", {x + 0.02f, y + 0.01f, 0.2f, 0.13f});
+        picture.visual = engine::Visual{engine::Shape::None, {0.9f, 2.0f, 0.9f}, skinColor(i), "runner"};
 
         SceneObject& owned = uiNode(&slot, world, "select" + std::to_string(i),
                                     {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
@@ -110,10 +113,14 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         SceneObject& canvas = uiNode(nullptr, world, "Canvas", {0, 0, 1, 1});
         SceneObject& menu = uiNode(&canvas, world, "menu", {0, 0, 1, 1});
         uiImage(menu, {0.16f, 0.22f, 0.40f, 1}, "menu_background");
-        uiText(uiNode(&menu, world, "title", {0.1f, 0.18f, 0.8f, 0.1f}), "SHOE RUNNER", 120, kGold);
-        SceneObject& coinIcon = uiNode(&menu, world, "coin_icon", {0.44f, 0.32f, 0.04f, 0.03f});
+        uiText(uiNode(&menu, world, "title", {0.1f, 0.12f, 0.8f, 0.1f}), "SHOE RUNNER", 120, kGold);
+        // The runner in the skin the shop has on it.
+        SceneObject& preview = uiNode(&menu, world, "runner", {0.25f, 0.3f, 0.5f, 0.22f});
+        preview.visual = engine::Visual{engine::Shape::None, {0.9f, 2.0f, 0.9f}, {}, "runner"};
+        wearSelectedSkin(preview);
+        SceneObject& coinIcon = uiNode(&menu, world, "coin_icon", {0.4f, 0.235f, 0.05f, 0.03f});
         uiImage(coinIcon, kGold, "coin");
-        SceneObject& coins = uiNode(&menu, world, "coins", {0.49f, 0.315f, 0.12f, 0.04f});
+        SceneObject& coins = uiNode(&menu, world, "coins", {0.46f, 0.23f, 0.16f, 0.04f});
         addMenuBanner(menu);
         auto& menuCoins = menu.addComponent<MenuCoins>();
         menuCoins.label = uiText(coins, "0", 64, kGold).handle<engine::UiText>();
@@ -153,9 +160,10 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
                      if (SceneObject* m = menuHandle.get()) m->setActive(false);
                  });
 
-        // The ads demo, a button for every ad action, for the shipping team to try the units.
-        uiButton(uiNode(&menu, world, "demo", {0.3f, 0.78f, 0.4f, 0.06f}), "ADS DEMO",
-                 {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene("AdsDemo"); });
+        // The ads demo, a button for every ad action, for the shipping team to try the units: a
+        // small developer button in the corner.
+        uiButton(uiNode(&menu, world, "demo", {0.02f, 0.955f, 0.16f, 0.035f}), "ADS DEMO",
+                 {0.35f, 0.35f, 0.42f, 0.8f}, [&world] { world.loadScene("AdsDemo"); });
 
         // The loading overlay starts up and is hidden when MainScene starts.
         SceneObject& loading = uiNode(nullptr, world, "loading", {0, 0, 1, 1});

@@ -116,7 +116,7 @@ std::vector<Sounds> soundEntries(const EconomyConfig& config) {
 
 Color skinColor(std::int32_t skin) {
     static const std::array<Color, 6> colors = {{
-        {0.95f, 0.62f, 0.45f, 1},  // 0: the plain runner
+        {1.00f, 0.52f, 0.16f, 1},  // 0: the plain runner, in orange
         {0.20f, 0.50f, 0.95f, 1},  // 1: blue
         {0.90f, 0.20f, 0.25f, 1},  // 2: red
         {0.20f, 0.75f, 0.35f, 1},  // 3: green
@@ -143,7 +143,7 @@ void addUpgradeButtons(SceneObject& startPanel, CanvasManager& screen) {
 }
 
 void addSkipButton(SceneObject& losePanel, CanvasManager& screen) {
-    SceneObject& b = uiNode(losePanel, "skip", {0.2f, 0.77f, 0.6f, 0.07f});
+    SceneObject& b = uiNode(losePanel, "skip", {0.14f, 0.505f, 0.72f, 0.07f});
     auto& image = b.addComponent<engine::Image>();
     image.sprite = "button_ad";
     image.color = {0.55f, 0.35f, 0.85f, 1};

@@ -3,6 +3,7 @@
 #include "content/ads_demo_scene.h"
 #include "content/boot_scene.h"
 #include "content/gameplay_scene.h"
+#include "content/models.h"
 #include "content/phone_content.h"
 
 namespace content {
@@ -19,6 +20,8 @@ std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> conf
 }
 
 void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config) {
+    // What the front ends draw the scenes' named models with; headless runs never ask.
+    world.services().provide<engine::ModelLibrary>(gameModels());
     for (engine::SceneInfo& scene : gameScenes(std::move(config)))
         world.registerScene(std::move(scene));
 }

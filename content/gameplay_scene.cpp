@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "content/save_notice.h"
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
 #include "content/gameplay_scene.h"
+#include "content/models.h"
 #include "content/ui_authoring.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
@@ -53,6 +55,11 @@ SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}
 
 void look(SceneObject& o, Shape shape, Vec3 size, Color color) {
     o.visual = Visual{shape, size, color, {}};
+}
+
+// A model built in code (content/models.h); `stand_in` is the shape drawn where there is none.
+void model(SceneObject& o, const std::string& name, Shape standIn, Vec3 size, Color color) {
+    o.visual = Visual{standIn, size, color, name};
 }
 
 engine::BoxCollider& trigger(SceneObject& o, Vec3 size, Vec3 center = {}) {
@@ -135,9 +142,10 @@ ShoeModel carriedShoeModel(std::size_t i) {
 
 SceneObject& floorTile(SceneObject& piece, const GameConfig& c) {
     SceneObject& f = child(piece, "floor", {0, -0.25f, 0});
-    // The pieces' tiles meet exactly at the spacing, so the road is continuous however long.
-    look(f, Shape::Box, {kTrackWidth, 0.5f, static_cast<float>(c.track.increase)},
-         {0.78f, 0.80f, 0.84f, 1});
+    // The pieces' tiles meet exactly at the spacing, so the road is continuous however long. A
+    // tile belongs to its piece, never to a door that stands off the centre or slides.
+    model(f, "road", Shape::Box, {kTrackWidth, 0.5f, static_cast<float>(c.track.increase)},
+          {0.78f, 0.80f, 0.84f, 1});
     return f;
 }
 
@@ -155,28 +163,20 @@ Door door(SceneObject& parent, const std::string& colliderName, const std::strin
     trigger(d, {width, kDoorHeight, 0.8f}, {0, kDoorHeight / 2, 0});
     auto& record = d.addComponent<OperationType>();
     SceneObject& panel = child(d, spriteName, {0, kDoorHeight / 2, 0});
-    look(panel, Shape::Box, {width, kDoorHeight, 0.2f}, {0.9f, 0.9f, 0.95f, 0.6f});
+    model(panel, "door", Shape::Box, {width, kDoorHeight, 0.2f}, {0.95f, 0.95f, 1.0f, 0.75f});
     auto& sprite = panel.addComponent<engine::SpriteRenderer>();
     sprite.sprite = "door_panel";
-    SceneObject& label = child(d, textName, {0, kDoorHeight + 0.8f, 0});
+    // On the door's face, towards the runner.
+    SceneObject& label = child(d, textName, {0, kDoorHeight * 0.55f, -0.3f});
     auto& text = label.addComponent<engine::Text3D>();
-    text.fontSize = 1.6f;
+    text.fontSize = 1.5f;
     return {&record, &sprite, &text};
-}
-
-void doorPosts(SceneObject& parent, float x, float width) {
-    for (float side : {-1.0f, 1.0f}) {
-        SceneObject& post = child(parent, "post", {x + side * (width / 2 + 0.15f), 0, 0});
-        look(post, Shape::Box, {0.3f, kDoorHeight + 0.4f, 0.3f}, {0.35f, 0.35f, 0.40f, 1});
-    }
 }
 
 void twoDoors(SceneObject& piece, const GameConfig& c, bool isStart) {
     auto& gate = piece.addComponent<OperationsTwoDoors>();
     const Door d1 = door(piece, "collider1", "sprite1", "text_1", {-kPairX, 0, 0}, kDoorWidth);
     const Door d2 = door(piece, "collider2", "sprite2", "text_2", {kPairX, 0, 0}, kDoorWidth);
-    doorPosts(piece, -kPairX, kDoorWidth);
-    doorPosts(piece, kPairX, kDoorWidth);
     // Linked both ways: whichever door the runner takes, the other one no longer counts.
     d1.record->other_collider = d2.record->handle<OperationType>();
     d2.record->other_collider = d1.record->handle<OperationType>();
@@ -192,10 +192,12 @@ void twoDoors(SceneObject& piece, const GameConfig& c, bool isStart) {
     gate.is_start_op = isStart;
 }
 
-// A single door; a sliding one swings between x = 0 and 15 as the gate logic drives it.
-void oneDoor(SceneObject& piece, const GameConfig& c, bool sliding) {
-    auto& gate = piece.addComponent<OperationsOneDoor>();
-    const Door d = door(piece, "collider", "sprite1", "text", {}, 8);
+// A single door at x on its piece; a sliding one swings between x = 0 and 15 as the gate logic
+// drives it. The gate is a child of the piece, so that the piece's road stays where it is.
+void oneDoor(SceneObject& piece, const GameConfig& c, bool sliding, float x) {
+    SceneObject& holder = child(piece, "gate", {x, 0, 0});
+    auto& gate = holder.addComponent<OperationsOneDoor>();
+    const Door d = door(holder, "collider", "sprite1", "text", {}, 8);
     gate.collider = d.record->handle<OperationType>();
     gate.sprite1 = d.sprite->handle<engine::SpriteRenderer>();
     gate.text = d.text->handle<engine::Text3D>();
@@ -211,9 +213,9 @@ void pickUp(SceneObject& piece, const std::string& colour, float x) {
     SceneObject& p = child(piece, colour, {x, 0.6f, 0});
     p.setTag(colour);
     trigger(p, {2.0f, 2.0f, 2.0f});
-    look(p, Shape::Box, shoeSize(3, 1.6f), tint);
+    model(p, "pickup", Shape::Box, shoeSize(3, 1.6f), tint);
     SceneObject& ring = child(p, "glow", {0, -0.55f, 0});
-    look(ring, Shape::Cylinder, {2.2f, 0.05f, 2.2f}, mix(tint, {1, 1, 1, 1}, 0.5f));
+    model(ring, "glow", Shape::Cylinder, {2.2f, 0.05f, 2.2f}, mix(tint, {1, 1, 1, 1}, 0.5f));
 }
 
 // A wall from x0 to x1; the contact tag sits on the collider child.
@@ -222,7 +224,8 @@ void wall(SceneObject& piece, float x0, float x1) {
     SceneObject& body = child(piece, "wall", {(x0 + x1) / 2, 0, 0});
     body.setTag("wall");
     trigger(body, {w, 3.0f, 1.0f}, {0, 1.5f, 0});
-    look(body, Shape::Box, {w, 3.0f, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
+    SceneObject& bricks = child(body, "bricks", {0, 1.5f, 0});
+    model(bricks, "brick_wall", Shape::Box, {w, 3.0f, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
 }
 
 void barrel(SceneObject& piece, float x) {
@@ -230,7 +233,7 @@ void barrel(SceneObject& piece, float x) {
     b.setTag("barrell");
     trigger(b, {1.6f, 2.2f, 1.6f}, {0, 1.1f, 0});
     SceneObject& body = child(b, "body", {0, 1.1f, 0});
-    look(body, Shape::Cylinder, {1.6f, 2.2f, 1.6f}, {0.20f, 0.45f, 0.25f, 1});
+    model(body, "barrel", Shape::Cylinder, {1.6f, 2.2f, 1.6f}, {0.62f, 0.36f, 0.18f, 1});
 }
 
 // An arch whose bars swing up once the runner has passed under it.
@@ -275,18 +278,9 @@ engine::Template module(const std::string& name, std::vector<PieceFn> pieces,
 }
 
 void pairPiece(SceneObject& p, const GameConfig& c) { twoDoors(p, c, false); }
-void singleLeft(SceneObject& p, const GameConfig& c) {
-    p.setLocalPosition({-5, 0, 0});
-    oneDoor(p, c, false);
-}
-void singleRight(SceneObject& p, const GameConfig& c) {
-    p.setLocalPosition({5, 0, 0});
-    oneDoor(p, c, false);
-}
-void slidingDoor(SceneObject& p, const GameConfig& c) {
-    p.setLocalPosition({7, 0, 0});
-    oneDoor(p, c, true);
-}
+void singleLeft(SceneObject& p, const GameConfig& c) { oneDoor(p, c, false, -5); }
+void singleRight(SceneObject& p, const GameConfig& c) { oneDoor(p, c, false, 5); }
+void slidingDoor(SceneObject& p, const GameConfig& c) { oneDoor(p, c, true, 7); }
 void redYellow(SceneObject& p, const GameConfig&) {
     pickUp(p, "red", -6);
     pickUp(p, "yellow", 6);
@@ -354,6 +348,20 @@ struct Runner {
     SceneObject* object;
 };
 
+// A wall or a barrel right where the runner stopped: the run ended against it.
+bool againstObstacle(const SceneObject& runner) {
+    const Vec3 at = runner.position();
+    bool hit = false;
+    runner.world().forEachObject([&](SceneObject& o) {
+        if (hit || (o.tag() != "wall" && o.tag() != "barrell") || !o.activeInHierarchy()) return;
+        const auto* box = o.getComponent<engine::BoxCollider>();
+        const float half = box ? box->size.x / 2 : 1;
+        const Vec3 p = o.position();
+        hit = std::abs(p.z - at.z) < 2.5f && std::abs(p.x - at.x) < half + 1.5f;
+    });
+    return hit;
+}
+
 Runner buildRunner(World& world, const GameConfig& c) {
     SceneObject& r = make(nullptr, world, "PlayerShoes", {0, 0, 0});
     r.setTag("Player");
@@ -366,30 +374,53 @@ Runner buildRunner(World& world, const GameConfig& c) {
     shoes.horizontal_speed = c.runner.horizontal_speed;
 
     SceneObject& figure = child(r, "playerAnim", {0, 1.0f, 0});
-    look(figure, Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
+    model(figure, "runner", Shape::Capsule, {0.9f, 2.0f, 0.9f}, {1.00f, 0.52f, 0.16f, 1});
     wearSelectedSkin(figure);  // the skin chosen in the shop (a look only)
-    SceneObject& head = child(figure, "head", {0, 1.25f, 0});
-    look(head, Shape::Sphere, {0.6f, 0.6f, 0.6f}, {0.95f, 0.62f, 0.45f, 1});
     auto& anim = figure.addComponent<engine::Animator>();
-    // Each door passed makes the figure bob once.
-    anim.motion = [](SceneObject& self, float seconds) {
-        self.setLocalPosition({0, 1.0f + 0.08f * std::sin(seconds * 10.0f), 0});
+    // The figure's pose follows the run: standing before the start, running, dancing at the
+    // finish, fallen after a loss. Each door passed (the "trigger" the contacts fire) makes it
+    // hop once.
+    anim.motion = [runner = shoes.handle<PlayerShoes>(), seen = std::size_t{0},
+                   hopFrom = -1.0f](SceneObject& self, float seconds) mutable {
+        auto* a = self.getComponent<engine::Animator>();
+        const PlayerShoes* p = runner.get();
+        if (!a || !p) return;
+        const SceneObject* tap = p->taptostart.get();
+        const bool started = !tap || !tap->activeSelf();
+        const bool lost = started && !p->gamerun && !p->is_final;
+        if (lost && !a->bools[kPoseLost]) a->setBool(kPoseCrashed, againstObstacle(p->object()));
+        if (!lost) a->setBool(kPoseCrashed, false);
+        a->setBool(kPoseRunning, p->gamerun);
+        a->setBool(kPoseWon, p->is_final);
+        a->setBool(kPoseLost, lost);
+        if (a->triggers.size() != seen) {
+            seen = a->triggers.size();
+            hopFrom = seconds;
+        }
+        const float t = hopFrom < 0 ? 1 : (seconds - hopFrom) / 0.35f;
+        const float hop = t < 1 ? 0.45f * std::sin(t * 3.14159265f) : 0;
+        self.setLocalPosition({0, 1.0f + hop, 0});
     };
     shoes.playerAnim = anim.handle<engine::Animator>();
 
-    SceneObject& box = child(r, "BoxPlayer", {0, 1.4f, 0.9f});
+    // Held up over the head, where the camera behind the runner sees the shoe on it.
+    SceneObject& box = child(r, "BoxPlayer", {0, 2.95f, 0.15f});
     shoes.BoxPlayer = box.handle();
     for (std::size_t k = 0; k < kTiers; ++k) {
         SceneObject& m = child(box, indexedName("ShoeBoxes", k));
         const float s = 1.0f + 0.04f * static_cast<float>(k);
-        look(m, Shape::Box, {1.3f * s, 0.6f * s, 0.9f * s}, mix(tierColor(k), {1, 1, 1, 1}, 0.35f));
+        model(m, "shoe_box", Shape::Box, {1.3f * s, 0.6f * s, 0.9f * s},
+              mix(tierColor(k), {0.85f, 0.7f, 0.5f, 1}, 0.55f));
         m.setActive(k == 0);
         shoes.ShoeBoxes.push_back(m.handle());
     }
     for (std::size_t i = 0; i < 40; ++i) {
-        const ShoeModel model = carriedShoeModel(i);
-        SceneObject& m = child(box, indexedName("Shoes", i), {0, 0.55f, 0});
-        look(m, Shape::Box, shoeSize(model.tier, 1.0f), model.color);
+        const ShoeModel carried = carriedShoeModel(i);
+        // Standing on the open box, big enough to read from the camera behind.
+        const Vec3 size = shoeSize(carried.tier, 1.5f);
+        SceneObject& m = child(box, indexedName("Shoes", i), {0, 0.3f + size.y / 2, 0});
+        model(m, shoeModel(carried.tier, i < kTiers ? ShoeShow::Plain : ShoeShow::Picked),
+              Shape::Box, size, carried.color);
         m.setActive(i == 0);
         shoes.Shoes.push_back(m.handle());
     }
@@ -435,11 +466,11 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     }
 
     SceneObject& stand = child(end, "stand", {0, 0, 22});
-    look(stand, Shape::Cylinder, {4.0f, 1.2f, 4.0f}, {0.85f, 0.70f, 0.30f, 1});
+    model(stand, "stand", Shape::Cylinder, {4.0f, 1.2f, 4.0f}, {0.95f, 0.75f, 0.25f, 1});
     for (std::size_t t = 0; t < 13; ++t) {
         const Vec3 size = shoeSize(t, 2.2f);
         SceneObject& m = child(stand, indexedName("endShoes", t), {0, 0.6f + size.y / 2, 0});
-        look(m, Shape::Box, size, tierColor(t));
+        model(m, shoeModel(t, ShoeShow::Prize), Shape::Box, size, tierColor(t));
         m.setActive(false);
         shoes.endShoes.push_back(m.handle());
     }
@@ -457,13 +488,13 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
         const float row = static_cast<float>(b / 5);
         SceneObject& box = child(closet, indexedName("closetShoes", b),
                                  {-6.4f + 3.2f * col, 0.7f + 2.4f * row, -0.8f});
-        look(box, Shape::Box, {2.6f, 1.6f, 1.2f}, {0.93f, 0.88f, 0.78f, 1});
+        model(box, "closet_box", Shape::Box, {2.6f, 1.6f, 1.2f}, {0.93f, 0.88f, 0.78f, 1});
         for (std::size_t s = 0; s < 13; ++s) {
             // Standing in the open front of its box.
             const Vec3 size = shoeSize(s, 1.4f);
             SceneObject& slot =
-                child(box, "slot" + std::to_string(s), {0, -0.8f + size.y / 2, -0.7f});
-            look(slot, Shape::Box, size, tierColor(s));
+                child(box, "slot" + std::to_string(s), {0, -0.72f + size.y / 2, -0.1f});
+            model(slot, shoeModel(s), Shape::Box, size, tierColor(s));
             slot.setActive(false);
         }
         shoes.closetShoes.push_back(box.handle());
@@ -492,7 +523,64 @@ engine::Template moneyAnim() {
     return t;
 }
 
-void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes) {
+// The bar across the top of a running level: how far the runner is from the start to the finish.
+class RunProgress : public engine::Component {
+public:
+    engine::Handle<PlayerShoes> runner;
+    engine::Handle<SceneObject> finish;
+    engine::Handle<engine::Image> bar;
+    void update() override {
+        const PlayerShoes* p = runner.get();
+        const SceneObject* f = finish.get();
+        engine::Image* b = bar.get();
+        if (!p || !f || !b) return;
+        if (!from_) from_ = p->object().position().z;
+        const float span = f->position().z - *from_;
+        if (span > 0) b->fill = std::clamp((p->object().position().z - *from_) / span, 0.0f, 1.0f);
+    }
+
+private:
+    std::optional<float> from_;
+};
+
+// The win panel's summary: the coins the win paid and the shoe the run reached. Both are read
+// from what the game did: the balance before and after the panel's reward, the runner's value.
+class WinSummary : public engine::Component {
+public:
+    engine::Handle<PlayerShoes> runner;
+    engine::Handle<engine::UiText> earned;
+    engine::Handle<SceneObject> shoe;
+    void onEnable() override {
+        GameManager* gm = GameManager::instance.get();
+        before_ = gm ? gm->Getcoin() : 0;
+        if (SceneObject* s = shoe.get()) {
+            const PlayerShoes* p = runner.get();
+            const std::optional<std::size_t> tier = p ? p->finishTier(p->counter) : std::nullopt;
+            s->setActive(tier.has_value());
+            if (tier) s->visual = Visual{Shape::None, shoeSize(*tier, 1), tierColor(*tier), shoeModel(*tier)};
+        }
+    }
+    void update() override {
+        GameManager* gm = GameManager::instance.get();
+        engine::UiText* t = earned.get();
+        if (!gm || !t) return;
+        const std::int32_t paid = engine::wrapSub(gm->Getcoin(), before_);
+        t->text = paid > 0 ? "+" + std::to_string(paid) : "";
+    }
+
+private:
+    std::int32_t before_ = 0;
+};
+
+// A dark rounded pill behind a HUD label.
+void pill(SceneObject& parent, const std::string& name, engine::UiRect rect) {
+    SceneObject& p = child(parent, name);
+    addUi(p, rect);
+    panelImage(p, {0.05f, 0.07f, 0.15f, 0.45f}, "pill");
+}
+
+void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
+                 SceneObject& finishLine) {
     addUi(canvas, {0, 0, 1, 1});
     const engine::Handle<CanvasManager> screenHandle = screen.handle<CanvasManager>();
     const engine::Handle<PlayerShoes> runner = shoes.handle<PlayerShoes>();
@@ -503,15 +591,19 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     // during a run, so the banner never covers them.
     SceneObject& top = child(canvas, "topbar");
     addUi(top, {0, 0.08f, 1, 0.09f});
+    pill(top, "level_pill", {0.03f, 0.1f, 0.4f, 0.06f});
+    pill(top, "coins_pill", {0.6f, 0.1f, 0.37f, 0.06f});
     SceneObject& level = child(top, "level_nbr_txt");
-    addUi(level, {0.05f, 0.105f, 0.45f, 0.05f});
+    addUi(level, {0.05f, 0.105f, 0.36f, 0.05f});
     screen.level_nbr_txt = uiText(level, "LEVEL 1", 64, white).handle<engine::UiText>();
     SceneObject& coinIcon = child(top, "coin_icon");
-    addUi(coinIcon, {0.66f, 0.11f, 0.04f, 0.04f});
+    addUi(coinIcon, {0.62f, 0.105f, 0.05f, 0.05f});
     panelImage(coinIcon, gold, "coin");
     SceneObject& coins = child(top, "txt_mmoney");
-    addUi(coins, {0.71f, 0.105f, 0.25f, 0.05f});
-    screen.txt_mmoney = uiText(coins, "0", 60, gold).handle<engine::UiText>();
+    addUi(coins, {0.68f, 0.105f, 0.27f, 0.05f});
+    auto& coinText = uiText(coins, "0", 60, gold);
+    coinText.effect = "coins";
+    screen.txt_mmoney = coinText.handle<engine::UiText>();
 
     // The start panel: tap to run, swipe to steer.
     SceneObject& swipe = child(canvas, "swipe");
@@ -533,53 +625,88 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes)
     uiText(tap, "TAP TO START", 64, white);
     shoes.taptostart = tap.handle();
 
+    // Nothing fills the weapons panel yet; its back button returns to the start panel, which
+    // the WEAPONS button hid (without it the player would be stranded with no start button).
     SceneObject& weapons = child(canvas, "select_weapons");
     addUi(weapons, {0.1f, 0.2f, 0.8f, 0.5f});
     panelImage(weapons, {0.15f, 0.15f, 0.22f, 0.92f});
     SceneObject& weaponsTitle = child(weapons, "title");
     addUi(weaponsTitle, {0.2f, 0.23f, 0.6f, 0.06f});
     uiText(weaponsTitle, "WEAPONS", 64, white);
+    SceneObject& soon = child(weapons, "soon");
+    addUi(soon, {0.2f, 0.38f, 0.6f, 0.05f});
+    uiText(soon, "COMING SOON", 48, {0.7f, 0.72f, 0.8f, 1});
+    const engine::Handle<SceneObject> weaponsHandle = weapons.handle();
+    const engine::Handle<SceneObject> swipeHandle = swipe.handle();
+    button(weapons, "back", "BACK", {0.3f, 0.58f, 0.4f, 0.07f}, {0.45f, 0.45f, 0.55f, 1},
+           [weaponsHandle, swipeHandle] {
+               if (SceneObject* w = weaponsHandle.get()) w->setActive(false);
+               if (SceneObject* sw = swipeHandle.get()) sw->setActive(true);
+           });
     weapons.setActive(false);
     screen.select_weapons = weapons.handle();
 
     // The heads-up display of a running level.
     SceneObject& ingame = child(canvas, "ingame");
     addUi(ingame, {0, 0.09f, 1, 0.91f});
+    SceneObject& progress = child(ingame, "progress");
+    addUi(progress, {0.2f, 0.18f, 0.6f, 0.02f});
+    auto& bar = panelImage(progress, {0.35f, 0.85f, 0.45f, 1}, "progress_fill");
+    bar.fill = 0;
+    auto& tracker = progress.addComponent<RunProgress>();
+    tracker.runner = runner;
+    tracker.finish = finishLine.handle();
+    tracker.bar = bar.handle<engine::Image>();
     SceneObject& counter = child(ingame, "counter");
-    addUi(counter, {0.3f, 0.18f, 0.4f, 0.07f});
+    addUi(counter, {0.3f, 0.22f, 0.4f, 0.07f});
     auto& counterText = counter.addComponent<engine::RichText>();
     counterText.text = "10$";
     counterText.fontSize = 80;
     counterText.color = gold;
+    counterText.effect = "pop";
     screen.counter = counterText.handle<engine::RichText>();
     addRunBanner(ingame);
     ingame.setActive(false);
     screen.ingame = ingame.handle();
 
+    // The result panels keep to the top two thirds of the screen: the medium banner they show
+    // takes the bottom third.
     SceneObject& win = child(canvas, "winpanel");
-    addUi(win, {0.08f, 0.25f, 0.84f, 0.5f});
+    addUi(win, {0.06f, 0.185f, 0.88f, 0.455f});
     panelImage(win, {0.12f, 0.45f, 0.25f, 0.95f});
     SceneObject& winTitle = child(win, "title");
-    addUi(winTitle, {0.15f, 0.30f, 0.7f, 0.07f});
+    addUi(winTitle, {0.1f, 0.205f, 0.8f, 0.065f});
     uiText(winTitle, "LEVEL COMPLETE!", 80, white);
     SceneObject& winLevel = child(win, "level_nbr_win_panel");
-    addUi(winLevel, {0.25f, 0.40f, 0.5f, 0.06f});
-    screen.level_nbr_win_panel = uiText(winLevel, "LEVEL 1", 64, white).handle<engine::UiText>();
-    button(win, "next", "NEXT", {0.25f, 0.60f, 0.5f, 0.08f}, {0.95f, 0.65f, 0.15f, 1},
+    addUi(winLevel, {0.25f, 0.27f, 0.5f, 0.04f});
+    screen.level_nbr_win_panel = uiText(winLevel, "LEVEL 1", 56, {1, 1, 1, 0.85f}).handle<engine::UiText>();
+    SceneObject& prize = child(win, "prize");
+    addUi(prize, {0.3f, 0.315f, 0.4f, 0.13f});
+    SceneObject& earnedIcon = child(win, "earned_icon");
+    addUi(earnedIcon, {0.34f, 0.46f, 0.07f, 0.04f});
+    panelImage(earnedIcon, gold, "coin");
+    SceneObject& earned = child(win, "earned");
+    addUi(earned, {0.42f, 0.455f, 0.26f, 0.05f});
+    auto& earnedText = uiText(earned, "", 72, gold);
+    auto& summary = win.addComponent<WinSummary>();
+    summary.runner = runner;
+    summary.earned = earnedText.handle<engine::UiText>();
+    summary.shoe = prize.handle();
+    button(win, "next", "NEXT", {0.25f, 0.535f, 0.5f, 0.075f}, {0.95f, 0.65f, 0.15f, 1},
            engine::bindMethod(screenHandle, &CanvasManager::btn_next));
     addResultBanner(win);
     win.setActive(false);
     screen.winpanel = win.handle();
 
     SceneObject& lose = child(canvas, "losepanel");
-    addUi(lose, {0.08f, 0.25f, 0.84f, 0.5f});
+    addUi(lose, {0.06f, 0.185f, 0.88f, 0.455f});
     panelImage(lose, {0.50f, 0.14f, 0.14f, 0.95f});
     SceneObject& loseTitle = child(lose, "title");
-    addUi(loseTitle, {0.15f, 0.30f, 0.7f, 0.07f});
+    addUi(loseTitle, {0.1f, 0.21f, 0.8f, 0.07f});
     uiText(loseTitle, "YOU LOST", 80, white);
-    button(lose, "revive", "REVIVE", {0.25f, 0.46f, 0.5f, 0.08f}, {0.20f, 0.60f, 0.95f, 1},
+    button(lose, "revive", "REVIVE", {0.22f, 0.315f, 0.56f, 0.07f}, {0.20f, 0.60f, 0.95f, 1},
            engine::bindMethod(runner, &PlayerShoes::Revive));
-    button(lose, "retry", "RETRY", {0.25f, 0.60f, 0.5f, 0.08f}, {0.95f, 0.65f, 0.15f, 1},
+    button(lose, "retry", "RETRY", {0.22f, 0.41f, 0.56f, 0.07f}, {0.95f, 0.65f, 0.15f, 1},
            engine::bindMethod(screenHandle, &CanvasManager::btn_retry));
     addSkipButton(lose, screen);
     addResultBanner(lose);
@@ -658,7 +785,8 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
             controller.mat.push_back(engine::Material{sky.name, sky.horizon, sky.zenith});
         controller.EndSection = buildEndSection(world, c, *runner.shoes).handle();
 
-        buildCanvas(canvas, screen, *runner.shoes);
+        SceneObject& end = *controller.EndSection.get();
+        buildCanvas(canvas, screen, *runner.shoes, *end.findChild("finish"));
         buildCamera(world, c, runner);
         buildEnvironment(world);
         addSaveNotice(world);

@@ -119,6 +119,10 @@ public:
     std::string text;
     Color color{1, 1, 1, 1};
     float fontSize = 48;  // pixels on a 1080 x 1920 screen
+    // How a front end shows a change of the number in the text: "pop" (the label pops and the
+    // difference floats off it), "coins" (the label pops and coins fly into it when it grows);
+    // empty: no flourish.
+    std::string effect;
 };
 
 // A text label that may carry markup; `text` is what was set.

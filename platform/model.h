@@ -37,10 +37,15 @@ struct ModelContext {
     float time;                // seconds of game time
 };
 
+// A flourish the front end plays once, when an object whose model asks for it comes into view
+// (a shoe picked up, the prize on the stand, a crash).
+enum class Flourish { None, Sparkle, Confetti, Crash };
+
 struct ModelOutput {
     std::vector<ModelPart> parts;
     // A soft round shadow on the ground under the object, this wide (0: none).
     float shadowDiameter = 0;
+    Flourish flourish = Flourish::None;
 };
 
 using ModelRecipe = std::function<void(const ModelContext&, ModelOutput&)>;

@@ -148,9 +148,16 @@ void AdsOverlay::pointerUp(World& world, float x, float y) {
     }
 }
 
+void AdsOverlay::text(Canvas2D& c, const std::string& s, Color color, float px, const Rect2& box,
+                      float outline) {
+    texts_.push_back(s);
+    drawTextInBox(c, s, color, px, box, outline);
+}
+
 void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double seconds) {
     lines_.clear();
     shown_.clear();
+    texts_.clear();
     targets_.clear();
     covering_ = false;
     AdNetwork* n = network(world);
@@ -176,14 +183,14 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
                 const Rect2 pic{r.x0 + 12 * s, r.y0 + 30 * s, r.x1 - 12 * s,
                                 r.y0 + r.height() * 0.55f};
                 c.rect(pic, creativeFor(b.unitId).color, shade(cr.color), 10 * s);
-                drawTextInBox(c, cr.title, kWhite, 34 * s, pic.inset(10 * s), 0.05f);
-                drawTextInBox(c, cr.line, kInk, 20 * s,
+                text(c, cr.title, kWhite, 34 * s, pic.inset(10 * s), 0.05f);
+                text(c, cr.line, kInk, 20 * s,
                               {r.x0, pic.y1 + 6 * s, r.x1, pic.y1 + 34 * s}, 0);
                 stars(c, (r.x0 + r.x1) * 0.5f, pic.y1 + 48 * s, s);
                 const Rect2 install{r.x0 + r.width() * 0.2f, r.y1 - 44 * s,
                                     r.x1 - r.width() * 0.2f, r.y1 - 12 * s};
                 c.rect(install, kInstall, 16 * s);
-                drawTextInBox(c, "INSTALL", kWhite, 20 * s, install, 0);
+                text(c, "INSTALL", kWhite, 20 * s, install, 0);
             } else {
                 const float h = r.height();
                 const Rect2 icon{r.x0 + 44 * s * 0.8f, r.y0 + h * 0.14f,
@@ -192,8 +199,8 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
                 const Rect2 install{r.x1 - h * 1.9f, r.y0 + h * 0.22f, r.x1 - h * 0.2f,
                                     r.y1 - h * 0.22f};
                 c.rect(install, kInstall, install.height() * 0.5f);
-                drawTextInBox(c, "INSTALL", kWhite, h * 0.36f, install, 0);
-                drawTextInBox(c, cr.title, kInk, h * 0.36f,
+                text(c, "INSTALL", kWhite, h * 0.36f, install, 0);
+                text(c, cr.title, kInk, h * 0.36f,
                               {icon.x1 + 6 * s, r.y0, install.x0 - 6 * s, r.y1}, 0);
             }
             targets_.push_back({Target::Kind::Banner, r, b.unitId});
@@ -221,27 +228,27 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
         c.rect(icon.offset(0, 8 * s), {0, 0, 0, 0.3f}, {0, 0, 0, 0.3f}, 40 * s, 24 * s);
         c.rect(icon, kWhite, {0.92f, 0.92f, 0.95f, 1}, 40 * s);
         c.rect(icon.inset(14 * s), cr.color, shade(cr.color, 0.7f), 28 * s);
-        drawTextInBox(c, std::string(1, cr.title[0]), kWhite, 110 * s, icon, 0.06f);
-        drawTextInBox(c, cr.title, kWhite, 44 * s,
+        text(c, std::string(1, cr.title[0]), kWhite, 110 * s, icon, 0.06f);
+        text(c, cr.title, kWhite, 44 * s,
                       {screen.x0 + 20 * s, icon.y1 + 30 * s, screen.x1 - 20 * s,
                        icon.y1 + 90 * s},
                       0.06f);
-        drawTextInBox(c, cr.line, {1, 1, 1, 0.85f}, 26 * s,
+        text(c, cr.line, {1, 1, 1, 0.85f}, 26 * s,
                       {screen.x0, icon.y1 + 95 * s, screen.x1, icon.y1 + 130 * s}, 0);
         stars(c, cx, icon.y1 + 160 * s, s * 1.3f);
         const Rect2 install{cx - 150 * s, screen.y1 - height * 0.2f, cx + 150 * s,
                             screen.y1 - height * 0.2f + 64 * s};
         c.rect(install.offset(0, 5 * s), shade(kInstall, 0.6f), 32 * s);
         c.rect(install, lighten(kInstall, 0.15f), kInstall, 32 * s);
-        drawTextInBox(c, "INSTALL NOW", kWhite, 30 * s, install, 0.04f);
+        text(c, "INSTALL NOW", kWhite, 30 * s, install, 0.04f);
         adBadge(c, screen.x0 + 14 * s, screen.y0 + 14 * s, s * 1.2f);
         if (rewarded) {
-            char text[48];
-            std::snprintf(text, sizeof text,
+            char reward[48];
+            std::snprintf(reward, sizeof reward,
                           secondsLeft > 0 ? "Reward in %d s" : "Reward earned", secondsLeft);
             const Rect2 pill{cx - 110 * s, screen.y0 + 14 * s, cx + 110 * s, screen.y0 + 50 * s};
             c.rect(pill, {0, 0, 0, 0.45f}, pill.height() * 0.5f);
-            drawTextInBox(c, text, kWhite, 22 * s, pill, 0);
+            text(c, reward, kWhite, 22 * s, pill, 0);
         }
         // The close button, top right: a countdown ring that is not pressable yet, then a white
         // X. A rewarded ad may be skipped at any time, without the reward.
@@ -252,15 +259,15 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
         if (closable) {
             c.disc(bx, by + 3 * s, r, {0, 0, 0, 0.35f});
             c.disc(bx, by, r, kWhite);
-            drawTextInBox(c, "\u2715", kInk, 30 * s, {bx - r, by - r, bx + r, by + r}, 0);
+            text(c, "\u2715", kInk, 30 * s, {bx - r, by - r, bx + r, by + r}, 0);
             if (person_) targets_.push_back({Target::Kind::Close, closeRect, {}});
         } else {
             c.disc(bx, by, r, {0, 0, 0, 0.35f});
-            drawTextInBox(c, std::to_string(secondsLeft), {1, 1, 1, 0.7f}, 26 * s,
+            text(c, std::to_string(secondsLeft), {1, 1, 1, 0.7f}, 26 * s,
                           {bx - r, by - r, bx + r, by + r}, 0);
         }
         if (rewarded && secondsLeft > 0)
-            drawTextInBox(c, "Skip: no reward", {1, 1, 1, 0.7f}, 16 * s,
+            text(c, "Skip: no reward", {1, 1, 1, 0.7f}, 16 * s,
                           {bx - 90 * s, by + r + 2 * s, bx + r, by + r + 24 * s}, 0);
         char line[160];
         std::snprintf(line, sizeof line, "fullscreen %s tier=%s left=%d unit=%s closable=%d",
@@ -276,7 +283,7 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
                          screen.x1 - width * 0.07f, screen.y0 + height * 0.72f};
         c.rect(card.offset(0, 10 * s), {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, 24 * s, 30 * s);
         c.rect(card, kWhite, {0.95f, 0.95f, 0.97f, 1}, 24 * s);
-        drawTextInBox(c, "Your privacy", kInk, 36 * s,
+        text(c, "Your privacy", kInk, 36 * s,
                       {card.x0, card.y0 + 20 * s, card.x1, card.y0 + 70 * s}, 0);
         const char* body[] = {"This game and its advertising partners",
                               "would like to use data from this device",
@@ -285,14 +292,14 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
                               "in the settings."};
         float y = card.y0 + 90 * s;
         for (const char* l : body) {
-            drawTextInBox(c, l, kMuted, 19 * s, {card.x0 + 16 * s, y, card.x1 - 16 * s, y + 26 * s},
+            text(c, l, kMuted, 19 * s, {card.x0 + 16 * s, y, card.x1 - 16 * s, y + 26 * s},
                           0);
             y += 28 * s;
         }
         const Rect2 ok{card.x0 + card.width() * 0.2f, card.y1 - 80 * s,
                        card.x1 - card.width() * 0.2f, card.y1 - 24 * s};
         c.rect(ok, {0.25f, 0.55f, 0.98f, person_ ? 1.0f : 0.5f}, 28 * s);
-        drawTextInBox(c, "Consent", kWhite, 26 * s, ok, 0);
+        text(c, "Consent", kWhite, 26 * s, ok, 0);
         if (person_) targets_.push_back({Target::Kind::Consent, ok, {}});
         note("consent form", screen, true);
     }

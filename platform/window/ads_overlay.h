@@ -43,6 +43,8 @@ public:
         Rect2 rect;
     };
     const std::vector<Shown>& shown() const { return shown_; }
+    // Every text the player could read on the ads drawn in the last frame.
+    const std::vector<std::string>& texts() const { return texts_; }
 
     // The tier the application named for the unit, else "high", "medium" or "low" when the unit
     // id holds the word; else empty. For the notes only.
@@ -63,6 +65,9 @@ private:
     bool covering_ = false;
     std::vector<std::string> lines_;
     std::vector<Shown> shown_;
+    std::vector<std::string> texts_;
+    void text(Canvas2D& c, const std::string& s, Color color, float px, const Rect2& box,
+              float outline);
     struct Target {
         enum class Kind { Close, Consent, Banner } kind;
         Rect2 rect;

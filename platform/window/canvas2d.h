@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/window/font_atlas.h"
 
@@ -49,8 +50,23 @@ public:
 
     void setFont(const FontAtlas* font) { font_ = font; }
     const FontAtlas* font() const { return font_; }
-    void clear() { vertices_.clear(); }
+    void clear() {
+        vertices_.clear();
+        insets_.clear();
+    }
     const std::vector<Vertex>& vertices() const { return vertices_; }
+
+    // A 3D model shown in a rectangle of the screen (the menu's runner, the shop's skins, the
+    // win panel's shoe), between what was drawn before it and what comes after.
+    struct Inset {
+        std::size_t firstVertexAfter;  // the quads before this index are under it
+        Rect2 rect;
+        const SceneObject* object;  // its visual names the model
+    };
+    void inset(const Rect2& r, const SceneObject& object) {
+        insets_.push_back({vertices_.size(), r, &object});
+    }
+    const std::vector<Inset>& insets() const { return insets_; }
 
     // A filled rectangle with corners of `radius`, shaded from `top` to `bottom`; `softness`
     // blurs its edge over that many pixels (a shadow), else it is anti-aliased over one.
@@ -76,6 +92,7 @@ private:
               Color top, Color bottom, float p0, float p1, float p2, float p3);
     const FontAtlas* font_ = nullptr;
     std::vector<Vertex> vertices_;
+    std::vector<Inset> insets_;
 };
 
 // Text with markup (<color=...>, <b>, <br> ...): its lines, each a list of runs of one colour.

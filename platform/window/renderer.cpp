@@ -17,6 +17,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // World labels fade out between these distances from the camera.
 constexpr float kLabelFadeStart = 70, kLabelFadeEnd = 115;
+// How far a label may slide along its door to stay on the screen (world units).
+constexpr float kLabelSlide = 3;
 
 // Lit per pixel: one sun with a soft highlight, a sky-to-ground ambient term, and fog into the
 // horizon colour at the far end. Shadows are soft discs drawn with the same program.
@@ -541,9 +543,34 @@ void Renderer::addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& v
         1.0f - std::clamp((depth - kLabelFadeStart) / (kLabelFadeEnd - kLabelFadeStart), 0.0f, 1.0f);
     const Quat q = o.rotation();
     const Vec3 right = q.rotate({1, 0, 0}), up = q.rotate({0, 1, 0});
-    const float size = std::max(t.fontSize, 0.01f);  // world units from baseline to cap height
-    const float px = size * 1.35f;                    // the font's pixel size for that cap height
+    float size = std::max(t.fontSize, 0.01f);  // world units from baseline to cap height
     const auto lines = parseMarkup(t.text, t.color);
+    // A label that would run off the side of the screen slides along its door (by at most
+    // kLabelSlide) and, if it must, shrinks, so that it is read whole.
+    {
+        float widest = 0;
+        for (const auto& line : lines) {
+            float w = 0;
+            for (const auto& r : line) w += font_->measure(r.text, size * 1.35f);
+            widest = std::max(widest, w);
+        }
+        float sx = 0, sy = 0, d = 0;
+        if (widest > 0 && view.project(pos, sx, sy, d)) {
+            const float ppu = view.pixelsPerUnit(d);
+            const auto screenW = static_cast<float>(view.width);
+            const float margin = screenW * 0.03f, room = screenW - 2 * margin;
+            float half = widest * 0.5f * ppu;
+            if (2 * half > room) {
+                size *= room / (2 * half);
+                half = room * 0.5f;
+            }
+            float shift = 0;
+            if (sx - half < margin) shift = margin - (sx - half);
+            if (sx + half > screenW - margin) shift = (screenW - margin) - (sx + half);
+            pos += right * std::clamp(shift / ppu, -kLabelSlide, kLabelSlide);
+        }
+    }
+    const float px = size * 1.35f;  // the font's pixel size for that cap height
     const float s = px / FontAtlas::kBaseSize;
     const float lineH = px * 1.05f;
     float baseline = -(static_cast<float>(lines.size()) * lineH) * 0.5f + size;  // below centre
@@ -618,6 +645,7 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
                 tinted.color = c;
                 modelOut_.parts.clear();
                 modelOut_.shadowDiameter = 0;
+                modelOut_.flourish = Flourish::None;
                 const ModelContext ctx{o, tinted, hasComponents ? o.getComponent<Animator>() : nullptr,
                                        time};
                 (*recipe)(ctx, modelOut_);
@@ -627,6 +655,14 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
                     add(meshOf(p.mesh), base * placed(p.position, p.rotation, p.scale), p.color,
                         p.emissive, view);
                 if (modelOut_.shadowDiameter > 0) addShadow(pos, modelOut_.shadowDiameter, view);
+                if (modelOut_.flourish != Flourish::None) {
+                    flourishingNow_.push_back(&o);
+                    float sx = 0, sy = 0, d = 0;
+                    if (std::find(flourishing_.begin(), flourishing_.end(), &o) ==
+                            flourishing_.end() &&
+                        view.project(pos, sx, sy, d))
+                        flourishes_.push_back({modelOut_.flourish, sx, sy, c});
+                }
             } else {
                 addShape(o.visual->shape, o.visual->size, pos, rot, c, view);
             }
@@ -648,6 +684,8 @@ void Renderer::collect(World& world, const View& view) {
     shadows_.clear();
     worldText_.clear();
     labels_.clear();
+    flourishes_.clear();
+    flourishingNow_.clear();
     // The four side planes of the view, from the rows of the view-projection matrix.
     const glm::mat4& m = view.viewProjection;
     for (int i = 0; i < 4; ++i) {
@@ -662,6 +700,7 @@ void Renderer::collect(World& world, const View& view) {
     const ModelLibrary* models = world.services().find<ModelLibrary>();
     const auto time = static_cast<float>(world.time().time());
     for (const auto& root : world.roots()) collectObject(*root, {}, view, models, time);
+    std::swap(flourishing_, flourishingNow_);
     // Near to far, so that hidden pixels are rejected early; by mesh within that is not needed,
     // an instanced run breaks only where the mesh changes.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
@@ -736,8 +775,10 @@ bool Renderer::ensureTarget(int width, int height) {
 }
 
 void Renderer::drawQuads(const std::vector<Canvas2D::Vertex>& vertices,
-                         const glm::mat4& projection) {
-    if (vertices.empty()) return;
+                         const glm::mat4& projection, std::size_t first, std::size_t count,
+                         bool upload) {
+    count = std::min(count, vertices.size() - std::min(first, vertices.size()));
+    if (count == 0) return;
     glUseProgram(quadProgram_);
     glUniformMatrix4fv(qMatrix_, 1, GL_FALSE, glm::value_ptr(projection));
     glUniform1i(qAtlas_, 0);
@@ -745,14 +786,28 @@ void Renderer::drawQuads(const std::vector<Canvas2D::Vertex>& vertices,
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(vertices.size() * sizeof(Canvas2D::Vertex)),
-                 vertices.data(), GL_STREAM_DRAW);
+    if (upload)
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(vertices.size() * sizeof(Canvas2D::Vertex)),
+                     vertices.data(), GL_STREAM_DRAW);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
     ++drawCalls_;
     glBindVertexArray(0);
+}
+
+void Renderer::setMeshUniforms(const View& view, Color top, Color horizon, float fogNear,
+                               float fogFar) {
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    const Vec3 light = normalize(Vec3{-0.35f, -0.8f, 0.45f});
+    glUniform3f(uLightDir_, light.x, light.y, light.z);
+    glUniform3f(uSkyTop_, top.r, top.g, top.b);
+    glUniform3f(uSkyHorizon_, horizon.r, horizon.g, horizon.b);
+    glUniform3f(uCameraPos_, view.position.x, view.position.y, view.position.z);
+    glUniform2f(uFog_, fogNear, fogFar);
+    glUniform1f(uShadow_, 0);
 }
 
 void Renderer::draw(World& world, const View& view, float sceneScale) {
@@ -781,15 +836,8 @@ void Renderer::draw(World& world, const View& view, float sceneScale) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-    const Vec3 light = normalize(Vec3{-0.35f, -0.8f, 0.45f});
-    glUniform3f(uLightDir_, light.x, light.y, light.z);
-    glUniform3f(uSkyTop_, top.r, top.g, top.b);
-    glUniform3f(uSkyHorizon_, horizon.r, horizon.g, horizon.b);
-    glUniform3f(uCameraPos_, view.position.x, view.position.y, view.position.z);
-    glUniform2f(uFog_, std::min(view.farPlane * 0.25f, 90.0f), std::min(view.farPlane, 190.0f));
-    glUniform1f(uShadow_, 0);
+    setMeshUniforms(view, top, horizon, std::min(view.farPlane * 0.25f, 90.0f),
+                    std::min(view.farPlane, 190.0f));
     drawRuns(opaque_);
 
     // The sky after the solid shapes, only where they left the far depth: no pixel is shaded
@@ -837,12 +885,86 @@ void Renderer::draw(World& world, const View& view, float sceneScale) {
     }
 }
 
-void Renderer::drawCanvas(const Canvas2D& canvas, int width, int height) {
-    glViewport(0, 0, width, height);
+void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height) {
+    const SceneObject& o = *inset.object;
+    const ModelLibrary* models = world.services().find<ModelLibrary>();
+    const ModelRecipe* recipe =
+        o.visual && models && !o.visual->model.empty() ? models->find(o.visual->model) : nullptr;
+    if (!recipe) return;
+    modelOut_.parts.clear();
+    const auto time = static_cast<float>(world.time().unscaledTime());
+    (*recipe)({o, *o.visual, o.getComponent<Animator>(), time}, modelOut_);
+    if (modelOut_.parts.empty()) return;
+    // Fit the camera to the parts' bounds, seen from the front, a little from above and turning
+    // gently from side to side.
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const ModelPart& p : modelOut_.parts) {
+        const glm::vec3 c = gv(p.position), e = glm::abs(gv(p.scale)) * 0.5f;
+        lo = glm::min(lo, c - e), hi = glm::max(hi, c + e);
+    }
+    const glm::vec3 centre = (lo + hi) * 0.5f;
+    const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.05f);
+    const float aspect = std::max(inset.rect.width(), 1.0f) / std::max(inset.rect.height(), 1.0f);
+    const float turn = glm::radians(35.0f + 25.0f * std::sin(time * 0.9f));
+    const glm::vec3 dir = glm::normalize(glm::vec3(std::sin(turn), 0.35f, std::cos(turn)));
+    View v;
+    v.fovYDegrees = 30;
+    const float fit = radius / std::sin(glm::radians(v.fovYDegrees * 0.5f)) /
+                      std::min(aspect, 1.0f);
+    const glm::vec3 eye = centre + dir * fit;
+    v.position = {eye.x, eye.y, eye.z};
+    v.forward = {-dir.x, -dir.y, -dir.z};
+    v.nearPlane = std::max(fit - radius * 2, 0.05f);
+    v.farPlane = fit + radius * 2;
+    v.viewMatrix = glm::lookAtLH(eye, centre, glm::vec3(0, 1, 0));
+    v.projection = glm::perspectiveLH_NO(glm::radians(v.fovYDegrees), aspect, v.nearPlane,
+                                         v.farPlane);
+    v.viewProjection = v.projection * v.viewMatrix;
+    opaque_.clear();
+    transparent_.clear();
+    for (auto& p : frustum_) p[0] = p[1] = p[2] = 0, p[3] = 1;  // everything is inside
+    for (const ModelPart& p : modelOut_.parts)
+        add(meshOf(p.mesh), placed(p.position, p.rotation, p.scale), p.color, p.emissive, v);
+
+    const int x = static_cast<int>(std::floor(inset.rect.x0));
+    const int y = height - static_cast<int>(std::ceil(inset.rect.y1));
+    const int w = static_cast<int>(std::ceil(inset.rect.width()));
+    const int h = static_cast<int>(std::ceil(inset.rect.height()));
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    setMeshUniforms(v, {0.5f, 0.7f, 1.0f, 1}, {0.8f, 0.85f, 0.9f, 1}, 1e5f, 2e5f);
+    drawRuns(opaque_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawRuns(transparent_);
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    drawQuads(canvas.vertices(), glm::ortho(0.0f, static_cast<float>(width),
-                                            static_cast<float>(height), 0.0f, -1.0f, 1.0f));
+}
+
+void Renderer::drawCanvas(World& world, const Canvas2D& canvas, int width, int height) {
+    const glm::mat4 projection = glm::ortho(0.0f, static_cast<float>(width),
+                                            static_cast<float>(height), 0.0f, -1.0f, 1.0f);
+    const auto& vertices = canvas.vertices();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    std::size_t done = 0;
+    bool uploaded = false;
+    for (const Canvas2D::Inset& inset : canvas.insets()) {
+        glViewport(0, 0, width, height);
+        drawQuads(vertices, projection, done, inset.firstVertexAfter - done, !uploaded);
+        uploaded = uploaded || inset.firstVertexAfter > done;
+        done = inset.firstVertexAfter;
+        drawInset(world, inset, height);
+    }
+    glViewport(0, 0, width, height);
+    drawQuads(vertices, projection, done, SIZE_MAX, !uploaded);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }

@@ -4,6 +4,7 @@
 // Includes GL only through platform/window/gl.h; knows no window system.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
 #include <utility>
@@ -59,8 +60,9 @@ public:
     // below 1 the scene is drawn that much smaller and stretched over the window (the 2D layer
     // stays sharp).
     void draw(World& world, const View& view, float sceneScale = 1);
-    // Draws the 2D layer's quads over the window of `width` x `height` pixels.
-    void drawCanvas(const Canvas2D& canvas, int width, int height);
+    // Draws the 2D layer's quads over the window of `width` x `height` pixels, with its 3D
+    // insets in their places among them.
+    void drawCanvas(World& world, const Canvas2D& canvas, int width, int height);
 
     int objectsDrawn() const { return drawn_; }
     int drawCalls() const { return drawCalls_; }
@@ -70,6 +72,13 @@ public:
         Rect2 rect;
     };
     const std::vector<Label>& labels() const { return labels_; }
+    // The flourishes that began in the last frame, where they are on the screen.
+    struct FlourishAt {
+        Flourish kind;
+        float x, y;
+        Color color;
+    };
+    const std::vector<FlourishAt>& flourishes() const { return flourishes_; }
 
     // The shader bodies (name, vertex, fragment), for checking that each compiles in both GLSL
     // dialects.
@@ -100,7 +109,10 @@ private:
     void addShadow(Vec3 at, float diameter, const View& view);
     void addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& view);
     void drawRuns(const std::vector<Item>& items);
-    void drawQuads(const std::vector<Canvas2D::Vertex>& vertices, const glm::mat4& projection);
+    void drawQuads(const std::vector<Canvas2D::Vertex>& vertices, const glm::mat4& projection,
+                   std::size_t first = 0, std::size_t count = SIZE_MAX, bool upload = true);
+    void drawInset(World& world, const Canvas2D::Inset& inset, int height);
+    void setMeshUniforms(const View& view, Color top, Color horizon, float fogNear, float fogFar);
     bool ensureTarget(int width, int height);
 
     std::string error_;
@@ -115,6 +127,10 @@ private:
     std::vector<float> instanceData_;
     ModelOutput modelOut_;
     std::vector<Label> labels_;
+    std::vector<FlourishAt> flourishes_;
+    // Objects whose model asked for a flourish in the last frame and in this one: a flourish
+    // plays when an object is in the second and not the first.
+    std::vector<const SceneObject*> flourishing_, flourishingNow_;
     int drawn_ = 0, drawCalls_ = 0;
     float frustum_[4][4] = {};  // side planes (a, b, c, d), inside where a x + b y + c z + d >= 0
     GLint uViewProj_ = -1, uLightDir_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uCameraPos_ = -1,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace engine::window {
 
@@ -10,6 +11,30 @@ namespace {
 Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The whole number a label shows ("65$", "-12", "1,250"), if it shows one.
+std::optional<long long> numberIn(const std::string& text) {
+    long long n = 0;
+    bool digits = false, negative = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (n > 1'000'000'000'000LL) return std::nullopt;
+            n = n * 10 + (c - '0');
+            digits = true;
+        } else if (c == '-' && !digits) {
+            negative = true;
+        } else if (c == '<') {
+            const auto end = text.find('>', i);  // markup is not part of the number
+            if (end == std::string::npos) return std::nullopt;
+            i = end;
+        }
+    }
+    if (!digits) return std::nullopt;
+    return negative ? -n : n;
+}
+
+constexpr double kPopSeconds = 0.3, kFloatSeconds = 1.0;
 
 }  // namespace
 
@@ -87,6 +112,10 @@ void ScreenUi::drawImage(Canvas2D& c, const Image& image, const Rect2& r, const 
         c.rect(r, withAlpha(col, col.a * 0.9f), withAlpha(col, col.a * 0.5f), radius, 10 * s);
         return;
     }
+    if (sprite == "pill") {
+        c.rect(r, col, shade(col, 0.8f), r.height() * 0.5f);
+        return;
+    }
     if (sprite == "progress_fill") {
         const float radius = r.height() * 0.5f;
         c.rect(r, {0, 0, 0, 0.35f}, {0, 0, 0, 0.25f}, radius);
@@ -114,6 +143,7 @@ void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, doubl
     buttons_.clear();
     keepClear_.clear();
     seconds_ = seconds;
+    for (Watched& w : watched_) w.seen = false;
     const float width = area.w, height = area.h;
     // Font sizes are authored for a 1080 x 1920 portrait screen.
     const float s = std::min(width / 1080.0f, height / 1920.0f);
@@ -140,23 +170,143 @@ void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, doubl
         if (live) {
             buttons_.push_back({button->handle<Button>(), r});
             // An invisible button (the whole start area) is no button a player aims at.
-            if (!image || image->color.a > 0.05f) keepClear_.push_back(r);
+            if (!image || image->color.a > 0.05f) keepClear_.push_back({o.name(), r});
             if (!button->label.empty() && !o.getComponentInChildren<UiText>()) {
                 drawTextInBox(canvas, button->label, {1, 1, 1, 1}, 52 * s, face.inset(4 * s),
                               0.06f);
                 texts_.push_back({o.name(), button->label, r.x0, r.y0, r.x1, r.y1, false});
             }
         }
+        if (o.visual && !o.visual->model.empty()) canvas.inset(r, o);
         if (const auto* t = o.getComponent<UiText>(); t && t->enabled() && !t->text.empty()) {
             const bool onButton = o.parent() && o.parent()->getComponent<Button>();
             const Rect2 box = onButton && armed_.get() == o.parent()->getComponent<Button>()
                                   ? r.offset(0, std::max(4 * s, 2.0f) * 0.8f)
                                   : r;
-            drawTextInBox(canvas, t->text, t->color, t->fontSize * s, box, 0.07f);
+            const float pop = t->effect.empty() ? 1.0f : popOf(*t, t->effect, r, s);
+            drawTextInBox(canvas, t->text, t->color, t->fontSize * s * pop, box.scaled(pop), 0.07f);
             texts_.push_back({o.name(), t->text, r.x0, r.y0, r.x1, r.y1, false});
-            if (o.name() == "title") keepClear_.push_back(r);
+            if (o.name() == "title") keepClear_.push_back({o.name(), r});
         }
     });
+}
+
+float ScreenUi::random() {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
+}
+
+// How much a watched label is blown up now; notices its changes and starts their flourishes.
+float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r, float s) {
+    auto it = std::find_if(watched_.begin(), watched_.end(),
+                           [&](const Watched& w) { return w.text.get() == &t; });
+    if (it == watched_.end()) {
+        watched_.push_back({const_cast<UiText&>(t).handle<UiText>(), t.text, -10, true});
+        return 1;
+    }
+    it->seen = true;
+    if (it->last != t.text) {
+        const auto before = numberIn(it->last), after = numberIn(t.text);
+        it->last = t.text;
+        it->changed = seconds_;
+        if (before && after && *after != *before) {
+            const long long d = *after - *before;
+            const float cx = (r.x0 + r.x1) * 0.5f;
+            if (effect == "coins" && d > 0) {
+                // Coins from the middle of the screen into the label, a few at a time.
+                const int n = static_cast<int>(std::min<long long>(12, 4 + d / 12));
+                for (int i = 0; i < n; ++i) {
+                    Particle p{Particle::Kind::Coin, cx - r.width() * 2.0f + random() * 40 * s,
+                               r.y1 + 500 * s + random() * 80 * s, (random() - 0.5f) * 500 * s,
+                               -300 * s, seconds_ + 0.06 * i, 0.75, t.color, 26 * s, 0};
+                    p.tx = r.x0 - 30 * s;
+                    p.ty = (r.y0 + r.y1) * 0.5f;
+                    particles_.push_back(p);
+                }
+            } else if (effect == "pop") {
+                const std::string text =
+                    d > 0 ? "+" + std::to_string(d) + "$" : std::to_string(d);
+                const Color c = d > 0 ? Color{0.45f, 1.0f, 0.45f, 1} : Color{1.0f, 0.35f, 0.3f, 1};
+                floats_.push_back({text, c, cx + (random() - 0.5f) * r.width() * 0.4f, r.y1,
+                                   t.fontSize * s * 0.8f, seconds_});
+            }
+        }
+    }
+    const double since = seconds_ - it->changed;
+    if (since < 0 || since >= kPopSeconds) return 1;
+    return 1 + 0.35f * static_cast<float>(std::sin(since / kPopSeconds * 3.14159265));
+}
+
+void ScreenUi::sparkle(float x, float y, Color color, float s) {
+    for (int i = 0; i < 18; ++i) {
+        const float a = random() * 6.2831853f, v = (120 + random() * 260) * s;
+        particles_.push_back({Particle::Kind::Spark, x, y, std::cos(a) * v, std::sin(a) * v - 120 * s,
+                              seconds_, 0.6 + random() * 0.3, lighten(color, 0.4f),
+                              (8 + random() * 10) * s, random() * 6});
+    }
+}
+
+void ScreenUi::confetti(float x, float y, float s) {
+    static const Color colors[] = {{1, 0.3f, 0.35f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.8f, 1, 1},
+                                   {0.5f, 1, 0.4f, 1},  {0.9f, 0.45f, 1, 1}};
+    for (int i = 0; i < 90; ++i) {
+        const float a = -1.5708f + (random() - 0.5f) * 2.4f, v = (500 + random() * 700) * s;
+        particles_.push_back({Particle::Kind::Confetti, x + (random() - 0.5f) * 200 * s, y,
+                              std::cos(a) * v, std::sin(a) * v, seconds_, 2.2 + random(),
+                              colors[i % 5], (10 + random() * 8) * s, random() * 6});
+    }
+}
+
+void ScreenUi::drawEffects(Canvas2D& c, double seconds, float s) {
+    seconds_ = seconds;
+    // Labels that have gone (a new scene) are forgotten.
+    std::erase_if(watched_, [](const Watched& w) { return !w.seen || !w.text; });
+    for (const Floating& f : floats_) {
+        const float t = static_cast<float>((seconds - f.born) / kFloatSeconds);
+        if (t < 0) continue;
+        const Color col{f.color.r, f.color.g, f.color.b, std::clamp(1.5f - 1.5f * t, 0.0f, 1.0f)};
+        drawTextInBox(c, f.text, col, f.px * (1 + 0.2f * t),
+                      {f.x - 200 * s, f.y - 90 * s * t - f.px, f.x + 200 * s, f.y - 90 * s * t + f.px},
+                      0.08f);
+    }
+    std::erase_if(floats_, [&](const Floating& f) { return seconds - f.born > kFloatSeconds; });
+    for (const Particle& p : particles_) {
+        const float t = static_cast<float>(seconds - p.born);
+        if (t < 0) continue;
+        const float u = static_cast<float>(t / p.life);
+        switch (p.kind) {
+            case Particle::Kind::Spark: {
+                const float x = p.x + p.vx * t, y = p.y + p.vy * t + 400 * s * t * t;
+                const Color col{p.color.r, p.color.g, p.color.b, std::clamp(1.2f - u, 0.0f, 1.0f)};
+                c.turnedRect(x, y, p.size, p.size * 0.3f, p.spin + t * 8, col);
+                c.turnedRect(x, y, p.size * 0.3f, p.size, p.spin + t * 8, col);
+                break;
+            }
+            case Particle::Kind::Confetti: {
+                // Thrown up, then drifting down with a flutter.
+                const float drag = std::exp(-2.2f * t);
+                const float x = p.x + p.vx * (1 - drag) / 2.2f + 30 * s * std::sin(t * 5 + p.spin);
+                const float y = p.y + p.vy * (1 - drag) / 2.2f + 260 * s * t;
+                const Color col{p.color.r, p.color.g, p.color.b, std::clamp(3.0f - 3.0f * u, 0.0f, 1.0f)};
+                c.turnedRect(x, y, p.size, p.size * 0.55f * std::fabs(std::cos(t * 7 + p.spin)) + 1,
+                             p.spin + t * 3, col);
+                break;
+            }
+            case Particle::Kind::Coin: {
+                // Up and out first, then home onto the label.
+                const float e = std::clamp(u, 0.0f, 1.0f);
+                const float k = e * e * (3 - 2 * e);
+                const float x = (p.x + p.vx * e * 0.5f) * (1 - k) + p.tx * k;
+                const float y = (p.y + p.vy * e * 0.5f) * (1 - k) + p.ty * k;
+                const float r = p.size * (1 - 0.3f * k);
+                c.disc(x, y + r * 0.15f, r, shade(p.color, 0.55f));
+                c.disc(x, y, r, lighten(p.color, 0.1f));
+                c.disc(x, y, r * 0.7f, shade(p.color, 0.92f));
+                break;
+            }
+        }
+    }
+    std::erase_if(particles_, [&](const Particle& p) { return seconds - p.born > p.life; });
 }
 
 Handle<Button> ScreenUi::topButtonAt(float x, float y) const {

@@ -3,6 +3,7 @@
 // names ("panel", "button", "coin" ...), and the presses of its buttons.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,20 @@ public:
     const std::vector<DrawnText>& drawnTexts() const { return texts_; }
     void noteText(DrawnText t) { texts_.push_back(std::move(t)); }
 
-    // The screen rectangles of the titles and buttons drawn in the last frame: what an ad must
-    // leave uncovered.
-    const std::vector<Rect2>& keepClear() const { return keepClear_; }
+    // The titles and buttons drawn in the last frame, by object name: what an ad must leave
+    // uncovered.
+    struct Kept {
+        std::string object;
+        Rect2 rect;
+    };
+    const std::vector<Kept>& keepClear() const { return keepClear_; }
+
+    // Flourishes over the screen: sparkles and a burst of confetti at a point, coins flying from
+    // a point into a label. Drawn by drawEffects, over everything else of the screen.
+    void sparkle(float x, float y, Color color, float scale);
+    void confetti(float x, float y, float scale);
+    void drawEffects(Canvas2D& canvas, double seconds, float scale);
+    std::size_t effectsRunning() const { return particles_.size() + floats_.size(); }
 
 private:
     struct ButtonRect {
@@ -61,9 +73,37 @@ private:
     void drawImage(Canvas2D& c, const Image& image, const Rect2& r, const Button* button,
                    bool pressed, float scale, const Rect2& screen);
 
+    // Labels that show their changes ("pop", "coins"): what they said, when they last changed.
+    struct Watched {
+        Handle<UiText> text;
+        std::string last;
+        double changed = -10;
+        bool seen = false;
+    };
+    float popOf(const UiText& t, const std::string& effect, const Rect2& r, float scale);
+    struct Particle {
+        enum class Kind { Spark, Confetti, Coin } kind;
+        float x, y, vx, vy;
+        double born, life;
+        Color color;
+        float size, spin;
+        float tx = 0, ty = 0;  // a coin's goal
+    };
+    struct Floating {
+        std::string text;
+        Color color;
+        float x, y, px;
+        double born;
+    };
+
     std::vector<ButtonRect> buttons_;  // in drawing order: the last one is on top
     std::vector<DrawnText> texts_;
-    std::vector<Rect2> keepClear_;
+    std::vector<Kept> keepClear_;
+    std::vector<Watched> watched_;
+    std::vector<Particle> particles_;
+    std::vector<Floating> floats_;
+    std::uint32_t seed_ = 12345;
+    float random();  // 0 ... 1
     Handle<Button> armed_;
     double seconds_ = 0;
 };

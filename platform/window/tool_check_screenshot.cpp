@@ -2,6 +2,7 @@
 //
 //   check_screenshot FILE.png [--expect-scene NAME] [--expect-text TEXT]...
 //                    [--expect-object NAME TEXT]... [--expect-labels N] [--expect-ad TEXT]...
+//                    [--expect-no-ad TEXT]... [--expect-ads-clear titles-and-buttons]
 //
 // The picture must not be blank or one colour: many distinct colours and no colour covering
 // nearly all of it. FILE.png.txt, written beside it by the window, lists the texts the frame drew
@@ -9,7 +10,9 @@
 // picture must hold drawn detail (glyphs on their background), so a text that was listed but
 // not drawn fails too. --expect-object NAME TEXT asks the same of the label of the object NAME.
 // --expect-labels N asks for at least N 3D labels drawn likewise; --expect-ad TEXT for an ad
-// screen (card, banner or consent dialog) whose note holds TEXT.
+// screen (card, banner or consent dialog) whose note holds TEXT, --expect-no-ad TEXT for none.
+// --expect-ads-clear titles-and-buttons asks that a banner is on screen and that no banner's
+// rectangle meets a title or a button the frame drew.
 #include <stb_image.h>
 
 #include <algorithm>
@@ -79,8 +82,9 @@ int main(int argc, char** argv) {
     const std::string file = argv[1];
     std::vector<std::pair<std::string, std::string>> texts;  // object (empty: any), text
     std::string scene;
-    std::vector<std::string> ads;
+    std::vector<std::string> ads, noAds;
     int labels = 0;
+    bool adsClear = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) {
@@ -96,6 +100,10 @@ int main(int argc, char** argv) {
             scene = argv[++i];
         else if (a == "--expect-ad")
             ads.push_back(argv[++i]);
+        else if (a == "--expect-no-ad")
+            noAds.push_back(argv[++i]);
+        else if (a == "--expect-ads-clear" && std::string(argv[i + 1]) == "titles-and-buttons")
+            adsClear = ++i > 0;
         else if (a == "--expect-labels")
             labels = std::atoi(argv[++i]);
         else {
@@ -127,10 +135,33 @@ int main(int argc, char** argv) {
     if (!notes) return fail(file, "no notes file " + file + ".txt");
     std::vector<Listed> listed;
     std::vector<std::string> adNotes;
+    struct Box {
+        std::string what;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::vector<Box> adBoxes, kept;
     std::string line, shownScene;
     while (std::getline(notes, line)) {
         if (line.rfind("scene ", 0) == 0) shownScene = line.substr(6);
-        if (line.rfind("ad\t", 0) == 0) adNotes.push_back(line.substr(3));
+        if (line.rfind("ad\t", 0) == 0) {
+            adNotes.push_back(line.substr(3));
+            // "... rect X0 Y0 X1 Y1" ends every ad's line; full-screen ads cover all on purpose.
+            const auto at = line.rfind(" rect ");
+            Box b{line.substr(3)};
+            if (at != std::string::npos && line.find("\tfullscreen") == std::string::npos &&
+                line.find("\tconsent") == std::string::npos) {
+                std::stringstream r(line.substr(at + 6));
+                r >> b.x0 >> b.y0 >> b.x1 >> b.y1;
+                adBoxes.push_back(b);
+            }
+        }
+        if (line.rfind("keep\t", 0) == 0) {
+            std::stringstream k(line.substr(5));
+            Box b;
+            std::getline(k, b.what, '\t');
+            k >> b.x0 >> b.y0 >> b.x1 >> b.y1;
+            kept.push_back(b);
+        }
         std::vector<std::string> cols;
         std::stringstream ss(line);
         for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
@@ -161,6 +192,18 @@ int main(int argc, char** argv) {
         bool found = false;
         for (const std::string& n : adNotes) found = found || n.find(want) != std::string::npos;
         if (!found) return fail(file, "no ad screen \"" + want + "\" shown");
+    }
+    for (const std::string& unwanted : noAds)
+        for (const std::string& n : adNotes)
+            if (n.find(unwanted) != std::string::npos)
+                return fail(file, "ad \"" + n + "\" is on screen");
+    if (adsClear) {
+        if (adBoxes.empty()) return fail(file, "no banner on screen to check");
+        if (kept.empty()) return fail(file, "no title or button on screen to check");
+        for (const Box& a : adBoxes)
+            for (const Box& k : kept)
+                if (a.x0 < k.x1 && k.x0 < a.x1 && a.y0 < k.y1 && k.y0 < a.y1)
+                    return fail(file, "the ad \"" + a.what + "\" covers " + k.what);
     }
     int drawnLabels = 0;
     for (const Listed& l : listed)

@@ -125,6 +125,7 @@ struct Window::Impl {
     window::Canvas2D canvas;
     window::ScreenUi ui;
     WallClock::time_point opened = WallClock::now();
+    double shakeFrom = -10;  // seconds since opened
     window::AdsOverlay ads;
     std::shared_ptr<window::SdlAudio> audio;
     bool mouseHeld = false;
@@ -344,19 +345,43 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
 void Window::Impl::render() {
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
-    const window::View view = window::sceneView(*world, dw, dh);
-    renderer->draw(*world, view, options.sceneScale);
-
     const double seconds = std::chrono::duration<double>(WallClock::now() - opened).count();
+    // A crash shakes the view for a moment, less and less.
+    Vec3 shake{};
+    if (const double t = seconds - shakeFrom; t >= 0 && t < 0.4) {
+        const float k = static_cast<float>(0.4 - t) * 0.9f;
+        shake = {k * std::sin(static_cast<float>(t) * 90.0f), k * std::cos(static_cast<float>(t) * 70.0f), 0};
+    }
+    const window::View view = window::sceneView(*world, dw, dh, shake);
+    renderer->draw(*world, view, options.sceneScale);
+    const window::ScreenArea phoneArea =
+        window::phoneArea(static_cast<float>(dw), static_cast<float>(dh));
+    const float uiScale = std::min(phoneArea.w / 1080.0f, phoneArea.h / 1920.0f);
+    for (const auto& f : renderer->flourishes()) {
+        switch (f.kind) {
+            case Flourish::Sparkle:
+                ui.sparkle(f.x, f.y, f.color, uiScale * 2);
+                break;
+            case Flourish::Confetti:
+                ui.confetti(f.x, f.y, uiScale * 2);
+                break;
+            case Flourish::Crash:
+                shakeFrom = seconds;
+                break;
+            case Flourish::None:
+                break;
+        }
+    }
+
     canvas.clear();
     ui.beginFrame();
     for (const auto& l : renderer->labels())
         ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
-    const window::ScreenArea phone =
-        window::phoneArea(static_cast<float>(dw), static_cast<float>(dh));
+    const window::ScreenArea phone = phoneArea;
     ui.drawScreen(*world, phone, canvas, seconds);
+    ui.drawEffects(canvas, seconds, uiScale * 2);
     ads.draw(*world, canvas, phone, seconds);
-    renderer->drawCanvas(canvas, dw, dh);
+    renderer->drawCanvas(*world, canvas, dw, dh);
 
     // Developer overlays (none by default) go over everything.
     ImGui_ImplOpenGL3_NewFrame();
@@ -405,6 +430,10 @@ bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, s
              << "\n";
     }
     for (const auto& line : ads.describe()) info << "ad\t" << line << "\n";
+    for (const auto& k : ui.keepClear())
+        info << "keep\t" << k.object << "\t" << static_cast<int>(k.rect.x0) << " "
+             << static_cast<int>(k.rect.y0) << " " << static_cast<int>(k.rect.x1) << " "
+             << static_cast<int>(k.rect.y1) << "\n";
     if (!info) {
         error = "cannot write " + shot.path + ".txt";
         return false;

@@ -358,3 +358,59 @@ TEST(WindowAudio, SourcesOfTheWorldPlayThroughTheOutput) {
     source.play();  // a closed device takes nothing
     EXPECT_EQ(out->clipsPlayed(), 2u);
 }
+
+// A full-screen ad as the player sees it: it covers the screen, hides the banners while it is
+// up, names no tier, and its close button takes a tap only once the ad may be closed.
+TEST(WindowAds, AFullScreenAdCoversTheBannersAndClosesOnlyWhenItMay) {
+    engine::World world;
+    auto network = engine::AdNetwork::sharedOf(world);
+    engine::window::AdsOverlay overlay;
+    overlay.attach(world, true, {{"test-app/10", "high"}});
+    auto banner = network->createBanner("app/31", engine::AdSize::banner(), engine::AdPosition::Top);
+    banner->load({});
+    std::shared_ptr<engine::FullScreenAd> ad;
+    network->load(engine::AdFormat::Interstitial, "test-app/10", {},
+                  [&ad](std::shared_ptr<engine::FullScreenAd> a, const engine::AdError*) { ad = a; });
+    auto frames = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
+            overlay.beforeFrame(world);
+            world.frame(1.0 / 60);
+        }
+    };
+    frames(0.3);
+    ASSERT_TRUE(ad);
+    engine::window::Canvas2D canvas;
+    auto kinds = [&] {
+        canvas.clear();
+        overlay.draw(world, canvas, {0, 0, 540, 960});
+        std::string k;
+        for (const auto& s : overlay.shown()) k += s.fullScreen ? "F" : "b";
+        return k;
+    };
+    EXPECT_EQ(kinds(), "b");
+    EXPECT_FALSE(overlay.capturesPointer());
+
+    ad->show();
+    frames(0.5);
+    EXPECT_EQ(kinds(), "F") << "the banner is hidden while the ad is up";
+    EXPECT_TRUE(overlay.capturesPointer());
+    for (const std::string& t : overlay.texts())
+        for (const char* word : {"high", "eCPM", "tier", "test-app"})
+            EXPECT_EQ(t.find(word), std::string::npos) << t;
+    const auto& card = overlay.shown().front().rect;
+    EXPECT_EQ(card.x0, 0);
+    EXPECT_EQ(card.y1, 960);
+    // The close button sits at the top right; before the countdown has run it takes no tap.
+    const float cx = 540 - 14 - 24, cy = 14 + 24;
+    EXPECT_TRUE(overlay.pointerDown(cx, cy));
+    overlay.pointerUp(world, cx, cy);
+    frames(0.1);
+    EXPECT_TRUE(network->adOnScreen());
+    frames(engine::AdNetwork::interstitialSeconds);
+    kinds();
+    EXPECT_TRUE(overlay.pointerDown(cx, cy));
+    overlay.pointerUp(world, cx, cy);
+    frames(0.2);
+    EXPECT_FALSE(network->adOnScreen());
+    EXPECT_EQ(kinds(), "b") << "the banner comes back after the ad";
+}

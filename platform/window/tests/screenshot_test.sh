@@ -2,12 +2,13 @@
 # The window under a virtual display: a scripted level saves the start panel, a run between the
 # doors and the win panel, and each picture is checked against what the frame must show. Then
 # --screenshot/--at-frame on its own.
-#   screenshot_test.sh SHOE_RUNNER CHECK_SCREENSHOT LEVEL_SCRIPT ADS_SCRIPT OUT_DIR
+#   screenshot_test.sh SHOE_RUNNER CHECK_SCREENSHOT LEVEL_SCRIPT ADS_SCRIPT RESULTS_SCRIPT OUT_DIR
 set -euo pipefail
-exe=$1 check=$2 script=$3 ads=$4 out=$5
+exe=$1 check=$2 script=$3 ads=$4 results=$5 out=$6
 mkdir -p "$out"
 cd "$out"
-rm -f start.png* run.png* win.png* frame.png* consent.png* interstitial.png* rewarded.png*
+rm -f start.png* run.png* win.png* frame.png* consent.png* interstitial.png* rewarded.png* \
+    win_ads.png* lose_ads.png*
 
 # No sound card in CI; Mesa's software rasteriser where there is no GPU.
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
@@ -26,8 +27,16 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 grep -q "^frame 20$" frame.png.txt
 grep -q "^size 360 640$" frame.png.txt
 # The network's screens: the consent dialog, then the cards with their format, tier and countdown.
+# A full-screen ad covers everything: the menu's banner, up behind it, is not drawn.
 "${display[@]}" "$exe" --script "$ads" --fast
 "$check" consent.png --expect-scene Boot --expect-ad "consent form"
-"$check" interstitial.png --expect-ad "fullscreen interstitial tier=high left=2"
+"$check" interstitial.png --expect-ad "fullscreen interstitial tier=high left=2" \
+    --expect-no-ad banner
 "$check" rewarded.png --expect-scene GamePlay --expect-ad "fullscreen rewarded tier=high left=4"
+# The result panels with the medium banner: no banner meets a title or a button.
+"${display[@]}" "$exe" --script "$results" --fast
+"$check" win_ads.png --expect-object title "LEVEL COMPLETE!" --expect-ad "banner bottom 300x250" \
+    --expect-ads-clear titles-and-buttons
+"$check" lose_ads.png --expect-object title "YOU LOST" --expect-ad "banner bottom 300x250" \
+    --expect-ads-clear titles-and-buttons
 echo "window screenshots ok in $out"
