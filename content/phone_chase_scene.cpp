@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "content/economy_content.h"
 #include "content/phone_content.h"
 #include "content/ui_authoring.h"
 #include "screens/canvas_manager.h"
@@ -196,11 +195,7 @@ SceneObject& buildRunner(World& world, const PhoneChaseConfig& c) {
     runner.speed_player = c.speed_player;
     runner.horizontal_speed = c.horizontal_speed;
 
-    SceneObject& figure = sceneNode(world, &r, "figure", {0, 1.0f, 0});
-    look(figure, Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
-    wearSelectedSkin(figure);
-    look(sceneNode(world, &figure, "head", {0, 1.25f, 0}), Shape::Sphere, {0.6f, 0.6f, 0.6f},
-         {0.95f, 0.62f, 0.45f, 1});
+    runnerFigure(r);
 
     SceneObject& gun = sceneNode(world, &r, "Pistol", {0.55f, 1.7f, 0.7f});
     look(gun, Shape::Box, {0.2f, 0.3f, 0.8f}, {0.15f, 0.15f, 0.18f, 1});

@@ -173,6 +173,14 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     return screen;
 }
 
+void runnerFigure(SceneObject& runner) {
+    SceneObject& figure = child(runner, "figure", {0, 1.0f, 0});
+    look(figure, Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
+    wearSelectedSkin(figure);
+    look(child(figure, "head", {0, 1.25f, 0}), Shape::Sphere, {0.6f, 0.6f, 0.6f},
+         {0.95f, 0.62f, 0.45f, 1});
+}
+
 void buildPhoneCamera(World& world, SceneObject& target) {
     SceneObject& cam = sceneNode(world, nullptr, "camera", target.position() + Vec3{0, 12, -14});
     cam.setRotation(engine::Quat::fromEuler(27, 0, 0));

@@ -41,6 +41,9 @@ void addKeepers(engine::World& world, const GameConfig& config);
 CanvasManager& buildPhoneCanvas(engine::World& world, const std::string& hint,
                                 std::function<void()> onStart, std::function<void()> onRevive);
 
+// The runner's figure, in the skin chosen in the shop, as child "figure" of `runner`.
+void runnerFigure(engine::SceneObject& runner);
+
 // The follow camera behind `target`, and the ground under the track from z0 to z1.
 void buildPhoneCamera(engine::World& world, engine::SceneObject& target);
 void buildPhoneGround(engine::World& world, float z0, float z1);

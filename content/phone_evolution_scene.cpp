@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "content/economy_content.h"
 #include "content/phone_content.h"
 #include "content/ui_authoring.h"
 #include "run/game_manager.h"
@@ -101,11 +100,7 @@ SceneObject& buildRunner(World& world, float pathEnd) {
     runner.spline = path.handle<engine::PathFollower>();
     runner.gamerun = true;
 
-    SceneObject& figure = sceneNode(world, &r, "figure", {0, 1.0f, 0});
-    look(figure, Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
-    wearSelectedSkin(figure);
-    look(sceneNode(world, &figure, "head", {0, 1.25f, 0}), Shape::Sphere, {0.6f, 0.6f, 0.6f},
-         {0.95f, 0.62f, 0.45f, 1});
+    runnerFigure(r);
 
     // The racks it carries beside it, facing the camera. Which one fills is the level's.
     SceneObject& carrier = sceneNode(world, &r, "racks", {-4.0f, 2.6f, 0.6f});
