@@ -19,7 +19,7 @@ std::vector<std::string> levelLines(const std::string& out) {
     return lines;
 }
 
-TEST(PhoneAutoplay, PlaysTwentyLevelsOfEachVariantTheSameForTheSameSeed) {
+TEST(PhoneAutoplay, PlaysLevelAfterLevelOfEachVariantTheSameForTheSameSeed) {
     static const std::regex form(
         R"(level=([0-9]+) result=(win|lose) value=(-?[0-9]+) tier=- coins=(-?[0-9]+))");
     for (const char* scene : {"PhoneEvolution", "PhoneChase"}) {
@@ -43,7 +43,9 @@ TEST(PhoneAutoplay, PlaysTwentyLevelsOfEachVariantTheSameForTheSameSeed) {
             }
         }
         EXPECT_GE(wins, 1);
-        EXPECT_EQ(levelLines(shoe_runner_process::run(args).out), lines);
+        // The same seed plays the same levels: a shorter run is the first lines of the longer.
+        EXPECT_EQ(levelLines(shoe_runner_process::run(args + "3").out),
+                  std::vector<std::string>(lines.begin(), lines.begin() + 3));
     }
 }
 
