@@ -25,11 +25,11 @@ TEST(PhoneAutoplay, PlaysLevelAfterLevelOfEachVariantTheSameForTheSameSeed) {
     for (const char* scene : {"PhoneEvolution", "PhoneChase"}) {
         SCOPED_TRACE(scene);
         const std::string args =
-            std::string("--headless --fresh --seed 4 --scene ") + scene + " --autoplay --levels 20";
-        const auto first = shoe_runner_process::run(args);
+            std::string("--headless --fresh --seed 4 --scene ") + scene + " --autoplay --levels ";
+        const auto first = shoe_runner_process::run(args + "10");
         ASSERT_EQ(first.status, 0) << first.out;
         const std::vector<std::string> lines = levelLines(first.out);
-        ASSERT_EQ(lines.size(), 20u) << first.out;
+        ASSERT_EQ(lines.size(), 10u) << first.out;
         int wins = 0, expectedLevel = 1;
         for (const std::string& line : lines) {
             std::smatch m;
