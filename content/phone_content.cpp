@@ -35,8 +35,8 @@ SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}
 
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kGold{1.0f, 0.85f, 0.2f, 1};
-constexpr Color kUp{0.20f, 0.55f, 0.95f, 0.85f};
-constexpr Color kDown{0.90f, 0.22f, 0.20f, 0.85f};
+constexpr Color kUp{0.20f, 0.55f, 0.95f, 0.45f};
+constexpr Color kDown{0.90f, 0.22f, 0.20f, 0.45f};
 constexpr float kDoorWidth = 9.0f;
 constexpr float kDoorHeight = 4.5f;
 
@@ -256,7 +256,7 @@ OperationType& gateDoor(SceneObject& parent, const std::string& name, float x,
     for (float side : {-1.0f, 1.0f})
         look(child(d, "post", {side * (kDoorWidth / 2 + 0.15f), kDoorHeight / 2 + 0.2f, 0}),
              Shape::Box, {0.3f, kDoorHeight + 0.4f, 0.3f}, {0.35f, 0.35f, 0.40f, 1});
-    label(d, "text", {0, kDoorHeight + 0.8f, 0}, 1.5f).text = doorLabel(tag, type, number);
+    label(d, "text", {0, kDoorHeight + 0.6f, 0}, 1.1f).text = doorLabel(tag, type, number);
     return record;
 }
 
