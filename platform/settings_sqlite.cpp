@@ -381,13 +381,42 @@ struct SqliteSettingsStore::Impl {
 
     sqlite3* db() const { return connection.db; }
 
-    // Opens the read-write connection and loads every value. `create` lays down the schema.
-    Step start(bool create) {
+    // Opens the read-write connection, loads every value and checks that the file takes writes.
+    // `create` lays down the schema. A failure that only the file's damage explains is said in
+    // `damage`: the file is then still as it was found, to be moved aside. A write check that
+    // fails for another reason (a read-only file or folder) leaves `saveProblem` set.
+    Step start(bool create, std::string& damage) {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(path.c_str(), &connection.db, flags, nullptr);
         if (rc != SQLITE_OK) return failure(db(), rc);
         sqlite3_extended_result_codes(db(), 1);
         sqlite3_busy_timeout(db(), kBusyTimeoutMs);
+
+        // An existing file is read and checked before anything below could change its bytes
+        // (switching a file to the WAL journal rewrites its header).
+        const auto check = [&]() -> Step {
+            Step s = load();
+            if (!s.ok()) {
+                if (isDamageCode(s.rc)) damage = s.message;  // beyond the quick check
+                return s;
+            }
+            const Step w = probeWrite();
+            if (w.ok()) return {};
+            const int primary = w.rc & 0xff;
+            if (primary == SQLITE_CONSTRAINT || isDamageCode(w.rc) ||
+                (primary == SQLITE_READONLY && writableHere(path))) {
+                damage = "it refuses writes: " + w.message;
+                return w;
+            }
+            // Not the file's fault (a read-only file or folder, a full disk): play on, and let
+            // the player know that nothing is kept.
+            saveProblem = w.message;
+            return {};
+        };
+        if (!create) {
+            Step s = check();
+            if (!s.ok()) return s;
+        }
 
         std::int64_t pages = -1;
         if (create && queryInt(db(), "PRAGMA page_count", pages).ok() && pages == 0) {
@@ -433,7 +462,7 @@ struct SqliteSettingsStore::Impl {
                                     SQLITE_PREPARE_PERSISTENT, &remove, nullptr);
         }
         if (rc != SQLITE_OK) return failure(db(), rc);
-        return load();
+        return create ? check() : Step{};
     }
 
     Step load() {
@@ -599,29 +628,8 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::open(const std::string& pat
 
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    // Opens the file, then checks that it takes writes; what fails only because the file is
-    // damaged is returned as `damage`.
-    auto startAndProbe = [&](bool create, std::string& damage) {
-        Step s = impl->start(create);
-        if (!s.ok()) {
-            if (!create && isDamageCode(s.rc)) damage = s.message;  // beyond the quick check
-            return s;
-        }
-        const Step w = impl->probeWrite();
-        if (w.ok()) return s;
-        const int primary = w.rc & 0xff;
-        if (primary == SQLITE_CONSTRAINT || isDamageCode(w.rc) ||
-            (primary == SQLITE_READONLY && writableHere(path))) {
-            damage = "it refuses writes: " + w.message;
-        } else {
-            // Not the file's fault (a read-only file or folder, a full disk): play on, and let
-            // the player know that nothing is kept.
-            impl->saveProblem = w.message;
-        }
-        return s;
-    };
     std::string damage;
-    Step s = startAndProbe(seen.state != FileState::Ours, damage);
+    Step s = impl->start(seen.state != FileState::Ours, damage);
     if (!damage.empty()) {
         impl.reset();
         if (!setAside("is damaged (" + damage + ")", true)) {
@@ -630,7 +638,7 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::open(const std::string& pat
         impl = std::make_unique<Impl>();
         impl->path = path;
         damage.clear();
-        s = startAndProbe(true, damage);
+        s = impl->start(true, damage);
         if (!damage.empty()) return unusable(damage);
     }
     if (!s.ok()) return unusable(s.message);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, only those missing.
+# Installs the Debian packages the build, the tests and the window need, only those missing;
+# with the argument "fuzz" also those of the fuzz targets.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -8,6 +9,10 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libglm-dev fonts-dejavu-core
   xvfb xauth
 )
+# `install-deps.sh fuzz`: what `make fuzz` needs on top (clang and its libFuzzer runtime).
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "content/config_reader.h"
@@ -50,6 +51,25 @@ TEST(Config, ShippedFileEqualsTheBuiltInDefaults) {
     EXPECT_TRUE(load.config->sameTunables(GameConfig{}))
         << "config/shoe-runner.toml and the built-in defaults have drifted apart";
     EXPECT_GE(load.config->skies.size(), 3u);
+}
+
+TEST(Config, TheFaultyNetworkProfileLoadsWithEveryKindOfFault) {
+    const fs::path profile = kShipped.parent_path() / "flaky-network.toml";
+    const ConfigLoad load = loadConfig(profile.string(), "");
+    ASSERT_TRUE(load.config) << load.error;
+    const content::AdsConfig& ads = load.config->ads;
+    EXPECT_EQ(ads.delivery, engine::AdNetwork::Delivery::Thread);
+    EXPECT_GT(ads.latencyFrames, 1);
+    std::set<std::string> faults;
+    for (const auto& [id, b] : ads.units) {
+        if (b.fill == engine::UnitBehaviour::Fill::Empty) faults.insert("no fill");
+        if (b.fill == engine::UnitBehaviour::Fill::Error) faults.insert("fill error");
+        if (!b.showOk) faults.insert("show failure");
+        if (!b.earnReward) faults.insert("no reward");
+        if (b.latencyFrames && *b.latencyFrames > ads.latencyFrames) faults.insert("latency");
+    }
+    EXPECT_EQ(faults.size(), 5u);
+    EXPECT_LT(ads.units.size(), 16u) << "only a share of the units is faulty";
 }
 
 TEST(Config, MissingKeysAndSectionsTakeTheirDefaults) {
