@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/scenario.h"
+#include "app/window_inspector.h"
 #include "content/ads_content.h"
 #include "platform/window/window.h"
 
@@ -122,6 +123,8 @@ int runWindow(GameSetup& game) {
                 if (auto unit = content::adUnitFor(settings, format, tier); unit && !unit->empty())
                     wo.adUnitTiers.emplace(*unit, name);
     }
+
+    addAdsInspector(game, wo);
 
     std::string error;
     auto window = engine::Window::open(*game.world, wo, error);

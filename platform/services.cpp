@@ -135,6 +135,7 @@ void DebugLog::error(const std::string& text) { write(Level::Error, text); }
 
 void DebugLog::write(Level level, const std::string& text) {
     std::function<void(const Line&)> observer;
+    std::vector<std::function<void(const Line&)>> more;
     {
         std::lock_guard lock(mutex_);
         std::FILE* out = nullptr;
@@ -158,9 +159,12 @@ void DebugLog::write(Level level, const std::string& text) {
         }
         if (capture_) captured_.push_back({level, text});
         observer = observer_;
+        more = moreObservers_;
     }
     // Called outside the lock, so an observer may log in turn.
-    if (observer) observer(Line{level, text});
+    const Line line{level, text};
+    if (observer) observer(line);
+    for (const auto& o : more) o(line);
 }
 
 std::vector<DebugLog::Line> DebugLog::lines() const {
@@ -182,6 +186,11 @@ std::size_t DebugLog::lineCount() const {
 void DebugLog::clear() {
     std::lock_guard lock(mutex_);
     captured_.clear();
+}
+
+void DebugLog::addObserver(std::function<void(const Line&)> observer) {
+    std::lock_guard lock(mutex_);
+    if (observer) moreObservers_.push_back(std::move(observer));
 }
 
 void DebugLog::setObserver(std::function<void(const Line&)> observer) {

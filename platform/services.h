@@ -170,6 +170,9 @@ public:
     void clear();
     // Called for every line (after the sink), on the thread that logged it.
     void setObserver(std::function<void(const Line&)> observer);
+    // One more observer beside that one (a developer overlay keeping the recent lines); called
+    // after it, on the same thread.
+    void addObserver(std::function<void(const Line&)> observer);
 
 private:
     void write(Level level, const std::string& text);
@@ -179,6 +182,7 @@ private:
     bool capture_ = false;
     std::vector<Line> captured_;
     std::function<void(const Line&)> observer_;
+    std::vector<std::function<void(const Line&)>> moreObservers_;
 };
 
 // ---------------------------------------------------------------------------------------------

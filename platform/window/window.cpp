@@ -135,6 +135,7 @@ struct Window::Impl {
     std::vector<std::string> requested;  // screenshots of the next frame drawn
     bool minimized = false, focused = true;
     bool away_ = false;  // minimised or out of focus, as last applied
+    bool developerShown = false;
 
     ~Impl();
     void handleEvent(const SDL_Event& e, WindowRunResult& result, bool& quit);
@@ -169,6 +170,7 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
     auto impl = std::make_unique<Impl>();
     impl->world = &world;
     impl->options = options;
+    impl->developerShown = options.developerOverlay && options.developerOverlayShown;
     // Leave the desktop's compositor alone and let a touch screen act as the mouse.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
@@ -284,6 +286,10 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION: {
             if (!person) break;
+            // A press on the developer overlay (or its button) is the overlay's.
+            if (e.type == SDL_MOUSEBUTTONDOWN && options.developerOverlay &&
+                ImGui::GetIO().WantCaptureMouse)
+                break;
             int w = 1, h = 1;
             SDL_GetWindowSize(window, &w, &h);
             const int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
@@ -324,6 +330,11 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F1 &&
+                options.developerOverlay) {
+                developerShown = !developerShown;
+                break;
+            }
             if (!person || e.key.repeat) break;
             if (e.key.keysym.sym == SDLK_ESCAPE && e.type == SDL_KEYDOWN) {
                 quit = true;
@@ -387,6 +398,20 @@ void Window::Impl::render() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    if (options.developerOverlay) {
+        if (options.developerButton) {
+            const ImVec2 display = ImGui::GetIO().DisplaySize;
+            ImGui::SetNextWindowPos(ImVec2(6, display.y - 6), ImGuiCond_Always, ImVec2(0, 1));
+            ImGui::SetNextWindowBgAlpha(0.4f);
+            ImGui::Begin("##developer", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                             ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoFocusOnAppearing);
+            if (ImGui::SmallButton("DEV")) developerShown = !developerShown;
+            ImGui::End();
+        }
+        if (developerShown) options.developerOverlay();
+    }
     ImGui::Render();
     glViewport(0, 0, dw, dh);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

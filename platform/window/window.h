@@ -41,6 +41,12 @@ struct WindowOptions {
     float sceneScale = 1;
     // What the ad cards call the tier of an ad unit ("high", "medium", "low"), by unit id.
     std::map<std::string, std::string> adUnitTiers;
+    // A developer overlay drawn with Dear ImGui over everything (the ads inspector) while it is
+    // switched on: F1 switches it, and so does the small "DEV" button in the bottom-left corner
+    // that `developerButton` adds. Presses on the overlay do not reach the game.
+    std::function<void()> developerOverlay;
+    bool developerButton = false;
+    bool developerOverlayShown = false;  // at the start
 };
 
 struct WindowRunResult {
