@@ -5,6 +5,7 @@
 #include "content/gameplay_scene.h"
 #include "content/models.h"
 #include "content/phone_content.h"
+#include "content/phone_models.h"
 
 namespace content {
 
@@ -21,7 +22,9 @@ std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> conf
 
 void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config) {
     // What the front ends draw the scenes' named models with; headless runs never ask.
-    world.services().provide<engine::ModelLibrary>(gameModels());
+    std::shared_ptr<engine::ModelLibrary> models = gameModels();
+    addPhoneModels(*models);
+    world.services().provide<engine::ModelLibrary>(std::move(models));
     for (engine::SceneInfo& scene : gameScenes(std::move(config)))
         world.registerScene(std::move(scene));
 }

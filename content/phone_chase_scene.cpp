@@ -107,7 +107,7 @@ SceneObject& enemy(World& world, const std::string& name, float x, float z) {
     e.enemy2 = falling.handle();
     for (std::size_t i = 0; i < 5; ++i) {
         SceneObject& note = sceneNode(world, &root, indexedName("money", i), {0.6f, 1.2f, 0});
-        look(note, Shape::Box, {0.6f, 0.05f, 0.3f}, {0.35f, 0.75f, 0.35f, 1});
+        model(note, "money", Shape::Box, {0.6f, 0.05f, 0.3f}, {0.35f, 0.75f, 0.35f, 1});
         e.money.push_back(looseBody(note).handle<Rigidbody>());
         note.setActive(false);
     }
@@ -118,17 +118,8 @@ SceneObject& car(World& world, const PhoneChaseConfig& c, float z, float escapeZ
     SceneObject& root = sceneNode(world, nullptr, "Car", {0, 0, z});
     root.setTag("car");
     triggerBox(root, {5, 3, 7}, {0, 1.5f, 0});
-    const Color paint{0.85f, 0.10f, 0.12f, 1};
     SceneObject& body = sceneNode(world, &root, "body", {0, 1.1f, 0});
-    look(body, Shape::Box, {4.2f, 1.2f, 6.5f}, paint);
-    look(sceneNode(world, &root, "cabin", {0, 2.1f, 0.4f}), Shape::Box, {3.6f, 1.0f, 3.2f},
-         {0.20f, 0.25f, 0.35f, 1});
-    for (float sx : {-1.0f, 1.0f})
-        for (float sz : {-1.0f, 1.0f}) {
-            SceneObject& wheel = sceneNode(world, &root, "wheel", {sx * 2.1f, 0.55f, sz * 2.2f});
-            wheel.setLocalRotation(engine::Quat::fromEuler(0, 0, 90));
-            look(wheel, Shape::Cylinder, {1.1f, 0.5f, 1.1f}, {0.08f, 0.08f, 0.08f, 1});
-        }
+    model(body, "car", Shape::Box, {4.2f, 1.2f, 6.5f}, {0.85f, 0.10f, 0.12f, 1});
     SceneObject& fire = sceneNode(world, &root, "fireball", {0, 2, 0});
     look(fire, Shape::Sphere, {1, 1, 1}, {1.0f, 0.55f, 0.10f, 0.85f});
     fire.setActive(false);
@@ -172,7 +163,7 @@ SceneObject& car(World& world, const PhoneChaseConfig& c, float z, float escapeZ
     for (std::size_t i = 0; i < 6; ++i) {
         const float x = -1.2f + 0.5f * static_cast<float>(i);
         SceneObject& m = sceneNode(world, &root, indexedName("money", i), {x, 2.75f, 0.4f});
-        look(m, Shape::Box, {0.45f, 0.3f, 0.7f}, {0.35f, 0.75f, 0.35f, 1});
+        model(m, "money", Shape::Box, {0.45f, 0.3f, 0.7f}, {0.35f, 0.75f, 0.35f, 1});
         target.money.push_back(looseBody(m).handle<Rigidbody>());
     }
 
@@ -184,7 +175,9 @@ SceneObject& car(World& world, const PhoneChaseConfig& c, float z, float escapeZ
     return root;
 }
 
-SceneObject& buildRunner(World& world, const PhoneChaseConfig& c) {
+// `getaway` is the scene's car, set once it is built.
+SceneObject& buildRunner(World& world, const PhoneChaseConfig& c,
+                         std::shared_ptr<engine::Handle<Car>> getaway) {
     SceneObject& r = sceneNode(world, nullptr, "Player");
     r.setTag("Player");
     auto& body = r.addComponent<Rigidbody>();
@@ -195,7 +188,15 @@ SceneObject& buildRunner(World& world, const PhoneChaseConfig& c) {
     runner.speed_player = c.speed_player;
     runner.horizontal_speed = c.horizontal_speed;
 
-    runnerFigure(r);
+    runnerFigure(r, [h = runner.handle<Player>(), getaway, started = false]() mutable {
+        const Player* p = h.get();
+        if (!p) return RunnerPose{};
+        started = started || p->gamerun;
+        // The run ends won when the car is done for or gone, lost when it still drives on.
+        const Car* c = getaway->get();
+        const bool won = started && !p->gamerun && c && !c->active;
+        return RunnerPose{p->gamerun, won, started && !p->gamerun && !won};
+    });
 
     SceneObject& gun = sceneNode(world, &r, "Pistol", {0.55f, 1.7f, 0.7f});
     look(gun, Shape::Box, {0.2f, 0.3f, 0.8f}, {0.15f, 0.15f, 0.18f, 1});
@@ -211,7 +212,7 @@ SceneObject& buildRunner(World& world, const PhoneChaseConfig& c) {
         b.useGravity = false;
         auto& sphere = root.addComponent<engine::SphereCollider>();
         sphere.radius = 0.3f;
-        look(root, Shape::Capsule, {0.18f, 0.18f, 0.6f}, {1.0f, 0.85f, 0.2f, 1});
+        model(root, "bullet", Shape::Capsule, {0.18f, 0.18f, 0.6f}, {1.0f, 0.85f, 0.2f, 1});
         root.addComponent<Bullet>();
     };
     return r;
@@ -226,7 +227,8 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
     scene.build = [config](World& world) {
         const PhoneChaseConfig& c = config->phone_chase;
         addKeepers(world, *config);
-        SceneObject& r = buildRunner(world, c);
+        auto getaway = std::make_shared<engine::Handle<Car>>();
+        SceneObject& r = buildRunner(world, c, getaway);
         const engine::Handle<Player> runner = r.getComponent<Player>()->handle<Player>();
         // The scene starts the runner: the start tap sets it running.
         buildPhoneCanvas(world, "DRAG TO AIM, SHOOT THE CAR",
@@ -267,7 +269,7 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
         }
         const float rowsEnd = kFirstRow + static_cast<float>(rows) * c.row_spacing;
         const float escapeZ = rowsEnd + 80;
-        car(world, c, c.car_lead, escapeZ);
+        *getaway = car(world, c, c.car_lead, escapeZ).getComponent<Car>()->handle<Car>();
         buildPhoneGround(world, -30, escapeZ + 60);
         buildPhoneCamera(world, r);
     };

@@ -6,6 +6,7 @@
 
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
+#include "content/models.h"
 #include "content/ui_authoring.h"
 #include "run/cam_follow.h"
 #include "run/devil_enemy.h"
@@ -58,6 +59,10 @@ engine::Text3D& label(SceneObject& parent, const std::string& name, Vec3 local, 
 
 void look(SceneObject& o, Shape shape, Vec3 size, Color color) {
     o.visual = engine::Visual{shape, size, color, {}};
+}
+
+void model(SceneObject& o, const std::string& name, Shape standIn, Vec3 size, Color color) {
+    o.visual = engine::Visual{standIn, size, color, name};
 }
 
 engine::BoxCollider& triggerBox(SceneObject& o, Vec3 size, Vec3 center) {
@@ -173,12 +178,19 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     return screen;
 }
 
-void runnerFigure(SceneObject& runner) {
+void runnerFigure(SceneObject& runner, std::function<RunnerPose()> pose) {
     SceneObject& figure = child(runner, "figure", {0, 1.0f, 0});
-    look(figure, Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
+    model(figure, "runner", Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
     wearSelectedSkin(figure);
-    look(child(figure, "head", {0, 1.25f, 0}), Shape::Sphere, {0.6f, 0.6f, 0.6f},
-         {0.95f, 0.62f, 0.45f, 1});
+    auto& anim = figure.addComponent<engine::Animator>();
+    anim.motion = [pose = std::move(pose)](SceneObject& self, float) {
+        auto* a = self.getComponent<engine::Animator>();
+        if (!a || !pose) return;
+        const RunnerPose p = pose();
+        a->setBool(kPoseRunning, p.running);
+        a->setBool(kPoseWon, p.won);
+        a->setBool(kPoseLost, p.lost);
+    };
 }
 
 void buildPhoneCamera(World& world, SceneObject& target) {
@@ -252,10 +264,7 @@ OperationType& gateDoor(SceneObject& parent, const std::string& name, float x,
     record.number = number;
     const bool good = type == type_operation::increase || type == type_operation::multi;
     SceneObject& panel = child(d, "sprite", {0, kDoorHeight / 2, 0});
-    look(panel, Shape::Box, {kDoorWidth, kDoorHeight, 0.2f}, good ? kUp : kDown);
-    for (float side : {-1.0f, 1.0f})
-        look(child(d, "post", {side * (kDoorWidth / 2 + 0.15f), kDoorHeight / 2 + 0.2f, 0}),
-             Shape::Box, {0.3f, kDoorHeight + 0.4f, 0.3f}, {0.35f, 0.35f, 0.40f, 1});
+    model(panel, "door", Shape::Box, {kDoorWidth, kDoorHeight, 0.2f}, good ? kUp : kDown);
     label(d, "text", {0, kDoorHeight + 0.6f, 0}, 1.1f).text = doorLabel(tag, type, number);
     return record;
 }
@@ -270,8 +279,8 @@ SceneObject& breakableWall(World& world, const std::string& name, float x0, floa
     SceneObject& body = child(root, "obstacle");
     body.setTag("wall");
     triggerBox(body, {width, height, 1.0f}, {0, height / 2, 0});
-    look(child(body, "bricks", {0, height / 2, 0}), Shape::Box, {width, height, 1.0f},
-         {0.80f, 0.35f, 0.20f, 1});
+    model(child(body, "bricks", {0, height / 2, 0}), "brick_wall", Shape::Box,
+          {width, height, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
     wall.obstacle = body.handle();
     wall.text = label(root, "text", {0, height + 1.0f, 0}, 1.6f).handle<engine::Text3D>();
     // The bricks it breaks into, tiled just inside the intact wall.
@@ -298,7 +307,7 @@ SceneObject& breakableBarrel(World& world, const std::string& name, float x, flo
     SceneObject& body = child(root, "obstacle", {0, 1.1f, 0});
     body.setTag("barrell");
     triggerBox(body, {1.8f, 2.2f, 1.8f});
-    look(body, Shape::Cylinder, {1.8f, 2.2f, 1.8f}, {0.20f, 0.45f, 0.25f, 1});
+    model(body, "barrel", Shape::Cylinder, {1.8f, 2.2f, 1.8f}, {0.20f, 0.45f, 0.25f, 1});
     // The barrel shows the material its obstacle component puts on the intact body.
     body.addComponent<engine::MeshRenderer>().material = {"barrel", {0.20f, 0.45f, 0.25f, 1}, {}};
     barrel.obstacle = body.handle();
@@ -324,17 +333,9 @@ SceneObject& devil(World& world, const std::string& name, float x, float z) {
     root.setTag("devil");
     pieceBody(root);
     triggerBox(root, {2.2f, 3.4f, 1.6f}, {0, 1.7f, 0});
-    SceneObject& figure = child(root, "figure");
-    const Color red{0.80f, 0.08f, 0.10f, 1};
-    look(child(figure, "body", {0, 1.4f, 0}), Shape::Capsule, {1.3f, 2.4f, 1.0f}, red);
-    look(child(figure, "head", {0, 3.0f, 0}), Shape::Sphere, {0.9f, 0.9f, 0.9f}, red);
-    for (float side : {-1.0f, 1.0f}) {
-        SceneObject& horn = child(figure, "horn", {side * 0.3f, 3.55f, 0});
-        horn.setLocalRotation(engine::Quat::fromEuler(0, 0, -side * 25));
-        look(horn, Shape::Cylinder, {0.15f, 0.5f, 0.15f}, {0.95f, 0.90f, 0.80f, 1});
-        look(child(figure, "eye", {side * 0.2f, 3.1f, -0.42f}), Shape::Sphere, {0.16f, 0.16f, 0.1f},
-             {1.0f, 0.9f, 0.2f, 1});
-    }
+    // The figure stands on the ground; the animation turns it about its middle.
+    SceneObject& figure = child(root, "figure", {0, 1.7f, 0});
+    model(figure, "devil", Shape::Sphere, {2.2f, 3.4f, 1.6f}, {0.80f, 0.08f, 0.10f, 1});
     auto& anim = root.addComponent<engine::Animator>();
     // "attack" lunges forward and back; "death" spins the falling body.
     anim.motion = [start = 0.0f, last = std::string()](SceneObject& self, float seconds) mutable {
@@ -347,7 +348,7 @@ SceneObject& devil(World& world, const std::string& name, float x, float z) {
         }
         const float t = seconds - start;
         if (last == "attack")
-            f->setLocalPosition({0, 0, -0.8f * std::sin(std::min(t * 6.0f, 3.14159f))});
+            f->setLocalPosition({0, 1.7f, -0.8f * std::sin(std::min(t * 6.0f, 3.14159f))});
         else if (last == "death")
             f->setLocalRotation(engine::Quat::fromEuler(-t * 240, t * 120, 0));
     };
@@ -360,209 +361,10 @@ SceneObject& devil(World& world, const std::string& name, float x, float z) {
 // ---------------------------------------------------------------------------------------------
 // Phones
 
-namespace {
-constexpr float kPhoneScale = 1.4f;
-// One era's phone: body, screen (a fraction of the body's face), and what sticks out.
-struct Era {
-    Vec3 body;
-    Color color;
-    float screenW, screenH;  // fraction of the body's face
-    float screenY;           // screen centre, fraction of the height above the middle
-    Color screen;
-    float antenna;  // length; 0 for none
-    bool keypad;
-    int cameras;  // lenses on the back, shown on the top edge
-};
-const std::array<Era, kPhoneEras> kEraLooks = {{
-    // 1980: a car phone, a wide handset on its cradle
-    {{0.90f, 0.35f, 0.30f}, {0.30f, 0.22f, 0.16f, 1}, 0.00f, 0.0f, 0.0f, {}, 0.35f, true, 0},
-    // 1981: the brick
-    {{0.30f, 1.00f, 0.18f},
-     {0.85f, 0.80f, 0.68f, 1},
-     0.70f,
-     0.10f,
-     0.30f,
-     {0.8f, 0.1f, 0.1f, 1},
-     0.45f,
-     true,
-     0},
-    // 1982-84: the black brick with a red display
-    {{0.30f, 0.92f, 0.18f},
-     {0.12f, 0.12f, 0.12f, 1},
-     0.75f,
-     0.10f,
-     0.30f,
-     {1.0f, 0.2f, 0.1f, 1},
-     0.40f,
-     true,
-     0},
-    // 1985: the bag phone
-    {{0.70f, 0.50f, 0.30f},
-     {0.35f, 0.33f, 0.30f, 1},
-     0.40f,
-     0.12f,
-     0.25f,
-     {0.4f, 0.8f, 0.3f, 1},
-     0.30f,
-     true,
-     0},
-    // 1986-89: grey handheld, a green line display
-    {{0.28f, 0.80f, 0.16f},
-     {0.55f, 0.56f, 0.58f, 1},
-     0.75f,
-     0.15f,
-     0.28f,
-     {0.5f, 0.8f, 0.3f, 1},
-     0.30f,
-     true,
-     0},
-    // 1990-94: dark candybar, a bigger green display
-    {{0.26f, 0.66f, 0.14f},
-     {0.18f, 0.20f, 0.22f, 1},
-     0.75f,
-     0.25f,
-     0.22f,
-     {0.6f, 0.85f, 0.35f, 1},
-     0.18f,
-     true,
-     0},
-    // 1996-99: blue-grey candybar, stub antenna
-    {{0.24f, 0.56f, 0.13f},
-     {0.30f, 0.40f, 0.60f, 1},
-     0.75f,
-     0.30f,
-     0.20f,
-     {0.7f, 0.9f, 0.5f, 1},
-     0.08f,
-     true,
-     0},
-    // 2000: the small bright one
-    {{0.21f, 0.46f, 0.12f},
-     {1.00f, 0.80f, 0.10f, 1},
-     0.75f,
-     0.30f,
-     0.18f,
-     {0.75f, 0.9f, 0.6f, 1},
-     0.00f,
-     true,
-     0},
-    // 2001-02: the silver flip, a small colour screen
-    {{0.22f, 0.50f, 0.12f},
-     {0.78f, 0.80f, 0.84f, 1},
-     0.70f,
-     0.35f,
-     0.20f,
-     {0.2f, 0.5f, 0.9f, 1},
-     0.00f,
-     true,
-     0},
-    // never reached: the organiser
-    {{0.36f, 0.46f, 0.10f},
-     {0.40f, 0.40f, 0.45f, 1},
-     0.80f,
-     0.50f,
-     0.10f,
-     {0.6f, 0.7f, 0.6f, 1},
-     0.00f,
-     true,
-     0},
-    // 2003-06: the slider, half screen
-    {{0.22f, 0.50f, 0.13f},
-     {0.10f, 0.10f, 0.12f, 1},
-     0.82f,
-     0.50f,
-     0.15f,
-     {0.3f, 0.6f, 1.0f, 1},
-     0.00f,
-     true,
-     1},
-    // 2007-08: the first touch phone
-    {{0.28f, 0.52f, 0.06f},
-     {0.75f, 0.76f, 0.80f, 1},
-     0.85f,
-     0.75f,
-     0.00f,
-     {0.1f, 0.2f, 0.5f, 1},
-     0.00f,
-     false,
-     1},
-    // 2009-11
-    {{0.30f, 0.56f, 0.06f},
-     {0.08f, 0.08f, 0.09f, 1},
-     0.86f,
-     0.78f,
-     0.00f,
-     {0.2f, 0.4f, 0.9f, 1},
-     0.00f,
-     false,
-     1},
-    // 2012-14: white, taller
-    {{0.32f, 0.62f, 0.05f},
-     {0.95f, 0.95f, 0.96f, 1},
-     0.88f,
-     0.80f,
-     0.00f,
-     {0.1f, 0.5f, 0.8f, 1},
-     0.00f,
-     false,
-     1},
-    // 2015-16: gold, bigger
-    {{0.34f, 0.68f, 0.05f},
-     {0.90f, 0.75f, 0.45f, 1},
-     0.90f,
-     0.82f,
-     0.00f,
-     {0.2f, 0.6f, 0.9f, 1},
-     0.00f,
-     false,
-     2},
-    // 2017-19: edge to edge
-    {{0.34f, 0.72f, 0.05f},
-     {0.15f, 0.15f, 0.18f, 1},
-     0.96f,
-     0.95f,
-     0.00f,
-     {0.3f, 0.3f, 0.9f, 1},
-     0.00f,
-     false,
-     2},
-    // 2020 on: the big violet one with three lenses
-    {{0.37f, 0.78f, 0.05f},
-     {0.55f, 0.35f, 0.85f, 1},
-     0.97f,
-     0.96f,
-     0.00f,
-     {0.9f, 0.4f, 0.7f, 1},
-     0.00f,
-     false,
-     3},
-}};
-}  // namespace
-
 SceneObject& phoneModel(SceneObject& parent, const std::string& name, std::size_t era) {
-    const Era& e = kEraLooks[std::min(era, kPhoneEras - 1)];
-    constexpr float k = kPhoneScale;
-    const Vec3 size = e.body * k;
+    const PhoneLook& look = phoneLook(era);
     SceneObject& phone = child(parent, name);
-    look(phone, Shape::Box, size, e.color);
-    const float face = -size.z / 2 - 0.01f;  // the side the camera sees
-    if (e.screenW > 0)
-        look(child(phone, "screen", {0, e.screenY * size.y, face}), Shape::Box,
-             {size.x * e.screenW, size.y * e.screenH, 0.02f}, e.screen);
-    if (e.keypad) {
-        const float keysTop = (e.screenY - e.screenH / 2) * size.y - 0.05f;
-        const float keysBottom = -size.y / 2 + 0.08f;
-        if (keysTop > keysBottom)
-            look(child(phone, "keypad", {0, (keysTop + keysBottom) / 2, face}), Shape::Box,
-                 {size.x * 0.7f, keysTop - keysBottom, 0.02f}, {0.85f, 0.85f, 0.80f, 1});
-    }
-    if (e.antenna > 0)
-        look(child(phone, "antenna", {size.x * 0.3f, size.y / 2 + e.antenna * k / 2, 0}),
-             Shape::Cylinder, {0.07f, e.antenna * k, 0.07f}, {0.1f, 0.1f, 0.1f, 1});
-    for (int c = 0; c < e.cameras; ++c)
-        look(child(phone, "lens",
-                   {-size.x * 0.3f + 0.1f * static_cast<float>(c), size.y * 0.42f, face}),
-             Shape::Sphere, {0.07f, 0.07f, 0.03f}, {0.05f, 0.05f, 0.05f, 1});
+    model(phone, phoneModelName(era), Shape::Box, look.body, look.color);
     return phone;
 }
 
@@ -593,26 +395,10 @@ void companion(World& world, const std::string& name, float x, float z) {
     SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
     // The trigger reaches across the track, so that a runner anywhere on it passes her.
     triggerBox(root, {4 * kPhoneTrackHalfWidth, 4, 1}, {-x, 2, 0});
-    SceneObject& figure = child(root, "figure");
-    const Color dress{0.95f, 0.45f, 0.70f, 1};
-    look(child(figure, "body", {0, 1.0f, 0}), Shape::Capsule, {0.8f, 1.8f, 0.8f}, dress);
-    look(child(figure, "head", {0, 2.2f, 0}), Shape::Sphere, {0.55f, 0.55f, 0.55f},
-         {0.95f, 0.75f, 0.60f, 1});
-    look(child(figure, "hair", {0, 2.35f, 0.08f}), Shape::Sphere, {0.62f, 0.5f, 0.6f},
-         {0.35f, 0.20f, 0.10f, 1});
-    auto& anim = root.addComponent<engine::Animator>();
-    // While "crawl" is set she is down on all fours, creeping along.
-    anim.motion = [](SceneObject& self, float seconds) {
-        auto* a = self.getComponent<engine::Animator>();
-        SceneObject* f = self.findChild("figure");
-        if (!a || !f) return;
-        const auto it = a->bools.find("crawl");
-        const bool crawl = it != a->bools.end() && it->second;
-        f->setLocalRotation(engine::Quat::fromEuler(crawl ? 75.0f : 0.0f, 0, 0));
-        f->setLocalPosition(
-            crawl ? Vec3{0, 0.5f + 0.1f * std::sin(seconds * 12), 0.3f * std::sin(seconds * 6)}
-                  : Vec3{});
-    };
+    // Her model reads the animator's "crawl" flag: down on all fours while it is set.
+    model(child(root, "figure", {0, 1.0f, 0}), "companion", Shape::Capsule, {0.8f, 2.0f, 0.8f},
+          {0.95f, 0.45f, 0.70f, 1});
+    root.addComponent<engine::Animator>();
     root.addComponent<FEMaleAnim>();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "content/game_config.h"
+#include "content/phone_models.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "run/operation_type.h"
@@ -23,11 +24,14 @@ namespace content {
 
 // The runners' track is as wide as Player may steer.
 inline constexpr float kPhoneTrackHalfWidth = 15;
-inline constexpr std::size_t kPhoneEras = 17;
 
 engine::SceneObject& sceneNode(engine::World& world, engine::SceneObject* parent,
                                const std::string& name, engine::Vec3 local = {});
 void look(engine::SceneObject& o, engine::Shape shape, engine::Vec3 size, engine::Color color);
+// A look drawn by the named model (content/models.h, phone_models.h), `standIn` where there is
+// none.
+void model(engine::SceneObject& o, const std::string& name, engine::Shape standIn,
+           engine::Vec3 size, engine::Color color);
 engine::BoxCollider& triggerBox(engine::SceneObject& o, engine::Vec3 size,
                                 engine::Vec3 center = {});
 
@@ -41,8 +45,12 @@ void addKeepers(engine::World& world, const GameConfig& config);
 CanvasManager& buildPhoneCanvas(engine::World& world, const std::string& hint,
                                 std::function<void()> onStart, std::function<void()> onRevive);
 
-// The runner's figure, in the skin chosen in the shop, as child "figure" of `runner`.
-void runnerFigure(engine::SceneObject& runner);
+// The runner's figure, in the skin chosen in the shop, as child "figure" of `runner`; its pose
+// (running, dancing at a win, fallen after a loss) follows what `pose` says each frame.
+struct RunnerPose {
+    bool running = false, won = false, lost = false;
+};
+void runnerFigure(engine::SceneObject& runner, std::function<RunnerPose()> pose);
 
 // The follow camera behind `target`, and the ground under the track from z0 to z1.
 void buildPhoneCamera(engine::World& world, engine::SceneObject& target);

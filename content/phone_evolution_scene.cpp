@@ -100,7 +100,16 @@ SceneObject& buildRunner(World& world, float pathEnd) {
     runner.spline = path.handle<engine::PathFollower>();
     runner.gamerun = true;
 
-    runnerFigure(r);
+    runnerFigure(r, [h = runner.handle<Evolution>()] {
+        const Evolution* e = h.get();
+        if (!e) return RunnerPose{};
+        const engine::PathFollower* path = e->spline.get();
+        const engine::SceneObject* tap = e->taptostart.get();
+        const bool started = !tap || !tap->activeSelf();
+        const bool won = e->is_final || (started && !e->gamerun && e->counter == 0);
+        return RunnerPose{e->gamerun && path && path->speed > 0, won,
+                          started && !e->gamerun && !won};
+    });
 
     // The racks it carries beside it, facing the camera. Which one fills is the level's.
     SceneObject& carrier = sceneNode(world, &r, "racks", {-4.0f, 2.6f, 0.6f});

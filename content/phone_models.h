@@ -1,0 +1,34 @@
+// The models of the phone-evolution scenes, built in code like the game's others (models.h): the
+// phone of every era, the getaway car, a bullet, a bundle of money and the companion who crawls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/math.h"
+#include "platform/model.h"
+
+namespace content {
+
+inline constexpr std::size_t kPhoneEras = 17;
+
+// How era k's phone looks: body (world units), colour, its screen as fractions of the face and
+// how high its centre sits, keypad, antenna length (0: none) and camera lenses.
+struct PhoneLook {
+    engine::Vec3 body;
+    engine::Color color;
+    float screenW, screenH, screenY;
+    engine::Color screen;
+    bool keypad;
+    float antenna;
+    int lenses;
+};
+const PhoneLook& phoneLook(std::size_t era);
+
+// "phone_0" ... "phone_16".
+std::string phoneModelName(std::size_t era);
+
+// Adds every model of this file to `library`.
+void addPhoneModels(engine::ModelLibrary& library);
+
+}  // namespace content
