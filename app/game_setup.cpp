@@ -55,8 +55,7 @@ StoreChoice openStore(const AppOptions& o) {
             // The player's own folder is not usable: play on, but say that nothing is kept.
             notice("shoe-runner: cannot open the save store " + path + " (" + opened.error +
                    "); playing without saving progress");
-            choice.store = std::make_shared<engine::MemorySettingsStore>("cannot open " + path +
-                                                                         " (" + opened.error + ")");
+            choice.store = std::make_shared<engine::MemorySettingsStore>("cannot open " + path);
             return choice;
         }
         choice.error =

@@ -68,7 +68,7 @@ engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
         }
         uiButton(uiNode(&canvas, world, "back", {0.3f, 0.54f, 0.4f, 0.06f}), "BACK",
                  {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene(0); });
-        addSaveNotice(world);
+        addSaveNotice(world, kSaveNoticeBelowBanner);
     };
     return scene;
 }

@@ -171,7 +171,7 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         uiText(uiNode(&loading, world, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64);
         mainScene.loading = loading.handle();
         addAdsManager(world, config);
-        addSaveNotice(world);
+        addSaveNotice(world, kSaveNoticeBelowBanner);
     };
     return scene;
 }

@@ -789,7 +789,7 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
         buildCanvas(canvas, screen, *runner.shoes, *end.findChild("finish"));
         buildCamera(world, c, runner);
         buildEnvironment(world);
-        addSaveNotice(world);
+        addSaveNotice(world, 0);  // above the level and coin labels
     };
     return scene;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/phone_content.h"
+#include "content/save_notice.h"
 #include "content/ui_authoring.h"
 #include "screens/canvas_manager.h"
 #include "track/shooting_targets.h"
@@ -272,6 +273,7 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
         *getaway = car(world, c, c.car_lead, escapeZ).getComponent<Car>()->handle<Car>();
         buildPhoneGround(world, -30, escapeZ + 60);
         buildPhoneCamera(world, r);
+        addSaveNotice(world, 0);
     };
     return scene;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/phone_content.h"
+#include "content/save_notice.h"
 #include "content/ui_authoring.h"
 #include "run/game_manager.h"
 #include "screens/canvas_manager.h"
@@ -194,6 +195,7 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config) 
         buildEnd(world, runner, finishZ);
         buildPhoneGround(world, -30, finishZ + 60);
         buildPhoneCamera(world, r);
+        addSaveNotice(world, 0);
     };
     return scene;
 }

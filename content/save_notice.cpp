@@ -29,11 +29,11 @@ private:
 
 }  // namespace
 
-void addSaveNotice(engine::World& world) {
-    engine::SceneObject& root = uiNode(nullptr, world, "save_notice", {0, 0, 1, 0.05f});
-    engine::SceneObject& strip = uiNode(root, "strip", {0, 0, 1, 0.05f});
+void addSaveNotice(engine::World& world, float top) {
+    engine::SceneObject& root = uiNode(nullptr, world, "save_notice", {0, top, 1, 0.04f});
+    engine::SceneObject& strip = uiNode(root, "strip", {0, top, 1, 0.04f});
     uiImage(strip, {0.55f, 0.08f, 0.08f, 0.92f}, "panel");
-    auto& text = uiText(uiNode(strip, "text", {0.03f, 0.012f, 0.94f, 0.03f}), "", 40);
+    auto& text = uiText(uiNode(strip, "text", {0.03f, top + 0.008f, 0.94f, 0.024f}), "", 34);
     auto& notice = root.addComponent<SaveNotice>();
     notice.strip = strip.handle();
     notice.label = text.handle<engine::UiText>();

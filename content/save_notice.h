@@ -7,7 +7,10 @@
 
 namespace content {
 
-// Adds the notice as the scene's last root object, so that it is drawn over everything else.
-void addSaveNotice(engine::World& world);
+// Adds the notice as the scene's last root object, so that it is drawn over everything else, in
+// a strip of the screen's width from `top` (a fraction of its height) down.
+void addSaveNotice(engine::World& world, float top);
+// Where the strip goes on the menus: below the top banner, which is drawn over the scene.
+inline constexpr float kSaveNoticeBelowBanner = 0.09f;
 
 }  // namespace content

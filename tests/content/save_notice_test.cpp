@@ -32,7 +32,9 @@ private:
 };
 
 TEST(SaveNotice, ShowsOnEverySceneWhileTheStoreCannotSave) {
-    for (const char* scene : {"Boot", "GamePlay", "AdsDemo"}) {
+    const auto config = std::make_shared<const content::GameConfig>();
+    for (const engine::SceneInfo& info : content::gameScenes(config)) {
+        const std::string& scene = info.name;
         SCOPED_TRACE(scene);
         auto store = std::make_shared<TroubledStore>();
         auto log = std::make_shared<engine::DebugLog>();
@@ -41,7 +43,7 @@ TEST(SaveNotice, ShowsOnEverySceneWhileTheStoreCannotSave) {
         services.store = store;
         services.log = log;
         engine::World world(services);
-        content::registerScenes(world, std::make_shared<const content::GameConfig>());
+        content::registerScenes(world, config);
         ASSERT_TRUE(world.loadScene(scene));
         world.frame(kStep);
         engine::SceneObject* notice = world.findByName("save_notice");
