@@ -89,7 +89,8 @@ void M::onCreated() {
     settings_.AndroidAdmob_ID = AndroidAdmob_ID;
     settings_.IosAndroid_ID = IosAndroid_ID;
     settings_.TestAdmob_ID = TestAdmob_ID;
-    core_ = std::make_shared<AdsManagerCore>(world(), settings_);
+    core_ =
+        std::make_shared<AdsManagerCore>(world(), handle<Corvane_Admob_AdsManager>(), settings_);
     // The orientation a banner load needs, taken on the main thread at the start of every frame
     // (the screen changes between frames), so that a load on an SDK thread reads it as a value.
     core_->noteScreen(world().screenSize());
@@ -188,13 +189,15 @@ void M::MissionOrLevelCompletedEventLog(const std::string& GameMode, std::int32_
 }
 
 // ---------------------------------------------------------------------------------------------
-AdsManagerCore::AdsManagerCore(engine::World& world, const AdsManagerSettings& s)
+AdsManagerCore::AdsManagerCore(engine::World& world, engine::Handle<Corvane_Admob_AdsManager> owner,
+                               const AdsManagerSettings& s)
     : settings(s),
       ADMOB_ID(activeAdsId(s)),
       interstitials(interstitialWaterfall(ADMOB_ID)),
       rewardedVideos(rewardedWaterfall(ADMOB_ID)),
       rewardedInterstitials(rewardedInterstitialWaterfall(ADMOB_ID)),
-      world_(&world),
+      owner_(std::move(owner)),
+      timeScale_(world.time().sharedTimeScale()),
       mainThread_(std::this_thread::get_id()),
       sceneIndex_(world.activeSceneIndex()),
       log_(world.services().log),
@@ -239,7 +242,8 @@ bool AdsManagerCore::reachable() const {
 }
 
 int AdsManagerCore::activeSceneIndex() {
-    if (onMainThread()) sceneIndex_.store(world_->activeSceneIndex());
+    if (onMainThread())
+        if (auto* m = owner_.get()) sceneIndex_.store(m->world().activeSceneIndex());
     return sceneIndex_.load();
 }
 
@@ -275,7 +279,7 @@ void AdsManagerCore::payReward() {
     }
 }
 
-void AdsManagerCore::setTimeScale(float scale) { world_->time().setTimeScale(scale); }
+void AdsManagerCore::setTimeScale(float scale) { timeScale_->set(scale); }
 
 void AdsManagerCore::post(std::function<void(AdsManagerCore&)> work) {
     std::weak_ptr<AdsManagerCore> weak = weak_from_this();

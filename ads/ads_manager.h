@@ -162,7 +162,9 @@ public:
     using M = Corvane_Admob_AdsManager;
     using Ad = std::shared_ptr<engine::FullScreenAd>;
 
-    AdsManagerCore(engine::World& world, const AdsManagerSettings& settings);
+    // `owner` is the manager component, reached only on the main thread.
+    AdsManagerCore(engine::World& world, engine::Handle<Corvane_Admob_AdsManager> owner,
+                   const AdsManagerSettings& settings);
     // Stop the network's deliveries (the world is going away). Main thread.
     void detach();
 
@@ -296,7 +298,9 @@ private:
     engine::ConsentRequestParameters consentParameters() const;
 
     std::atomic<bool> landscape_{false};
-    engine::World* world_;  // dereferenced on the main thread, and for the time scale (atomic)
+    // What SDK threads may reach is held by shared ownership; the owner only on the main thread.
+    engine::Handle<Corvane_Admob_AdsManager> owner_;
+    std::shared_ptr<engine::TimeScale> timeScale_;
     std::thread::id mainThread_;
     std::atomic<int> sceneIndex_{-1};
     std::shared_ptr<engine::DebugLog> log_;

@@ -71,8 +71,9 @@ void Corvane_AppOpen_AdManager::load(AdTier tier) {
     if (!network) return;
     network->load(engine::AdFormat::AppOpen, a->unitIds[static_cast<std::size_t>(tier)],
                   engine::AdRequest{},
-                  [this, tier](std::shared_ptr<engine::FullScreenAd> loadedAd,
-                               const AdError* error) { loaded(tier, std::move(loadedAd), error); });
+                  [tier](std::shared_ptr<engine::FullScreenAd> loadedAd, const AdError* error) {
+                      Instance().loaded(tier, std::move(loadedAd), error);
+                  });
 }
 
 void Corvane_AppOpen_AdManager::loaded(AdTier tier, std::shared_ptr<engine::FullScreenAd> loadedAd,
@@ -104,12 +105,13 @@ void Corvane_AppOpen_AdManager::ShowAdIfAvailable() {
         return;
     }
     const AdTier set = ladder.current();
-    held->setOnClosed([this, set] { HandleAdDidDismissFullScreenContent(set); });
+    // The handlers reach the instance through Instance(): they hold no pointer of their own.
+    held->setOnClosed([set] { Instance().HandleAdDidDismissFullScreenContent(set); });
     held->setOnFailedToShow(
-        [this, set](const AdError& e) { HandleAdFailedToPresentFullScreenContent(set, e); });
-    held->setOnOpened([this, set] { HandleAdDidPresentFullScreenContent(set); });
-    held->setOnImpression([this, set] { HandleAdDidRecordImpression(set); });
-    held->setOnPaid([this, set](const engine::AdValue& v) { HandlePaidEvent(set, v); });
+        [set](const AdError& e) { Instance().HandleAdFailedToPresentFullScreenContent(set, e); });
+    held->setOnOpened([set] { Instance().HandleAdDidPresentFullScreenContent(set); });
+    held->setOnImpression([set] { Instance().HandleAdDidRecordImpression(set); });
+    held->setOnPaid([set](const engine::AdValue& v) { Instance().HandlePaidEvent(set, v); });
     log(*a, kShow[static_cast<int>(set)]);
     Corvane_Admob_AdsManager::ForeGroundedAD = true;
     held->show();

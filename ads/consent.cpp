@@ -1,8 +1,8 @@
 // Consent: the manager's flow, and the two further flows of the scene components.
 //
 // Completions run where the network delivers them and are not posted: they touch only the time
-// scale (atomic), the settings store (thread-safe) and the debug log (thread-safe), through state
-// they hold by shared ownership so that a flow outliving its component stays harmless.
+// scale (atomic), the settings store (thread-safe) and the debug log (thread-safe), all held by
+// shared ownership, so that a flow outliving its component or its world stays harmless.
 #include "ads/consent.h"
 
 #include "ads/ads_manager.h"
@@ -78,7 +78,7 @@ void AdsManagerCore::WithdrawConsent() {
 struct UmpConsentManager::Env : std::enable_shared_from_this<Env> {
     std::shared_ptr<engine::DebugLog> log;
     std::shared_ptr<engine::SettingsStore> store;
-    engine::World* world;  // only its time scale is touched, which is atomic
+    std::shared_ptr<engine::TimeScale> timeScale;
     std::weak_ptr<engine::AdsSdk> network;
     engine::ConsentRequestParameters parameters;
 
@@ -91,7 +91,7 @@ struct UmpConsentManager::Env : std::enable_shared_from_this<Env> {
     }
     void updated(std::optional<AdError> consentError) {
         if (consentError) {
-            world->time().setTimeScale(1);
+            timeScale->set(1);
             log->error(consentError->fullText());
             return;
         }
@@ -100,7 +100,7 @@ struct UmpConsentManager::Env : std::enable_shared_from_this<Env> {
         if (!n) return;
         auto self = shared_from_this();
         n->loadAndShowConsentFormIfRequired([self](std::optional<AdError> formError) {
-            self->world->time().setTimeScale(1);
+            self->timeScale->set(1);
             if (formError) {
                 self->log->error(formError->fullText());
                 return;
@@ -116,7 +116,7 @@ std::shared_ptr<UmpConsentManager::Env> UmpConsentManager::env() {
         env_ = std::make_shared<Env>();
         env_->log = world().services().log;
         env_->store = world().services().store;
-        env_->world = &world();
+        env_->timeScale = world().time().sharedTimeScale();
         env_->network = engine::adsSdkOf(world());
         env_->parameters = consentRequestParameters(testDeviceId_);
     }

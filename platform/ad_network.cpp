@@ -618,6 +618,10 @@ void AdNetwork::attach(World& world) {
     world.addFrameBoundaryHook([weak](double seconds) {
         if (auto impl = weak.lock()) impl->tick(seconds);
     });
+    // The workers stop before the world's objects go: no answer runs into a half-torn world.
+    world.addShutdownHook([weak] {
+        if (auto impl = weak.lock()) impl->stop();
+    });
 }
 
 void AdNetwork::tick(double seconds) { impl_->tick(seconds); }

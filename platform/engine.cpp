@@ -263,6 +263,7 @@ World::World(Services services)
 }
 
 World::~World() {
+    for (auto& hook : shutdownHooks_) hook();
     // Components hear disabled/destroyed as in a scene unload; whatever their last moments
     // create is torn down too, up to a bound.
     ++busy_;
@@ -610,6 +611,10 @@ void World::addFrameBoundaryHook(std::function<void(double)> hook) {
     if (hook)
         boundaryHooks_.push_back(
             std::make_shared<const std::function<void(double)>>(std::move(hook)));
+}
+
+void World::addShutdownHook(std::function<void()> hook) {
+    if (hook) shutdownHooks_.push_back(std::move(hook));
 }
 
 void World::addPressObserver(std::function<void(Button&)> observer) {

@@ -403,6 +403,9 @@ public:
     void frame(double unscaledDelta);
     // A platform service that keeps its own clock (the simulated ads network) ticks here.
     void addFrameBoundaryHook(std::function<void(double unscaledDelta)> hook);
+    // A platform service that owns threads stops here, first thing when the world is destroyed:
+    // before any component hears of it, so nothing of the service runs into what is torn down.
+    void addShutdownHook(std::function<void()> hook);
     bool inFrame() const { return inFrame_; }
     // Told of every press that reached a button, just before its handler runs (tools that record
     // or count what the player did). Main thread.
@@ -493,6 +496,7 @@ private:
     // Shared, so that a frame calls a hook through a copy of the pointer (a hook may add hooks)
     // without copying the function and its captures.
     std::vector<std::shared_ptr<const std::function<void(double)>>> boundaryHooks_;
+    std::vector<std::function<void()>> shutdownHooks_;
     std::vector<std::function<void(Button&)>> pressObservers_;
 };
 

@@ -27,7 +27,7 @@ void Time::advance(double unscaledDelta) {
     if (!(unscaledDelta >= 0) || !std::isfinite(unscaledDelta)) unscaledDelta = 0;
     unscaledDelta_ = unscaledDelta;
     unscaledTime_ += unscaledDelta;
-    delta_ = unscaledDelta * static_cast<double>(scale_.load());
+    delta_ = unscaledDelta * static_cast<double>(scale_->get());
     frameDelta_ = delta_;
     time_ += delta_;
     ++frames_;

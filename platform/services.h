@@ -47,6 +47,17 @@ private:
     std::int64_t lastNanos_ = -1;
 };
 
+// The scale of game time as a value of its own: code that sets it from another thread (an SDK
+// completion) holds it by shared ownership and so never reaches into a world that has gone.
+class TimeScale {
+public:
+    float get() const { return scale_.load(); }
+    void set(float s) { scale_.store(s < 0 ? 0 : s); }
+
+private:
+    std::atomic<float> scale_{1.0f};
+};
+
 // Game time as the components read it. Written by the world once per frame.
 class Time {
 public:
@@ -57,8 +68,9 @@ public:
     double unscaledTime() const { return unscaledTime_; }
     std::uint64_t frameCount() const { return frames_; }
     // Scale of game time; 0 stops scaled time, physics and waiting sequences. Any thread.
-    float timeScale() const { return scale_.load(); }
-    void setTimeScale(float s) { scale_.store(s < 0 ? 0 : s); }
+    float timeScale() const { return scale_->get(); }
+    void setTimeScale(float s) { scale_->set(s); }
+    const std::shared_ptr<TimeScale>& sharedTimeScale() const { return scale_; }
 
     // Called by the world at the start of a frame.
     void advance(double unscaledDelta);
@@ -74,7 +86,7 @@ private:
     std::array<double, kSmoothWindow> recent_{};
     std::size_t recentStart_ = 0, recentCount_ = 0;
     std::uint64_t frames_ = 0;
-    std::atomic<float> scale_{1.0f};
+    std::shared_ptr<TimeScale> scale_ = std::make_shared<TimeScale>();
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -54,6 +54,7 @@ TEST(AdsStressAppOpen, AppOpenAndRewardedInterstitialStaySoundUnderThreadDeliver
     auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
     ASSERT_EQ(readAdsValue(manager, "isAdmobInitialized"), "true");
+    LiveInvariantReader reader(manager);
     w.loadScene(1);
     w.frame(kFrame);
 
@@ -90,6 +91,10 @@ TEST(AdsStressAppOpen, AppOpenAndRewardedInterstitialStaySoundUnderThreadDeliver
     w.frame(kFrame);
 
     // How much happened depends on how the threads ran; the floors only show that it did.
+    reader.stop();
+    EXPECT_GT(reader.samples(), 10u);
+    for (const auto& v : reader.violations()) ADD_FAILURE() << "read while the threads ran: " << v;
+
     const auto c = n.counters();
     EXPECT_GT(c.loads, 200u);
     EXPECT_GT(c.shows, 50u);

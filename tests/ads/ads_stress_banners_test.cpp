@@ -44,6 +44,7 @@ TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
     ASSERT_EQ(readAdsValue(manager, "isAdmobInitialized"), "true");
+    LiveInvariantReader reader(manager);
 
     std::mt19937 rng(4711);
     const auto pos = [&] { return static_cast<BannerPosition>(rng() % 7); };
@@ -99,6 +100,10 @@ TEST(AdsStressBanners, TheBannerLaddersStaySoundUnderThreadDelivery) {
     }
     framesUntil(w, [&] { return n.idle() && w.dispatcher().pendingCount() == 0; });
     w.frame(kFrame);
+
+    reader.stop();
+    EXPECT_GT(reader.samples(), 10u);
+    for (const auto& v : reader.violations()) ADD_FAILURE() << "read while the threads ran: " << v;
 
     const auto c = n.counters();
     EXPECT_GT(c.bannerLoads, 500u);

@@ -125,6 +125,7 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     auto* manager = bootManagerWithThreadDelivery(w, settings);
     ASSERT_TRUE(manager);
     ASSERT_EQ(readAdsValue(manager, "isAdmobInitialized"), "true");
+    LiveInvariantReader reader(manager);
 
     int paid = 0;
     std::mt19937 rng(2024);
@@ -161,6 +162,10 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     framesUntil(w, [&] { return n.idle() && w.dispatcher().pendingCount() == 0; });
     w.frame(kFrame);
 
+    reader.stop();
+    EXPECT_GT(reader.samples(), 10u);
+    for (const auto& v : reader.violations()) ADD_FAILURE() << "read while the threads ran: " << v;
+
     const auto c = n.counters();
     EXPECT_GT(c.loads, 1000u);
     EXPECT_GT(c.shows, 100u);
@@ -178,6 +183,71 @@ TEST(AdsStress, TheWaterfallsStaySoundUnderThreadDelivery) {
     EXPECT_FALSE(Constant::isAdPlaying.load());
     EXPECT_FALSE(w.applicationPaused());
 
+    resetAdsSharedState();
+}
+
+// Load requests racing each other (the start-up loads run on an SDK thread while the game asks on
+// the main thread): however they interleave, a format issues one load while one is under way.
+TEST(AdsStress, LoadRequestsRacingEachOtherIssueOneLoad) {
+    struct Case {
+        const char* action;
+        const char* line;
+        std::atomic<AdLoadingStatus>& status;
+    };
+    using H = Corvane_MediationHandler;
+    const Case cases[] = {
+        {"LoadInterstitial", "QZ >> Admob:iad:LoadRequest_H_Ecpm", H::iAdStatus},
+        {"LoadRewardedVideo", "QZ >> Admob:rad:LoadRequest_H_Ecpm", H::rAdStatus},
+        {"LoadRewardedInterstitial", "QZ >> Admob:riad:LoadRequest_H_Ecpm", H::riAdStatus},
+    };
+    resetAdsSharedState();
+    AdsManagerSettings settings;
+    settings.enableTestAds = true;
+    auto& id = settings.TestAdmob_ID;
+    id.ADMOB_INTERTITIAL_AD_ID_HIGH_ECPM = "race-test-0/11";
+    id.ADMOB_REWARDED_AD_ID_High_ECPM = "race-test-0/21";
+    id.ADMOB_REWARDED_INTERSTITIAL_AD_ID_High_ECPM = "race-test-0/31";
+
+    World w;
+    w.log().toNowhere();
+    std::atomic<const char*> watched{nullptr};
+    std::atomic<int> requests{0};
+    w.log().setObserver([&](const DebugLog::Line& l) {
+        if (const char* line = watched.load(); line && l.text == line) ++requests;
+    });
+    auto& n = AdNetwork::of(w);
+    // No answer comes while the callers race: every load stays under way.
+    for (const char* unit : {"race-test-0/11", "race-test-0/21", "race-test-0/31"})
+        n.setUnitLatency(unit, 1000000);
+    auto* manager = bootManager(w, settings, AdNetwork::Delivery::Inline);
+    ASSERT_TRUE(manager);
+
+    constexpr int kCallers = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const AdsAction* action = findAdsAction(c.action);
+        ASSERT_TRUE(action);
+        watched = c.line;
+        for (int round = 0; round < 100; ++round) {
+            c.status = AdLoadingStatus::NotLoaded;
+            requests = 0;
+            std::atomic<int> waiting{0};
+            std::atomic<bool> go{false};
+            std::vector<std::thread> callers;
+            for (int t = 0; t < kCallers; ++t)
+                callers.emplace_back([&] {
+                    ++waiting;
+                    while (!go) std::this_thread::yield();
+                    action->run(*manager, {});
+                });
+            while (waiting < kCallers) std::this_thread::yield();
+            go = true;
+            for (auto& t : callers) t.join();
+            ASSERT_EQ(requests.load(), 1) << "round " << round;
+            ASSERT_EQ(c.status.load(), AdLoadingStatus::Loading) << "round " << round;
+        }
+    }
+    w.log().setObserver(nullptr);
     resetAdsSharedState();
 }
 
