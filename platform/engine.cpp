@@ -1,7 +1,12 @@
 #include "platform/engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
 
 #include "platform/components.h"
 #include "platform/physics.h"
@@ -24,6 +29,18 @@ public:
 
 private:
     const Time* previous_;
+};
+
+// Sets a flag for as long as it lives.
+class InFrame {
+public:
+    explicit InFrame(bool& flag) : flag_(flag) { flag_ = true; }
+    ~InFrame() { flag_ = false; }
+    InFrame(const InFrame&) = delete;
+    InFrame& operator=(const InFrame&) = delete;
+
+private:
+    bool& flag_;
 };
 
 class Counter {
@@ -68,7 +85,7 @@ void Component::setEnabled(bool enabled) {
         object_->world().bringUp(*this);
     } else if (enabledDelivered_) {
         enabledDelivered_ = false;
-        onDisable();
+        object_->world().deliver(*this, "onDisable", [this] { onDisable(); });
     }
 }
 
@@ -81,7 +98,7 @@ void Component::startSequence(TimedSequence sequence) {
     {
         ClockScope clock(&w.time_);
         Counter busy(w.busy_);
-        w.resumeSequence(h);
+        w.resumeSequence(h, *this);
     }
     // A first step that stopped its own component's sequences stopped itself too.
     if (!h.done() && stops_ == stopsBefore && !destroyed_) {
@@ -156,7 +173,7 @@ void SceneObject::updateActiveState(bool wasActive) {
                 world_->bringUp(*c);
             } else if (c->enabledDelivered_) {
                 c->enabledDelivered_ = false;
-                c->onDisable();
+                world_->deliver(*c, "onDisable", [&] { c->onDisable(); });
             }
         }
     }
@@ -293,12 +310,12 @@ void World::bringUp(Component& c) {
     if (!c.created_) {
         if (building_ > 0) return;  // delivered once the builder returns
         c.created_ = true;
-        c.onCreated();
+        deliver(c, "onCreated", [&] { c.onCreated(); });
         if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
     }
     if (c.enabled_ && !c.enabledDelivered_) {
         c.enabledDelivered_ = true;
-        c.onEnable();
+        deliver(c, "onEnable", [&] { c.onEnable(); });
         if (!c.started_ && !c.startQueued_) {
             c.startQueued_ = true;
             pendingStarts_.push_back(c.weak_from_this());
@@ -336,7 +353,7 @@ void World::runPendingStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue;  // queued again on enable
             c->started_ = true;
-            c->start();
+            deliver(*c, "start", [&] { c->start(); });
         }
     }
 }
@@ -429,11 +446,11 @@ void World::destroyNow(SceneObject& object) {
         for (auto& c : comps) {
             if (c->enabledDelivered_ && !c->destroyed_) {
                 c->enabledDelivered_ = false;
-                c->onDisable();
+                deliver(*c, "onDisable", [&] { c->onDisable(); });
             }
         }
         for (auto& c : comps)
-            if (c->created_ && !c->destroyed_) c->onDestroy();
+            if (c->created_ && !c->destroyed_) deliver(*c, "onDestroy", [&] { c->onDestroy(); });
         for (auto& c : comps) {
             c->stopAllSequences();
             c->destroyed_ = true;
@@ -601,7 +618,8 @@ void World::setApplicationPaused(bool paused, PauseHolder holder) {
         Counter busy(busy_);
         ClockScope clock(&time_);
         forEachLiveComponent([&](Component& c) {
-            if (c.isActiveAndEnabled()) c.onApplicationPause(nowPaused);
+            if (c.isActiveAndEnabled())
+                deliver(c, "onApplicationPause", [&] { c.onApplicationPause(nowPaused); });
         });
     }
     flushSceneLoads();
@@ -637,7 +655,7 @@ void World::runSequences() {
             auto& p = h.promise();
             if (p.minPass > pass || p.resumeAt > now) continue;
             p.waiting = false;
-            resumeSequence(h);
+            resumeSequence(h, c);
         }
         std::erase_if(c.sequences_, [](const TimedSequence& s) { return s.done(); });
     });
@@ -659,11 +677,31 @@ void World::runSequences() {
         }
 }
 
-void World::resumeSequence(TimedSequence::Handle h) {
+void World::resumeSequence(TimedSequence::Handle h, Component& owner) {
     runningSequences_.push_back(h.address());
     h.resume();
     runningSequences_.pop_back();
+    // A step that threw has ended its sequence; the failure is told as one of its owner's.
+    if (auto failure = std::exchange(h.promise().failure, nullptr))
+        reportFailure(owner, "a timed sequence", failure);
     if (runningSequences_.empty()) stoppedWhileRunning_.clear();
+}
+
+void World::reportFailure(Component& c, const char* moment, std::exception_ptr failure) {
+    std::string what = "an unknown exception";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status);
+    const std::string type = status == 0 && demangled ? demangled : typeid(c).name();
+    std::free(demangled);
+    const std::string object = c.object_ ? c.object_->name() : std::string("no object");
+    log().error("engine: " + type + " on \"" + object + "\" failed in " + moment + ": " + what +
+                "; the frame goes on");
 }
 
 void World::runGuarded(const std::function<void()>& fn) {
@@ -677,7 +715,9 @@ void World::runGuarded(const std::function<void()>& fn) {
 
 void World::frame(double unscaledDelta) {
     if (inFrame_) return;  // a frame never runs inside another
-    inFrame_ = true;
+    // Cleared however the frame ends, as busy_ is: a failure that escapes (a boundary hook's)
+    // must not leave the world believing it is still inside a frame.
+    InFrame inFrame(inFrame_);
     Counter busy(busy_);
     ClockScope clock(&time_);
 
@@ -685,10 +725,7 @@ void World::frame(double unscaledDelta) {
         const auto hook = boundaryHooks_[i];
         (*hook)(unscaledDelta);
     }
-    if (applicationPaused()) {
-        inFrame_ = false;
-        return;
-    }
+    if (applicationPaused()) return;
 
     time_.advance(unscaledDelta);
     input_.beginFrame();
@@ -704,8 +741,9 @@ void World::frame(double unscaledDelta) {
         fixedAccumulator_ -= fixedStep;
         ++steps;
         time_.setFixedStepActive(true, fixedStep);
-        forEachLiveIn(fixedSteppers_, [](Component& c) {
-            if (c.started_ && c.isActiveAndEnabled()) c.fixedUpdate();
+        forEachLiveIn(fixedSteppers_, [this](Component& c) {
+            if (c.started_ && c.isActiveAndEnabled())
+                deliver(c, "fixedUpdate", [&] { c.fixedUpdate(); });
         });
         physics_->integrate(fixedStep);
         physics_->detectContacts(*this);
@@ -717,16 +755,15 @@ void World::frame(double unscaledDelta) {
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
     runPendingStarts();
-    forEachLiveIn(frameSteppers_, [](Component& c) {
-        if (c.started_ && c.isActiveAndEnabled()) c.update();
+    forEachLiveIn(frameSteppers_, [this](Component& c) {
+        if (c.started_ && c.isActiveAndEnabled()) deliver(c, "update", [&] { c.update(); });
     });
     runSequences();
-    forEachLiveIn(afterFrameSteppers_, [](Component& c) {
-        if (c.started_ && c.isActiveAndEnabled()) c.lateUpdate();
+    forEachLiveIn(afterFrameSteppers_, [this](Component& c) {
+        if (c.started_ && c.isActiveAndEnabled()) deliver(c, "lateUpdate", [&] { c.lateUpdate(); });
     });
     processDestroys();
     runPendingLoads();
-    inFrame_ = false;
 }
 
 }  // namespace engine

@@ -489,7 +489,18 @@ private:
     std::uint64_t activationVersion_ = 0;
     std::uint64_t sequencePass_ = 0;       // counts the waiting-sequence phases run so far
     std::vector<void*> runningSequences_;  // coroutine frames being resumed, innermost last
-    void resumeSequence(TimedSequence::Handle h);
+    void resumeSequence(TimedSequence::Handle h, Component& owner);
+    // Runs one moment of a component. An exception it throws ends there: it is written to the
+    // debug log with the component's and its object's names, and the frame goes on.
+    template <class Fn>
+    void deliver(Component& c, const char* moment, Fn&& fn) {
+        try {
+            fn();
+        } catch (...) {
+            reportFailure(c, moment, std::current_exception());
+        }
+    }
+    void reportFailure(Component& c, const char* moment, std::exception_ptr failure);
     std::vector<TimedSequence> stoppedWhileRunning_;  // freed once the running one suspends
     double fixedAccumulator_ = 0;
     std::unique_ptr<PhysicsState> physics_;

@@ -53,7 +53,8 @@ void World::deliverContact(SceneObject& target, SceneObject& other) {
     const std::size_t n = target.components_.size();
     for (std::size_t i = 0; i < n && i < target.components_.size(); ++i) {
         std::shared_ptr<Component> c = target.components_[i];
-        if (live(*c) && target.activeInHierarchy()) c->onTriggerEnter(other);
+        if (live(*c) && target.activeInHierarchy())
+            deliver(*c, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 namespace engine {
@@ -32,8 +33,10 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
-        // No failure reaches the player: an exception ends the sequence.
-        void unhandled_exception() noexcept {}
+        // No failure reaches the player: an exception ends the sequence, and the world that
+        // resumed it writes it to the debug log.
+        void unhandled_exception() noexcept { failure = std::current_exception(); }
+        std::exception_ptr failure;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
