@@ -1,5 +1,5 @@
-// The frame step of a world of 1,000 objects with a frame component each, with and without a
-// runner body moving through a field of triggers.
+// The frame step of a world of 1,000 to 100,000 objects with a frame component each, with and
+// without a runner body moving through a field of triggers; and tearing such a world down.
 #include <benchmark/benchmark.h>
 
 #include "platform/components.h"
@@ -45,12 +45,36 @@ void buildWorld(engine::World& w, int objects, int triggers) {
 
 void frameStep(benchmark::State& state) {
     engine::World w;
-    buildWorld(w, 1000, static_cast<int>(state.range(0)));
+    const auto objects = static_cast<int>(state.range(0));
+    buildWorld(w, objects, static_cast<int>(state.range(1)));
     for (auto _ : state) w.frame(1.0 / 60.0);
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(state.range(0) ? "1,000 frame components, runner and triggers"
-                                  : "1,000 frame components");
+    // Per object and frame, for reading linearity off the table.
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(state.range(1) ? "frame components, runner and triggers" : "frame components");
 }
-BENCHMARK(frameStep)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+BENCHMARK(frameStep)
+    ->Args({1000, 0})
+    ->Args({1000, 100})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000, 10000})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.2);
+
+// Building a world and tearing it down again: destroying every object, component by component.
+void buildAndTearDown(benchmark::State& state) {
+    const auto objects = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        engine::World w;
+        buildWorld(w, objects, 0);
+    }
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(buildAndTearDown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -198,10 +198,17 @@ void SceneObject::setParent(SceneObject* parent) {
     const Vec3 pos = position();
     const Quat rot = rotation();
     std::shared_ptr<SceneObject> self = shared_from_this();
-    auto& from = parent_ ? parent_->children_ : world_->roots_;
-    from.erase(std::remove(from.begin(), from.end(), self), from.end());
-    auto& to = parent ? parent->children_ : world_->roots_;
-    to.push_back(self);
+    if (parent_) {
+        auto& from = parent_->children_;
+        from.erase(std::remove(from.begin(), from.end(), self), from.end());
+    } else {
+        world_->removeRoot(*this);
+        world_->closeRootHoles();
+    }
+    if (parent)
+        parent->children_.push_back(self);
+    else
+        world_->addRoot(self);
     parent_ = parent;
     ++world_->treeVersion_;
     refreshActiveInHierarchy();
@@ -285,23 +292,28 @@ World::~World() {
     // create is torn down too, up to a bound.
     ++busy_;
     ClockScope clock(&time_);
+    // Linear in the objects: roots leave holes, and the lists are compacted once a round (the
+    // passes pass over what has been freed meanwhile).
     for (int round = 0; round < 16 && !roots_.empty(); ++round) {
         auto roots = roots_;
         for (auto& r : roots) {
+            if (!r) continue;
             destroyNow(*r);
             r.reset();
-            compactComponents();
         }
+        closeRootHoles();
+        compactComponents();
     }
     roots_.clear();
 }
 
 void World::registerComponent(const std::shared_ptr<Component>& c) {
     c->serial_ = nextSerial_++;
-    components_.push_back({c.get(), c});
-    if (c->moments_ & Component::kFixedStep) fixedSteppers_.push_back({c.get(), c});
-    if (c->moments_ & Component::kFrameStep) frameSteppers_.push_back({c.get(), c});
-    if (c->moments_ & Component::kAfterFrameStep) afterFrameSteppers_.push_back({c.get(), c});
+    const Registered r{c.get(), c, c->serial_};
+    components_.push_back(r);
+    if (c->moments_ & Component::kFixedStep) fixedSteppers_.push_back(r);
+    if (c->moments_ & Component::kFrameStep) frameSteppers_.push_back(r);
+    if (c->moments_ & Component::kAfterFrameStep) afterFrameSteppers_.push_back(r);
     physics_->track(c);
 }
 
@@ -337,7 +349,32 @@ void World::deliverCreated(SceneObject& root) {
 
 void World::deliverCreatedAll() {
     auto roots = roots_;
-    for (auto& r : roots) deliverCreated(*r);
+    for (auto& r : roots)
+        if (r) deliverCreated(*r);
+}
+
+void World::addRoot(std::shared_ptr<SceneObject> root) {
+    root->rootIndex_ = roots_.size();
+    roots_.push_back(std::move(root));
+}
+
+void World::removeRoot(SceneObject& root) {
+    std::size_t i = root.rootIndex_;
+    if (i >= roots_.size() || roots_[i].get() != &root) {
+        auto it = std::find_if(roots_.begin(), roots_.end(),
+                               [&](const auto& r) { return r.get() == &root; });
+        if (it == roots_.end()) return;
+        i = static_cast<std::size_t>(it - roots_.begin());
+    }
+    roots_[i].reset();
+    ++rootHoles_;
+}
+
+void World::closeRootHoles() {
+    if (rootHoles_ == 0) return;
+    std::erase(roots_, nullptr);
+    for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->rootIndex_ = i;
+    rootHoles_ = 0;
 }
 
 void World::runPendingStarts() {
@@ -365,6 +402,7 @@ void World::forEachLiveIn(const std::vector<Registered>& list, Fn&& fn) {
     // pointers hold without taking a reference per call.
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+        if (list[i].alive.expired()) continue;  // freed since the last compaction
         Component* c = list[i].component;
         if (c->destroyed_ || !c->created_) continue;
         fn(*c);
@@ -375,14 +413,14 @@ void World::listSequenced(Component& c) {
     // Kept in creation order. During the sequence pass a newcomer waits in a side list: its
     // sequences could not run in that pass anyway.
     c.sequenceListed_ = true;
-    Registered r{&c, c.weak_from_this()};
+    Registered r{&c, c.weak_from_this(), c.serial_};
     if (inSequencePass_) {
         sequencedLater_.push_back(std::move(r));
         return;
     }
     auto at = std::upper_bound(
         sequenced_.begin(), sequenced_.end(), c.serial_,
-        [](std::uint64_t serial, const Registered& e) { return serial < e.component->serial_; });
+        [](std::uint64_t serial, const Registered& e) { return serial < e.serial; });
     sequenced_.insert(at, std::move(r));
 }
 
@@ -391,7 +429,10 @@ Handle<SceneObject> World::createObject(std::string name, SceneObject* parent) {
     auto obj = std::make_shared<SceneObject>(*this, std::move(name));
     obj->parent_ = parent;
     obj->activeInHierarchy_ = !parent || parent->activeInHierarchy_;
-    (parent ? parent->children_ : roots_).push_back(obj);
+    if (parent)
+        parent->children_.push_back(obj);
+    else
+        addRoot(obj);
     ++treeVersion_;
     return Handle<SceneObject>(obj);
 }
@@ -457,8 +498,12 @@ void World::destroyNow(SceneObject& object) {
         }
         for (auto& o : objs) o->typeCache_.clear();
     }
-    auto& from = object.parent_ ? object.parent_->children_ : roots_;
-    from.erase(std::remove(from.begin(), from.end(), keep), from.end());
+    if (object.parent_) {
+        auto& from = object.parent_->children_;
+        from.erase(std::remove(from.begin(), from.end(), keep), from.end());
+    } else {
+        removeRoot(object);
+    }
     object.parent_ = nullptr;
     ++treeVersion_;
     object.refreshActiveInHierarchy();
@@ -487,6 +532,7 @@ void World::processDestroys() {
             }
         }
     }
+    closeRootHoles();
     if (any) compactComponents();
 }
 
@@ -513,7 +559,8 @@ SceneObject* World::findFirst(const std::function<bool(SceneObject&)>& match,
         return nullptr;
     };
     for (std::size_t i = 0; i < roots_.size(); ++i)
-        if (SceneObject* found = walk(*roots_[i])) return found;
+        if (roots_[i])
+            if (SceneObject* found = walk(*roots_[i])) return found;
     return nullptr;
 }
 
@@ -538,7 +585,8 @@ void World::forEachObject(const std::function<void(SceneObject&)>& fn) const {
         fn(o);
         for (std::size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
     };
-    for (std::size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+        if (roots_[i]) walk(*roots_[i]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -593,8 +641,9 @@ void World::doSceneLoad(int buildIndex) {
         // handle to them (a singleton such as PlayerShoes::Instance) must read empty by then.
         auto roots = roots_;
         for (auto& r : roots)
-            if (!r->survivesLoad_) destroyNow(*r);
+            if (r && !r->survivesLoad_) destroyNow(*r);
     }
+    closeRootHoles();
     compactComponents();
     activeScene_ = buildIndex;
     const auto build = it->second.build;  // a copy: the builder may register scenes

@@ -281,6 +281,7 @@ private:
     bool destroyPending_ = false;
     bool built_ = false;  // created moments are held back while its scene or template is built
     SceneObject* parent_ = nullptr;
+    std::size_t rootIndex_ = 0;  // its place in the world's roots, while it is a root
     std::vector<std::shared_ptr<SceneObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
     Vec3 localPosition_{};
@@ -437,6 +438,13 @@ private:
     void bringUp(Component& c);  // created, then enabled (and queued to start) when it may
     void runPendingStarts();
     void destroyNow(SceneObject& object);
+    // Roots leave the list as holes (an empty entry), so that destroying many of them one by one
+    // stays linear; every batch of destroys closes the holes before it returns, and walks of
+    // the roots pass over them meanwhile.
+    void addRoot(std::shared_ptr<SceneObject> root);
+    void removeRoot(SceneObject& root);
+    void closeRootHoles();
+    std::size_t rootHoles_ = 0;
     void doSceneLoad(int buildIndex);
     void flushSceneLoads();
     void runPendingLoads();
@@ -460,6 +468,7 @@ private:
     struct Registered {
         Component* component;
         std::weak_ptr<Component> alive;
+        std::uint64_t serial;  // the component's, readable once it is gone
     };
     std::vector<Registered> components_;
     // The components that override each step, and those that have sequences, in creation order.

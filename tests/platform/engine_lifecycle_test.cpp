@@ -216,6 +216,84 @@ TEST(EngineLifecycle, LookUps) {
     w.frame(0.01);
     EXPECT_EQ(w.findObjectOfType<Camera>(), nullptr);
     EXPECT_EQ(w.findWithTag("Player"), nullptr);
+
+    // A look-up answers for the components there now: one added later is found, by its own type
+    // and by a base type.
+    EXPECT_EQ(a.getComponent<Collider>(), nullptr);
+    auto& box = a.addComponent<BoxCollider>();
+    EXPECT_EQ(a.getComponent<Collider>(), &box);
+    EXPECT_EQ(a.getComponent<BoxCollider>(), &box);
+    EXPECT_EQ(a.getComponent<SphereCollider>(), nullptr);
+}
+
+// World poses and activity follow every change above an object, however deep and whenever they
+// were last read.
+TEST(EngineLifecycle, PosesAndActivityFollowTheAncestors) {
+    World w;
+    SceneObject& top = *w.createObject("Top");
+    SceneObject& mid = *w.createObject("Mid", &top);
+    SceneObject& leaf = *w.createObject("Leaf", &mid);
+    mid.setLocalPosition({0, 0, 2});
+    leaf.setLocalPosition({1, 0, 0});
+    const auto near = [](Vec3 a, Vec3 b) { return (a - b).length() < 1e-5f; };
+    EXPECT_TRUE(near(leaf.position(), {1, 0, 2}));
+    top.setPosition({10, 0, 0});
+    EXPECT_TRUE(near(leaf.position(), {11, 0, 2}));
+    mid.setLocalRotation(Quat::fromEuler(0, 90, 0));  // the leaf's x turns to -z
+    EXPECT_TRUE(near(leaf.position(), {10, 0, 1}));
+    EXPECT_LT(angleDegrees(leaf.rotation(), Quat::fromEuler(0, 90, 0)), 1e-3f);
+    top.translateWorld({0, 5, 0});
+    EXPECT_TRUE(near(leaf.position(), {10, 5, 1}));
+    leaf.setParent(nullptr);
+    EXPECT_TRUE(near(leaf.position(), {10, 5, 1}));
+    top.setPosition({});
+    EXPECT_TRUE(near(leaf.position(), {10, 5, 1}));
+
+    leaf.setParent(&mid);
+    top.setActive(false);
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    leaf.setParent(nullptr);
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    SceneObject& under = *w.createObject("Under", &mid);
+    EXPECT_FALSE(under.activeInHierarchy());
+    top.setActive(true);
+    mid.setActive(false);
+    EXPECT_TRUE(top.activeInHierarchy());
+    EXPECT_FALSE(under.activeInHierarchy());
+    mid.setActive(true);
+    EXPECT_TRUE(under.activeInHierarchy());
+}
+
+// Roots destroyed one after another, in a frame or with the world: each one's last moments see
+// the roots that are still there, in their order, and what they create is torn down too.
+TEST(EngineLifecycle, DestroyedRootsLeaveTheRestInOrder) {
+    struct Census : Component {
+        std::vector<std::string>* out;
+        bool spawn = false;
+        void onDestroy() override {
+            std::string seen = object().name() + ":";
+            world().forEachObject([&](SceneObject& o) { seen += " " + o.name(); });
+            out->push_back(seen);
+            if (spawn) world().createObject("Late")->addComponent<Census>().out = out;
+        }
+    };
+    std::vector<std::string> heard;
+    {
+        World w;
+        for (const char* name : {"R0", "R1", "R2", "R3", "R4"}) {
+            auto& c = w.createObject(name)->addComponent<Census>();
+            c.out = &heard;
+            c.spawn = std::string(name) == "R2";
+        }
+        w.destroy(*w.findByName("R3"));
+        w.destroy(*w.findByName("R1"));
+        w.frame(0.01);
+        EXPECT_EQ(heard, (std::vector<std::string>{"R3: R0 R1 R2 R3 R4", "R1: R0 R1 R2 R4"}));
+        EXPECT_EQ(w.roots().size(), 3u);
+        heard.clear();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"R0: R0 R2 R4", "R2: R2 R4", "R4: R4 Late",
+                                               "Late: Late"}));
 }
 
 TEST(EngineLifecycle, ReparentingKeepsTheWorldPose) {
