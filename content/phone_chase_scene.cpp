@@ -232,11 +232,16 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
         SceneObject& r = buildRunner(world, c, getaway);
         const engine::Handle<Player> runner = r.getComponent<Player>()->handle<Player>();
         // The scene starts the runner: the start tap sets it running.
-        buildPhoneCanvas(world, "DRAG TO AIM, SHOOT THE CAR",
-                         [runner] {
-                             if (Player* p = runner.get()) p->gamerun = true;
-                         },
-                         {});
+        CanvasManager& screen = buildPhoneCanvas(world, "DRAG TO AIM, SHOOT THE CAR",
+                                                 [runner] {
+                                                     if (Player* p = runner.get())
+                                                         p->gamerun = true;
+                                                 },
+                                                 {});
+        // The prompt goes with the start panel when the tap starts the run.
+        if (SceneObject* swipe = screen.swipe.get())
+            uiText(uiNode(*swipe, "tap", {0.2f, 0.47f, 0.6f, 0.06f}), "TAP TO START", 64,
+                   {1, 1, 1, 1});
 
         const auto rows = static_cast<std::size_t>(c.rows);
         std::size_t walls = 0, barrels = 0, enemies = 0, devils = 0;
