@@ -8,6 +8,7 @@
 #include "app/buttons.h"
 #include "app/game_setup.h"
 #include "platform/components.h"
+#include "run/contact_tags.h"
 #include "run/devil_enemy.h"
 #include "run/game_manager.h"
 #include "run/operation_type.h"
@@ -173,12 +174,12 @@ const std::vector<TrackItems::Entry>& TrackItems::of(engine::World& world) {
     entries_.clear();
     world.forEachObject([&](SceneObject& o) {
         Entry e{&o, Kind::Obstacle};
-        if (o.tag() == "wall" || o.tag() == "barrell") {
+        if (o.tag() == tags::kWall || o.tag() == tags::kBarrell) {
             e.kind = Kind::Obstacle;
-        } else if (o.tag() == "devil") {
+        } else if (o.tag() == tags::kDevil) {
             e.kind = Kind::Devil;
             e.devil = o.getComponent<DevilEnemy>();
-        } else if (o.tag() == "opera") {
+        } else if (o.tag() == tags::kOpera) {
             e.kind = Kind::Door;
             e.door = o.getComponent<OperationType>();
             for (const SceneObject* p = &o; p; p = p->parent()) {

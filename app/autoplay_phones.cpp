@@ -10,6 +10,7 @@
 #include "app/autoplay.h"
 #include "app/game_setup.h"
 #include "platform/components.h"
+#include "run/contact_tags.h"
 #include "run/devil_enemy.h"
 #include "run/operation_type.h"
 #include "screens/canvas_manager.h"
@@ -67,8 +68,8 @@ std::int64_t gateYears(TimeUnit unit, std::int32_t n) {
 // What passing `o` does to a runner carrying `year`: the change of the year, or kLoss.
 std::optional<std::int64_t> effectOf(const SceneObject& o, const PhoneRunnerView& r) {
     const std::string& tag = o.tag();
-    if (tag == "wall" || tag == "barrell") return kLoss;
-    if (tag == "devil") {
+    if (tag == tags::kWall || tag == tags::kBarrell) return kLoss;
+    if (tag == tags::kDevil) {
         const DevilEnemy* d = o.getComponent<DevilEnemy>();
         if (!d || !d->active) return std::nullopt;
         return kLoss;
@@ -83,7 +84,7 @@ std::optional<std::int64_t> effectOf(const SceneObject& o, const PhoneRunnerView
         if (door->type != type_operation::decrease) return 0;
         return year - years < 1 ? kLoss : -years;
     }
-    if (tag != "opera" || !r.isPlayer || !door->active) return std::nullopt;
+    if (tag != tags::kOpera || !r.isPlayer || !door->active) return std::nullopt;
     switch (door->type) {
         case type_operation::increase:
             return n;

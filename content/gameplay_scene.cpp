@@ -17,6 +17,7 @@
 #include "content/ui_authoring.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
+#include "run/contact_tags.h"
 #include "run/game_manager.h"
 #include "run/operation_type.h"
 #include "run/player_shoes.h"
@@ -159,7 +160,7 @@ struct Door {
 Door door(SceneObject& parent, const std::string& colliderName, const std::string& spriteName,
           const std::string& textName, Vec3 local, float width) {
     SceneObject& d = child(parent, colliderName, local);
-    d.setTag("opera");
+    d.setTag(tags::kOpera);
     trigger(d, {width, kDoorHeight, 0.8f}, {0, kDoorHeight / 2, 0});
     auto& record = d.addComponent<OperationType>();
     SceneObject& panel = child(d, spriteName, {0, kDoorHeight / 2, 0});
@@ -209,7 +210,7 @@ void oneDoor(SceneObject& piece, const GameConfig& c, bool sliding, float x) {
 }
 
 void pickUp(SceneObject& piece, const std::string& colour, float x) {
-    const Color tint = colour == "red" ? kRed : colour == "yellow" ? kYellow : kPink;
+    const Color tint = colour == tags::kRed ? kRed : colour == tags::kYellow ? kYellow : kPink;
     SceneObject& p = child(piece, colour, {x, 0.6f, 0});
     p.setTag(colour);
     trigger(p, {2.0f, 2.0f, 2.0f});
@@ -222,7 +223,7 @@ void pickUp(SceneObject& piece, const std::string& colour, float x) {
 void wall(SceneObject& piece, float x0, float x1) {
     const float w = x1 - x0;
     SceneObject& body = child(piece, "wall", {(x0 + x1) / 2, 0, 0});
-    body.setTag("wall");
+    body.setTag(tags::kWall);
     trigger(body, {w, 3.0f, 1.0f}, {0, 1.5f, 0});
     SceneObject& bricks = child(body, "bricks", {0, 1.5f, 0});
     model(bricks, "brick_wall", Shape::Box, {w, 3.0f, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
@@ -230,7 +231,7 @@ void wall(SceneObject& piece, float x0, float x1) {
 
 void barrel(SceneObject& piece, float x) {
     SceneObject& b = child(piece, "barrell", {x, 0, 0});
-    b.setTag("barrell");
+    b.setTag(tags::kBarrell);
     trigger(b, {1.6f, 2.2f, 1.6f}, {0, 1.1f, 0});
     SceneObject& body = child(b, "body", {0, 1.1f, 0});
     model(body, "barrel", Shape::Cylinder, {1.6f, 2.2f, 1.6f}, {0.62f, 0.36f, 0.18f, 1});
@@ -239,7 +240,7 @@ void barrel(SceneObject& piece, float x) {
 // An arch whose bars swing up once the runner has passed under it.
 void animatedGate(SceneObject& piece) {
     SceneObject& g = child(piece, "gateAnim");
-    g.setTag("gateAnim");
+    g.setTag(tags::kGateAnim);
     trigger(g, {kTrackWidth, 6.0f, 1.0f}, {0, 3.0f, 0});
     for (float side : {-1.0f, 1.0f}) {
         SceneObject& pillar = child(g, "pillar", {side * (kTrackHalfWidth + 0.5f), 3.0f, 0});
@@ -282,15 +283,15 @@ void singleLeft(SceneObject& p, const GameConfig& c) { oneDoor(p, c, false, -5);
 void singleRight(SceneObject& p, const GameConfig& c) { oneDoor(p, c, false, 5); }
 void slidingDoor(SceneObject& p, const GameConfig& c) { oneDoor(p, c, true, 7); }
 void redYellow(SceneObject& p, const GameConfig&) {
-    pickUp(p, "red", -6);
-    pickUp(p, "yellow", 6);
+    pickUp(p, tags::kRed, -6);
+    pickUp(p, tags::kYellow, 6);
 }
-void pinkCentre(SceneObject& p, const GameConfig&) { pickUp(p, "pink", 0); }
+void pinkCentre(SceneObject& p, const GameConfig&) { pickUp(p, tags::kPink, 0); }
 void yellowPink(SceneObject& p, const GameConfig&) {
-    pickUp(p, "yellow", -6);
-    pickUp(p, "pink", 6);
+    pickUp(p, tags::kYellow, -6);
+    pickUp(p, tags::kPink, 6);
 }
-void redLeft(SceneObject& p, const GameConfig&) { pickUp(p, "red", -7); }
+void redLeft(SceneObject& p, const GameConfig&) { pickUp(p, tags::kRed, -7); }
 void wallLeft(SceneObject& p, const GameConfig&) { wall(p, -kTrackHalfWidth, 0); }
 void wallRight(SceneObject& p, const GameConfig&) { wall(p, 1, kTrackHalfWidth); }
 void wallsSides(SceneObject& p, const GameConfig&) {
@@ -353,7 +354,8 @@ bool againstObstacle(const SceneObject& runner) {
     const Vec3 at = runner.position();
     bool hit = false;
     runner.world().forEachObject([&](SceneObject& o) {
-        if (hit || (o.tag() != "wall" && o.tag() != "barrell") || !o.activeInHierarchy()) return;
+        if (hit || (o.tag() != tags::kWall && o.tag() != tags::kBarrell) || !o.activeInHierarchy())
+            return;
         const auto* box = o.getComponent<engine::BoxCollider>();
         const float half = box ? box->size.x / 2 : 1;
         const Vec3 p = o.position();
@@ -364,7 +366,7 @@ bool againstObstacle(const SceneObject& runner) {
 
 Runner buildRunner(World& world, const GameConfig& c) {
     SceneObject& r = make(nullptr, world, "PlayerShoes", {0, 0, 0});
-    r.setTag("Player");
+    r.setTag(tags::kPlayer);
     auto& body = r.addComponent<engine::Rigidbody>();
     body.useGravity = false;
     body.setDynamic(true);
@@ -447,7 +449,7 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     gate.clr1 = c.gates.subtract_colour;
 
     SceneObject& finish = child(end, "finish", {0, 0, 12});
-    finish.setTag("finish");
+    finish.setTag(tags::kFinish);
     trigger(finish, {kTrackWidth + 4, 4.0f, 1.0f}, {0, 2.0f, 0});
     look(finish, Shape::Box, {kTrackWidth, 0.05f, 1.5f}, {1, 1, 1, 1});
     for (int i = 0; i < 11; ++i) {
@@ -458,7 +460,7 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
 
     // A backstop: a runner that somehow crossed the finish without stopping finishes here.
     SceneObject& endgate = child(end, "endgate", {0, 0, 15});
-    endgate.setTag("endgate");
+    endgate.setTag(tags::kEndGate);
     trigger(endgate, {kTrackWidth + 4, 6.0f, 1.0f}, {0, 3.0f, 0});
     for (float side : {-1.0f, 1.0f}) {
         SceneObject& pillar = child(endgate, "pillar", {side * (kTrackHalfWidth + 1), 3.0f, 0});
@@ -501,7 +503,7 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
     }
 
     SceneObject& finalPos = child(end, "final_pos", {0, 8, 4});
-    finalPos.setTag("final_pos");
+    finalPos.setTag(tags::kFinalPos);
     return end;
 }
 

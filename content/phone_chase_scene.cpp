@@ -9,6 +9,7 @@
 #include "content/phone_content.h"
 #include "content/save_notice.h"
 #include "content/ui_authoring.h"
+#include "run/contact_tags.h"
 #include "screens/canvas_manager.h"
 #include "track/shooting_targets.h"
 
@@ -47,7 +48,7 @@ void doorPair(World& world, std::size_t row, float z, const std::string& tag, ty
     const float side = world.random().range(0, 2) == 0 ? -1.0f : 1.0f;
     OperationType& first = gateDoor(pair, "collider1", side * kDoorX, tag, a, na);
     OperationType& second = gateDoor(pair, "collider2", -side * kDoorX, tag, b, nb);
-    if (tag == "opera") {
+    if (tag == tags::kOpera) {
         first.other_collider = second.handle<OperationType>();
         second.other_collider = first.handle<OperationType>();
     }
@@ -56,7 +57,7 @@ void doorPair(World& world, std::size_t row, float z, const std::string& tag, ty
 void gateRow(World& world, const PhoneChaseConfig& c, std::size_t row, float z) {
     const auto up = type_operation::increase, down = type_operation::decrease;
     if (row == kDivByZeroRow) {
-        doorPair(world, row, z, "opera", up, draw(world, c.add), type_operation::div, 0);
+        doorPair(world, row, z, tags::kOpera, up, draw(world, c.add), type_operation::div, 0);
         return;
     }
     switch (row % 3) {
@@ -70,10 +71,11 @@ void gateRow(World& world, const PhoneChaseConfig& c, std::size_t row, float z) 
             break;
         }
         case 1:
-            doorPair(world, row, z, "opera", up, draw(world, c.add), down, draw(world, c.subtract));
+            doorPair(world, row, z, tags::kOpera, up, draw(world, c.add), down,
+                     draw(world, c.subtract));
             break;
         default:
-            doorPair(world, row, z, "opera", type_operation::multi, draw(world, c.multi),
+            doorPair(world, row, z, tags::kOpera, type_operation::multi, draw(world, c.multi),
                      type_operation::div, draw(world, c.div));
             break;
     }
@@ -81,7 +83,7 @@ void gateRow(World& world, const PhoneChaseConfig& c, std::size_t row, float z) 
 
 SceneObject& enemy(World& world, const std::string& name, float x, float z) {
     SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
-    root.setTag("enemy");
+    root.setTag(tags::kEnemy);
     looseBody(root);
     auto& capsule = root.addComponent<engine::CapsuleCollider>();
     capsule.radius = 0.8f;
@@ -117,7 +119,7 @@ SceneObject& enemy(World& world, const std::string& name, float x, float z) {
 
 SceneObject& car(World& world, const PhoneChaseConfig& c, float z, float escapeZ) {
     SceneObject& root = sceneNode(world, nullptr, "Car", {0, 0, z});
-    root.setTag("car");
+    root.setTag(tags::kCar);
     triggerBox(root, {5, 3, 7}, {0, 1.5f, 0});
     SceneObject& body = sceneNode(world, &root, "body", {0, 1.1f, 0});
     model(body, "car", Shape::Box, {4.2f, 1.2f, 6.5f}, {0.85f, 0.10f, 0.12f, 1});
@@ -180,7 +182,7 @@ SceneObject& car(World& world, const PhoneChaseConfig& c, float z, float escapeZ
 SceneObject& buildRunner(World& world, const PhoneChaseConfig& c,
                          std::shared_ptr<engine::Handle<Car>> getaway) {
     SceneObject& r = sceneNode(world, nullptr, "Player");
-    r.setTag("Player");
+    r.setTag(tags::kPlayer);
     auto& body = r.addComponent<Rigidbody>();
     body.useGravity = false;
     body.setDynamic(true);
@@ -208,7 +210,7 @@ SceneObject& buildRunner(World& world, const PhoneChaseConfig& c,
     pistol.active = true;
     pistol.bullet_pref.name = "bullet";
     pistol.bullet_pref.build = [](SceneObject& root) {
-        root.setTag("bullet");
+        root.setTag(tags::kBullet);
         auto& b = root.addComponent<Rigidbody>();
         b.useGravity = false;
         auto& sphere = root.addComponent<engine::SphereCollider>();

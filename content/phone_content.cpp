@@ -9,6 +9,7 @@
 #include "content/models.h"
 #include "content/ui_authoring.h"
 #include "run/cam_follow.h"
+#include "run/contact_tags.h"
 #include "run/devil_enemy.h"
 #include "run/game_manager.h"
 #include "screens/canvas_manager.h"
@@ -223,15 +224,15 @@ void buildPhoneGround(World& world, float z0, float z1) {
 const char* unitTag(TimeUnit unit) {
     switch (unit) {
         case TimeUnit::days:
-            return "days";
+            return tags::kDays;
         case TimeUnit::weeks:
-            return "weeks";
+            return tags::kWeeks;
         case TimeUnit::months:
-            return "months";
+            return tags::kMonths;
         case TimeUnit::years:
-            return "years";
+            return tags::kYears;
     }
-    return "years";
+    return tags::kYears;
 }
 
 std::string doorLabel(const std::string& tag, type_operation type, std::int32_t number) {
@@ -240,7 +241,7 @@ std::string doorLabel(const std::string& tag, type_operation type, std::int32_t 
         case type_operation::increase:
         case type_operation::decrease: {
             std::string unit;
-            if (tag != "opera")
+            if (tag != tags::kOpera)
                 for (char c : tag) unit += static_cast<char>(std::toupper(c));
             return (type == type_operation::increase ? "+" : "-") + n +
                    (unit.empty() ? "" : " " + unit);
@@ -277,7 +278,7 @@ SceneObject& breakableWall(World& world, const std::string& name, float x0, floa
     SceneObject& root = sceneNode(world, nullptr, name, {(x0 + x1) / 2, 0, z});
     auto& wall = root.addComponent<WallObstacle>();
     SceneObject& body = child(root, "obstacle");
-    body.setTag("wall");
+    body.setTag(tags::kWall);
     triggerBox(body, {width, height, 1.0f}, {0, height / 2, 0});
     model(child(body, "bricks", {0, height / 2, 0}), "brick_wall", Shape::Box,
           {width, height, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
@@ -305,7 +306,7 @@ SceneObject& breakableBarrel(World& world, const std::string& name, float x, flo
     SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
     auto& barrel = root.addComponent<BarrellObstacle>();
     SceneObject& body = child(root, "obstacle", {0, 1.1f, 0});
-    body.setTag("barrell");
+    body.setTag(tags::kBarrell);
     triggerBox(body, {1.8f, 2.2f, 1.8f});
     model(body, "barrel", Shape::Cylinder, {1.8f, 2.2f, 1.8f}, {0.20f, 0.45f, 0.25f, 1});
     // The barrel shows the material its obstacle component puts on the intact body.
@@ -330,7 +331,7 @@ SceneObject& breakableBarrel(World& world, const std::string& name, float x, flo
 
 SceneObject& devil(World& world, const std::string& name, float x, float z) {
     SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
-    root.setTag("devil");
+    root.setTag(tags::kDevil);
     pieceBody(root);
     triggerBox(root, {2.2f, 3.4f, 1.6f}, {0, 1.7f, 0});
     // The figure stands on the ground; the animation turns it about its middle.

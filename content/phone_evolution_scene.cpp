@@ -8,6 +8,7 @@
 #include "content/phone_content.h"
 #include "content/save_notice.h"
 #include "content/ui_authoring.h"
+#include "run/contact_tags.h"
 #include "run/game_manager.h"
 #include "screens/canvas_manager.h"
 
@@ -72,7 +73,7 @@ void gateRow(World& world, const PhoneEvolutionConfig& c, std::size_t row, float
 // An arch whose bars swing up once the runner is under it.
 void gateArch(World& world, float z) {
     SceneObject& g = sceneNode(world, nullptr, "gateAnim", {0, 0, z});
-    g.setTag("gateAnim");
+    g.setTag(tags::kGateAnim);
     triggerBox(g, {2 * kPhoneTrackHalfWidth, 6, 1}, {0, 3, 0});
     for (float side : {-1.0f, 1.0f})
         look(sceneNode(world, &g, "pillar", {side * 12, 3, 0}), Shape::Box, {1, 6, 1},
@@ -89,7 +90,7 @@ void gateArch(World& world, float z) {
 
 SceneObject& buildRunner(World& world, float pathEnd) {
     SceneObject& r = sceneNode(world, nullptr, "Evolution");
-    r.setTag("Player");
+    r.setTag(tags::kPlayer);
     // A kinematic body: the path moves it, the body only makes its contacts count.
     r.addComponent<engine::Rigidbody>().isKinematic = true;
     triggerBox(r, {1.4f, 3.0f, 1.2f}, {0, 1.5f, 0});
@@ -128,7 +129,7 @@ SceneObject& buildRunner(World& world, float pathEnd) {
 
 void buildEnd(World& world, Evolution& runner, float z) {
     SceneObject& finish = sceneNode(world, nullptr, "finish", {0, 0, z});
-    finish.setTag("finish");
+    finish.setTag(tags::kFinish);
     triggerBox(finish, {2 * kPhoneTrackHalfWidth + 4, 4, 1}, {0, 2, 0});
     for (int i = 0; i < 15; ++i)
         look(sceneNode(world, &finish, "check", {-14.0f + 2.0f * static_cast<float>(i), 0.03f, 0}),
@@ -139,7 +140,7 @@ void buildEnd(World& world, Evolution& runner, float z) {
     look(last, Shape::Cylinder, {5, 0.3f, 5}, {0.85f, 0.70f, 0.30f, 1});
     runner.lastPos = last.handle();
     SceneObject& end = sceneNode(world, nullptr, "endgate", {0, 0, z + 20});
-    end.setTag("endgate");
+    end.setTag(tags::kEndGate);
     triggerBox(end, {2 * kPhoneTrackHalfWidth + 4, 6, 1}, {0, 3, 0});
     for (float side : {-1.0f, 1.0f})
         look(sceneNode(world, &end, "pillar", {side * 13, 3, 0}), Shape::Box, {1, 6, 1},

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "run/contact_tags.h"
+
 void CamFollow::start() {
     if (engine::SceneObject* t = target.get()) ofsset = object().position() - t->position();
 }
@@ -12,7 +14,7 @@ void CamFollow::lateUpdate() {
     auto& time = world().time();
     if (is_final) {
         if (!final_pos) {
-            if (engine::SceneObject* found = world().findWithTag("final_pos"))
+            if (engine::SceneObject* found = world().findWithTag(tags::kFinalPos))
                 final_pos = found->handle();
         }
         if (engine::SceneObject* viewpoint = final_pos.get()) {

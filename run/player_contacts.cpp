@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/math.h"
+#include "run/contact_tags.h"
 #include "run/devil_enemy.h"
 #include "run/operation_type.h"
 #include "run/player_shoes.h"
@@ -31,35 +32,35 @@ void PlayerShoes::onTriggerEnter(engine::SceneObject& other) {
     // An object carries one tag, so at most one of these acts; none returns early on purpose, so
     // that the order stays the order of the list.
     const std::string& tag = other.tag();
-    if (tag == "barrell" || tag == "wall") lose();
-    if (tag == "devil") {
+    if (tag == tags::kBarrell || tag == tags::kWall) lose();
+    if (tag == tags::kDevil) {
         DevilEnemy* devil = other.getComponent<DevilEnemy>();
         if (devil && devil->active) {
             if (engine::Animator* anim = devil->anim.get()) anim->play("attack");
             lose();
         }
     }
-    if (tag == "endgate") startSequence(GameFinishWait());
-    if (tag == "gateAnim") {
+    if (tag == tags::kEndGate) startSequence(GameFinishWait());
+    if (tag == tags::kGateAnim) {
         if (auto* anim = other.getComponentInChildren<engine::Animator>()) anim->setEnabled(true);
     }
-    if (tag == "finish") {
+    if (tag == tags::kFinish) {
         world().log().info("finish counter is " + std::to_string(counter));
         is_final = true;
     }
-    if (tag == "red") {
+    if (tag == tags::kRed) {
         wearColour(true, false, false);
         world().log().info("red shoes");
     }
-    if (tag == "yellow") {
+    if (tag == tags::kYellow) {
         wearColour(false, true, false);
         world().log().info("yellow shoes");
     }
-    if (tag == "pink") {
+    if (tag == tags::kPink) {
         wearColour(false, false, true);
         world().log().info("pnik shoes");
     }
-    if (tag == "opera") doorContact(other);
+    if (tag == tags::kOpera) doorContact(other);
 }
 
 void PlayerShoes::doorContact(engine::SceneObject& door) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/math.h"
+#include "run/contact_tags.h"
 #include "run/devil_enemy.h"
 #include "run/operation_type.h"
 #include "run/result_screen.h"
@@ -45,10 +46,10 @@ void switchOnGateAnimation(engine::SceneObject& gate) {
 }  // namespace
 
 std::optional<TimeUnit> timeUnitOfTag(const std::string& tag) {
-    if (tag == "days") return TimeUnit::days;
-    if (tag == "weeks") return TimeUnit::weeks;
-    if (tag == "months") return TimeUnit::months;
-    if (tag == "years") return TimeUnit::years;
+    if (tag == tags::kDays) return TimeUnit::days;
+    if (tag == tags::kWeeks) return TimeUnit::weeks;
+    if (tag == tags::kMonths) return TimeUnit::months;
+    if (tag == tags::kYears) return TimeUnit::years;
     return std::nullopt;
 }
 
@@ -115,9 +116,9 @@ void Player::destroyBullets() {
 
 void Player::onTriggerEnter(engine::SceneObject& other) {
     const std::string& tag = other.tag();
-    if (tag == "barrell" || tag == "wall") lose();
-    if (tag == "devil" && devilStrikes(other)) lose();
-    if (tag == "finish") {
+    if (tag == tags::kBarrell || tag == tags::kWall) lose();
+    if (tag == tags::kDevil && devilStrikes(other)) lose();
+    if (tag == tags::kFinish) {
         is_final = true;
         final_counter = static_cast<float>(counter);
         world().destroy(other);
@@ -127,7 +128,7 @@ void Player::onTriggerEnter(engine::SceneObject& other) {
         if (!record || !record->active) return;
         timeGate(*record, *unit);
     }
-    if (tag == "opera") {
+    if (tag == tags::kOpera) {
         OperationType* record = other.getComponent<OperationType>();
         if (!record || !record->active) return;
         operaDoor(*record);
@@ -341,17 +342,17 @@ void Evolution::showPhone(std::size_t child) {
 
 void Evolution::onTriggerEnter(engine::SceneObject& other) {
     const std::string& tag = other.tag();
-    if (tag == "barrell" || tag == "wall") {
+    if (tag == tags::kBarrell || tag == tags::kWall) {
         stopRun();
         showLose();
     }
-    if (tag == "devil" && devilStrikes(other)) {
+    if (tag == tags::kDevil && devilStrikes(other)) {
         stopRun();
         showLose();
     }
-    if (tag == "endgate") startSequence(GameFinishWait());
-    if (tag == "gateAnim") switchOnGateAnimation(other);
-    if (tag == "finish") {
+    if (tag == tags::kEndGate) startSequence(GameFinishWait());
+    if (tag == tags::kGateAnim) switchOnGateAnimation(other);
+    if (tag == tags::kFinish) {
         is_final = true;
         final_counter = static_cast<float>(counter);
         world().destroy(other);
@@ -429,7 +430,7 @@ void FEMaleAnim::start() {
 }
 
 void FEMaleAnim::onTriggerEnter(engine::SceneObject& other) {
-    if (other.tag() != "Player") return;
+    if (other.tag() != tags::kPlayer) return;
     if (engine::Animator* anim = FEAnim.get()) anim->setBool("crawl", true);
     startSequence(crawlWhile());
 }

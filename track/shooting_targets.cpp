@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/math.h"
+#include "run/contact_tags.h"
 #include "run/devil_enemy.h"
 #include "run/game_sounds.h"
 #include "run/result_screen.h"
@@ -60,7 +61,7 @@ void WallObstacle::update() {
 }
 
 void WallObstacle::onTriggerEnter(engine::SceneObject& other) {
-    if (other.tag() == "bullet") world().log().info("azz");
+    if (other.tag() == tags::kBullet) world().log().info("azz");
 }
 
 void WallObstacle::decrease_wall() {
@@ -92,7 +93,7 @@ void BarrellObstacle::update() {
 }
 
 void BarrellObstacle::onTriggerEnter(engine::SceneObject& other) {
-    if (other.tag() == "bullet") decrease_barrell();
+    if (other.tag() == tags::kBullet) decrease_barrell();
 }
 
 void BarrellObstacle::decrease_barrell() {
@@ -223,20 +224,20 @@ void Bullet::onTriggerEnter(engine::SceneObject& other) {
     // A bullet hits once: a second overlap in the same step finds it already on its way out.
     if (object().destroyPending()) return;
     const std::string& tag = other.tag();
-    const bool target =
-        tag == "wall" || tag == "barrell" || tag == "enemy" || tag == "devil" || tag == "car";
+    const bool target = tag == tags::kWall || tag == tags::kBarrell || tag == tags::kEnemy ||
+                        tag == tags::kDevil || tag == tags::kCar;
     if (!target) return;
     world().destroy(object());
     engine::SceneObject* parent = other.parent();
-    if (tag == "wall") {
+    if (tag == tags::kWall) {
         if (WallObstacle* w = parent ? parent->getComponent<WallObstacle>() : nullptr)
             w->decrease_wall();
-    } else if (tag == "barrell") {
+    } else if (tag == tags::kBarrell) {
         if (BarrellObstacle* b = parent ? parent->getComponent<BarrellObstacle>() : nullptr)
             b->decrease_barrell();
-    } else if (tag == "enemy") {
+    } else if (tag == tags::kEnemy) {
         if (Enemy* e = other.getComponent<Enemy>()) e->enemy_death();
-    } else if (tag == "devil") {
+    } else if (tag == tags::kDevil) {
         if (DevilEnemy* d = other.getComponent<DevilEnemy>()) d->enemy_death();
     } else if (Car* c = other.getComponent<Car>()) {
         c->decrease_car();
