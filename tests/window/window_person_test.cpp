@@ -9,27 +9,13 @@
 #include "platform/window/renderer.h"
 #include "platform/window/shader.h"
 #include "platform/window/window.h"
+#include "tests/window/synthesised_mouse.h"
 
 namespace {
 
 void push(SDL_Event e) { SDL_PushEvent(&e); }
 
-void mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.clicks = 1;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    push(e);
-}
+void mouse(Uint32 type, int x, int y) { pushMouse(type, x, y); }
 
 void key(Uint32 type, SDL_Keycode k) {
     SDL_Event e{};
@@ -183,11 +169,15 @@ TEST(WindowDisplay, ShadersBuildInBothDialects) {
     auto window = engine::Window::open(world, options, error);
     ASSERT_TRUE(window) << error;
     for (const auto& [name, bodies] : engine::window::Renderer::shaderBodies())
-        for (auto dialect : {engine::window::GlslDialect::Core330, engine::window::GlslDialect::Es300}) {
+        for (auto dialect :
+             {engine::window::GlslDialect::Core330, engine::window::GlslDialect::Es300}) {
             std::string why;
             const GLuint program =
                 engine::window::linkProgram(bodies.first, bodies.second, why, dialect);
-            EXPECT_NE(program, 0u) << name << (dialect == engine::window::GlslDialect::Es300 ? " (ES 3.00): " : " (3.30): ") << why;
+            EXPECT_NE(program, 0u)
+                << name
+                << (dialect == engine::window::GlslDialect::Es300 ? " (ES 3.00): " : " (3.30): ")
+                << why;
             glDeleteProgram(program);
         }
     // A body that does not compile is reported with the driver's words, not taken.

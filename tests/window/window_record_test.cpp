@@ -23,6 +23,7 @@
 #include "run/player_shoes.h"
 #include "screens/canvas_manager.h"
 #include "shoe_runner_process.h"
+#include "tests/window/synthesised_mouse.h"
 
 namespace {
 
@@ -30,22 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 540, kHeight = 960;  // the phone fills the window
 
-void mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.clicks = 1;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    }
-    SDL_PushEvent(&e);
-}
+void mouse(Uint32 type, int x, int y) { pushMouse(type, x, y); }
 
 void click(int x, int y) {
     mouse(SDL_MOUSEBUTTONDOWN, x, y);
