@@ -286,7 +286,31 @@ Inspection inspect(const std::string& path) {
     if (s.ok()) s = queryInt(c.db, "SELECT count(*) FROM sqlite_master", objects);
     if (!s.ok()) return classify(s);
 
-    if (appId == 0 && version == 0 && objects == 0) return {FileState::Blank, {}};
+    // SQLite's quick check over the whole file, then `state`. A row that breaks the table's
+    // constraints (a value that is no 32-bit int or float) is that row's problem, not the file's:
+    // loading names its key and reads it as absent.
+    auto afterQuickCheck = [&](FileState state) -> Inspection {
+        Statement check;
+        int qc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check.stmt, nullptr);
+        if (qc != SQLITE_OK) return classify(failure(c.db, qc));
+        bool whole = true;
+        while ((qc = sqlite3_step(check.stmt)) == SQLITE_ROW) {
+            const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
+            const std::string v = verdict ? reinterpret_cast<const char*>(verdict) : "";
+            if (v == "ok") break;
+            if (v.rfind("CHECK constraint failed in settings", 0) != 0 &&
+                v.rfind("NULL value in settings.", 0) != 0) {
+                whole = false;
+            }
+        }
+        if (qc != SQLITE_ROW && qc != SQLITE_DONE) return classify(failure(c.db, qc));
+        if (!whole) return {FileState::Damaged, "it fails its integrity check"};
+        return {state, {}};
+    };
+
+    // A file without a single table is made ours in place, which rewrites its header: only when
+    // nothing in it is broken, else it is kept as it was, moved aside.
+    if (appId == 0 && version == 0 && objects == 0) return afterQuickCheck(FileState::Blank);
     if (appId != kApplicationId) {
         return {FileState::Foreign, "an SQLite database of another program"};
     }
@@ -338,24 +362,7 @@ Inspection inspect(const std::string& path) {
         }
     }
 
-    Statement check;
-    rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check.stmt, nullptr);
-    if (rc != SQLITE_OK) return classify(failure(c.db, rc));
-    // A row that breaks the table's constraints (a value that is no 32-bit int or float) is that
-    // row's problem, not the file's: loading names its key and reads it as absent.
-    bool whole = true;
-    while ((rc = sqlite3_step(check.stmt)) == SQLITE_ROW) {
-        const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
-        const std::string v = verdict ? reinterpret_cast<const char*>(verdict) : "";
-        if (v == "ok") break;
-        if (v.rfind("CHECK constraint failed in settings", 0) != 0 &&
-            v.rfind("NULL value in settings.", 0) != 0) {
-            whole = false;
-        }
-    }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return classify(failure(c.db, rc));
-    if (!whole) return {FileState::Damaged, "it fails its integrity check"};
-    return {FileState::Ours, {}};
+    return afterQuickCheck(FileState::Ours);
 }
 
 }  // namespace

@@ -183,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
                            "SELECT RAISE(ABORT, 'no'); END");
                        sqlite3_close(db);
                    }},
+        DamageCase{"BlankWithALostPage",
+                   [](const std::string& p) {
+                       // No table at all, which the game would make its own in place, but its
+                       // freed page is on no list: the integrity check fails.
+                       sqlite3* db = nullptr;
+                       ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+                       sql(db, "PRAGMA page_size=4096; CREATE TABLE t(x); DROP TABLE t");
+                       sqlite3_close(db);
+                       std::string bytes = readFile(p);
+                       ASSERT_EQ(bytes.size(), 2 * 4096u);
+                       writeFile(p, overwrite(bytes, 32, 8, '\0'));  // the freelist's head
+                   }},
         DamageCase{"AFolder",
                    [](const std::string& p) {
                        std::filesystem::create_directory(p);
