@@ -219,6 +219,11 @@ std::string RecordingDriver::networkChanges() {
         out += std::string("ads delivery ") +
                (controls_.delivery == engine::AdNetwork::Delivery::Inline ? "inline" : "thread") +
                "\n";
+        // Answers on the network's threads: the replay lets every answer due run before each
+        // frame, which repeats a run where they kept up; the order in which they ran is not
+        // recorded.
+        if (controls_.delivery == engine::AdNetwork::Delivery::Thread)
+            out += "ads settle each-frame\n";
     }
     if (n->latency() != controls_.latency) {
         controls_.latency = n->latency();

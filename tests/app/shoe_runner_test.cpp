@@ -565,13 +565,14 @@ TEST(PlayRecorder, AnAutoplayRunReplaysToItsEndState) {
 
 // A script's run, recorded, replays with every expectation of its own end met: what the script
 // did between frames comes back as input, pauses (a pause and a resume between two frames
-// included), store writes, network answers and closed ads.
+// included), store writes, network answers and closed ads; with thread delivery, the answers
+// due before each frame.
 TEST(PlayRecorder, RecordedScriptsReplay) {
     const fs::path dir = scratch("record-scripts");
     const std::string scenarios = std::string(SHOE_RUNNER_TEST_DIR) + "/scenarios/";
     for (const char* name :
          {"level/revive", "level/pause_resume", "economy/unaffordable", "economy/boot_sequence",
-          "ads/rewinter_lose_panel", "ads/appopen_resume"}) {
+          "ads/rewinter_lose_panel", "ads/appopen_resume", "ads/banner_thread_delivery"}) {
         SCOPED_TRACE(name);
         const fs::path rec = dir / (fs::path(name).filename().string() + ".scn");
         const Result original = run("--headless --script '" + scenarios + name +
