@@ -5,8 +5,8 @@
 //
 // Values read as text: "true"/"false", a slot status ("NotLoaded", "Loading", "Loaded",
 // "NoInventory"), a tier ("H", "M", "L"), a count, a unit id or "none". Rows that need the ads
-// manager read "no ads manager" without one. Read on the main thread; each value is read in one
-// atomic step, the table as a whole is not a snapshot.
+// manager read "no ads manager" without one. Any thread may read while the manager lives: each
+// value is read in one atomic step (the table as a whole is no snapshot).
 #pragma once
 
 #include <functional>
