@@ -82,10 +82,10 @@ TEST(EngineFailures, AMomentThatThrowsIsLoggedWithItsNamesAndTheFrameGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moment);
+        Log log;  // outlives the world, whose teardown still reaches the recorder
         World w;
         w.log().toNowhere();
         w.log().setCapture(true);
-        Log log;
         SceneObject& bad = *w.createObject("Bad");
         auto& thrower = bad.addComponent<Thrower>(c.moment);
         w.createObject("Good")->addComponent<Recorder>(log, "G");
@@ -97,7 +97,7 @@ TEST(EngineFailures, AMomentThatThrowsIsLoggedWithItsNamesAndTheFrameGoesOn) {
             countContaining(w, std::string("Thrower on \"Bad\" failed in ") + c.moment + ": boom"),
             1);
         EXPECT_EQ(std::count(log.begin(), log.end(), "G.update"), 6) << "the frames went on";
-        if (bad.activeInHierarchy() && !c.provoke) {
+        if (!c.provoke) {  // (the provoked cases switch the thrower off or destroy it)
             EXPECT_EQ(thrower.updates, 6) << "so did the component that threw";
         }
         EXPECT_FALSE(w.inFrame());
@@ -105,9 +105,9 @@ TEST(EngineFailures, AMomentThatThrowsIsLoggedWithItsNamesAndTheFrameGoesOn) {
 }
 
 TEST(EngineFailures, AFailureThatEscapesAFrameLeavesTheWorldOutsideIt) {
+    Log log;
     World w;
     w.log().toNowhere();
-    Log log;
     w.createObject("Good")->addComponent<Recorder>(log, "G");
     bool thrown = false;
     // Boundary hooks are the platform's own; one that throws leaves the frame at once.
