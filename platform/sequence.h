@@ -12,7 +12,7 @@
 // and it is destroyed, wherever it stands, with the component that started it.
 #pragma once
 
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <utility>

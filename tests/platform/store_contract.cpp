@@ -1,5 +1,5 @@
-// What every settings store back end promises, run against each of them; the file store also
-// has to give everything back after a reopen.
+// What every settings store back end promises, run against each of them; the file store and the
+// page store also have to give everything back after a reopen (for the page: a reload).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/page_store.h"
 #include "platform/settings_store.h"
 #include "store_support.h"
 
@@ -45,12 +46,20 @@ protected:
             reopen();
         }
     }
+    bool page() const { return GetParam() == "page"; }
     SettingsStore& store() { return *store_; }
     bool persistent() const { return GetParam() != "memory"; }
     // The file store is closed and opened again; the memory store has nothing to reopen.
     void reopen() {
         if (!persistent()) return;
         store_.reset();
+        if (page()) {
+            std::vector<std::string> notices;
+            store_ = std::make_unique<engine::PageSettingsStore>(
+                pageStorage_, [&notices](const std::string& line) { notices.push_back(line); });
+            EXPECT_TRUE(notices.empty()) << notices.front();
+            return;
+        }
         auto opened = SqliteSettingsStore::open(dir_.file("settings.db"));
         ASSERT_TRUE(opened.store) << opened.error;
         EXPECT_EQ(opened.notice, "");
@@ -78,6 +87,8 @@ protected:
     }
 
     store_test::TempDir dir_;
+    std::shared_ptr<store_test::FakePageStorage> pageStorage_ =
+        std::make_shared<store_test::FakePageStorage>();
     std::unique_ptr<SettingsStore> store_;
 };
 
@@ -201,7 +212,7 @@ TEST_P(StoreContract, WritesFromManyThreadsAreAllKeptAndSeenAtOnce) {
     expectHolds(expected, "after reopening");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreContract, ::testing::Values("memory", "sqlite"),
+INSTANTIATE_TEST_SUITE_P(Backends, StoreContract, ::testing::Values("memory", "sqlite", "page"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

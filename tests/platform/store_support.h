@@ -10,8 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/page_store.h"
 
 namespace store_test {
 
@@ -86,5 +91,35 @@ inline std::string asNobody(const std::function<std::string()>& check) {
         return out.empty() ? "the check as nobody did not finish" : out;
     return out;
 }
+
+// The page's string storage as localStorage behaves: synchronous, kept across a "reload" (a new
+// store on the same object); `full` makes it refuse writes as a full storage does.
+class FakePageStorage : public engine::PageStorage {
+public:
+    std::vector<std::pair<std::string, std::string>> entries() const override {
+        std::lock_guard lock(mutex_);
+        return {entries_.begin(), entries_.end()};
+    }
+    bool set(const std::string& key, const std::string& value) override {
+        std::lock_guard lock(mutex_);
+        if (full) return false;
+        entries_[key] = value;
+        return true;
+    }
+    bool remove(const std::string& key) override {
+        std::lock_guard lock(mutex_);
+        entries_.erase(key);
+        return true;
+    }
+    std::map<std::string, std::string> snapshot() const {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+    bool full = false;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> entries_;
+};
 
 }  // namespace store_test

@@ -1,0 +1,133 @@
+#include "platform/page_store.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kInt = "int:";
+constexpr std::string_view kFloat = "float:";
+
+bool startsWith(std::string_view text, std::string_view head) {
+    return text.substr(0, head.size()) == head;
+}
+
+// Digits only, all of them used: "12x", " 12" and "" do not read.
+template <class T>
+std::optional<T> parseWhole(std::string_view text, int base) {
+    if (text.empty() || text.front() == '+' || text.front() == ' ') return std::nullopt;
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string shown(const std::string& text) {
+    constexpr std::size_t kMax = 40;
+    return "\"" + (text.size() > kMax ? text.substr(0, kMax) + "..." : text) + "\"";
+}
+
+}  // namespace
+
+std::string PageSettingsStore::encode(const Value& value) {
+    if (const auto* i = std::get_if<std::int32_t>(&value)) return std::string(kInt) + std::to_string(*i);
+    char bits[9];
+    std::snprintf(bits, sizeof bits, "%08x", std::bit_cast<std::uint32_t>(std::get<float>(value)));
+    return std::string(kFloat) + bits;
+}
+
+std::optional<SettingsStore::Value> PageSettingsStore::decode(const std::string& text) {
+    const std::string_view t = text;
+    if (startsWith(t, kInt)) {
+        if (auto v = parseWhole<std::int32_t>(t.substr(kInt.size()), 10)) return Value{*v};
+        return std::nullopt;
+    }
+    if (startsWith(t, kFloat) && t.size() == kFloat.size() + 8 && t[kFloat.size()] != '-') {
+        if (auto v = parseWhole<std::uint32_t>(t.substr(kFloat.size()), 16))
+            return Value{std::bit_cast<float>(*v)};
+    }
+    return std::nullopt;
+}
+
+PageSettingsStore::PageSettingsStore(std::shared_ptr<PageStorage> storage, NoticeSink notice)
+    : storage_(std::move(storage)), notice_(std::move(notice)) {
+    const std::string_view prefix = kPrefix;
+    std::string damaged;
+    int damagedCount = 0;
+    for (const auto& [entry, text] : storage_->entries()) {
+        if (!startsWith(entry, prefix)) continue;
+        if (auto value = decode(text)) {
+            values_[entry.substr(prefix.size())] = *value;
+        } else {
+            damaged += (damagedCount++ ? ", " : "") + shown(entry) + " = " + shown(text);
+        }
+    }
+    if (damagedCount > 0 && notice_)
+        notice_("shoe-runner: " + std::to_string(damagedCount) +
+                " saved entr" + (damagedCount == 1 ? "y" : "ies") +
+                " in the page's storage cannot be read and are left as they are; the game uses "
+                "its defaults for them: " +
+                damaged);
+}
+
+void PageSettingsStore::refused(const std::string& key) {
+    if (refusalSaid_ || !notice_) return;
+    refusalSaid_ = true;
+    notice_("shoe-runner: the page's storage refused to keep \"" + key +
+            "\" (full or switched off); progress made from now on is lost when the page closes");
+}
+
+void PageSettingsStore::write(const std::string& key, const Value& value) {
+    std::lock_guard lock(mutex_);
+    values_[key] = value;
+    if (!storage_->set(kPrefix + key, encode(value))) refused(key);
+}
+
+void PageSettingsStore::erase(const std::string& key) {
+    values_.erase(key);
+    if (!storage_->remove(kPrefix + key)) refused(key);
+}
+
+std::int32_t PageSettingsStore::getInt(const std::string& key, std::int32_t defaultValue) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (auto* v = std::get_if<std::int32_t>(&it->second)) return *v;
+    return defaultValue;
+}
+
+float PageSettingsStore::getFloat(const std::string& key, float defaultValue) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (auto* v = std::get_if<float>(&it->second)) return *v;
+    return defaultValue;
+}
+
+void PageSettingsStore::setInt(const std::string& key, std::int32_t value) { write(key, value); }
+void PageSettingsStore::setFloat(const std::string& key, float value) { write(key, value); }
+
+bool PageSettingsStore::hasKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.count(key) != 0;
+}
+
+void PageSettingsStore::deleteKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    erase(key);
+}
+
+void PageSettingsStore::deleteKeys(const std::vector<std::string>& keys) {
+    std::lock_guard lock(mutex_);
+    for (const auto& key : keys) erase(key);
+}
+
+std::map<std::string, SettingsStore::Value> PageSettingsStore::all() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+}  // namespace engine

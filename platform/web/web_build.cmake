@@ -1,0 +1,22 @@
+# Settings of the browser build, included by the top CMakeLists.txt under emcmake (make web-build).
+#
+# Debian's emscripten (3.1.6, clang 14) has no network ports and no packaged libraries, so the
+# header-only libraries the rooms use (toml++, CLI11, stb) are taken from the system's include
+# folder through a folder of links that holds only them: the rest of /usr/include is the host's C
+# library and must not be seen.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+set(web_system_headers ${CMAKE_BINARY_DIR}/web-system-headers)
+file(MAKE_DIRECTORY ${web_system_headers})
+foreach(dir toml++ CLI stb)
+  if(NOT EXISTS /usr/include/${dir})
+    message(FATAL_ERROR "web build: /usr/include/${dir} is missing (tools/install-deps.sh installs it)")
+  endif()
+  file(CREATE_LINK /usr/include/${dir} ${web_system_headers}/${dir} SYMBOLIC)
+endforeach()
+add_library(web_header_libraries INTERFACE)
+target_include_directories(web_header_libraries SYSTEM INTERFACE ${web_system_headers}
+                           ${web_system_headers}/stb)
+# content/ finds toml++ by its header.
+set(TOMLPP_INCLUDE_DIR ${web_system_headers} CACHE PATH "toml++ for the browser build")
+add_library(CLI11::CLI11 ALIAS web_header_libraries)
