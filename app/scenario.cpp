@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/game_setup.h"
+#include "platform/float_chars.h"
 #include "platform/text_file.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -161,7 +162,7 @@ std::int64_t ScenarioArgs::frameCount(std::size_t i, const char* what) const {
 float ScenarioArgs::number(std::size_t i, const char* what) const {
     const std::string& w = words.at(i);
     float v = 0;
-    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    auto [end, ec] = engine::floatFromChars(w.data(), w.data() + w.size(), v);
     if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(v))
         throw ScenarioSyntaxError(std::string(what) + ": " + inQuotes(w) + " is not a number");
     return v;

@@ -9,6 +9,7 @@
 #include "app/game_setup.h"
 #include "app/scenario.h"
 #include "platform/components.h"
+#include "platform/float_chars.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::string jsonString(const std::string& s) {
 std::string floatText(float v) {
     if (!std::isfinite(v)) return "null";  // JSON has no infinities
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [end, ec] = engine::floatToChars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
 }
 

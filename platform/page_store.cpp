@@ -1,8 +1,8 @@
 #include "platform/page_store.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace engine {
 
@@ -10,6 +10,18 @@ namespace {
 
 constexpr std::string_view kInt = "int:";
 constexpr std::string_view kFloat = "float:";
+
+// std::bit_cast, which the browser toolchain's library does not have yet.
+std::uint32_t bitsOf(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+float floatOf(std::uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
 
 bool startsWith(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
@@ -35,7 +47,7 @@ std::string shown(const std::string& text) {
 std::string PageSettingsStore::encode(const Value& value) {
     if (const auto* i = std::get_if<std::int32_t>(&value)) return std::string(kInt) + std::to_string(*i);
     char bits[9];
-    std::snprintf(bits, sizeof bits, "%08x", std::bit_cast<std::uint32_t>(std::get<float>(value)));
+    std::snprintf(bits, sizeof bits, "%08x", bitsOf(std::get<float>(value)));
     return std::string(kFloat) + bits;
 }
 
@@ -47,7 +59,7 @@ std::optional<SettingsStore::Value> PageSettingsStore::decode(const std::string&
     }
     if (startsWith(t, kFloat) && t.size() == kFloat.size() + 8 && t[kFloat.size()] != '-') {
         if (auto v = parseWhole<std::uint32_t>(t.substr(kFloat.size()), 16))
-            return Value{std::bit_cast<float>(*v)};
+            return Value{floatOf(*v)};
     }
     return std::nullopt;
 }

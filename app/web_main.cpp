@@ -1,0 +1,96 @@
+// shoe-runner in the browser: the page's front door. The shell page (platform/web/shell) turns
+// its address into the command line (`?script=FILE&seed=N` -> --script FILE --seed N), writes the
+// named script into the module's files at the same path, and starts this; the game then runs on
+// the page's animation frames. A script runs on `seed 1` unless it sets its own.
+//
+// When the run ends (a script's end, the bot's last level, a bad argument) the page is told the
+// exit code, and shows the runner's last line (`ok FILE: N expectations`, `FAIL FILE:LINE: ...`
+// or `error: ...`) as its title, where the browser tests read it.
+#include <emscripten.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/game_setup.h"
+#include "app/headless.h"
+#include "app/scenario.h"
+#include "platform/web/page.h"
+
+namespace {
+
+bool fast = false;
+bool mute = false;
+
+const CommandLineOptions::Registration registration([](CLI::App& app) {
+    app.add_flag("--fast", fast,
+                 "Browser: scripts and the bot run their frames as fast as they go (one picture "
+                 "an animation frame) instead of at 60 a second");
+    app.add_flag("--mute", mute, "Browser: no sound");
+});
+
+// clang-format off
+EM_JS(void, shoe_page_ended, (int code, double firstFrameMs, double frames, double logicMedian,
+                              double logicP99, double logicTotal), {
+    if (globalThis.shoeRunnerEnded)
+        globalThis.shoeRunnerEnded(code, {firstFrameMs, frames, logicMedian, logicP99, logicTotal});
+});
+// clang-format on
+
+void ended(int code, const engine::web::PageRunStats& s = {}) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    shoe_page_ended(code, s.firstFrameMs, static_cast<double>(s.frames), s.logicMedianMs,
+                    s.logicP99Ms, s.logicTotalMs);
+}
+
+// The page keeps the game for as long as it is open.
+struct Running {
+    std::unique_ptr<GameSetup> game;
+    std::unique_ptr<engine::web::Page> page;
+};
+Running* running = nullptr;
+
+}  // namespace
+
+engine::web::Page* webPage() { return running ? running->page.get() : nullptr; }
+
+int main(int argc, char** argv) {
+    CommandLineResult cli = parseCommandLine(argc, argv);
+    if (cli.exitNow) {
+        ended(cli.exitCode);
+        return cli.exitCode;
+    }
+    AppOptions options = cli.options;
+    options.headless = false;
+    options.executablePath = "/app/shoe-runner";  // the shipped config is at /config/
+    if (!options.scriptPath.empty() && !options.seed) options.seed = 1;
+
+    const auto fail = [](const std::string& line, int code) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        ended(code);
+        return code;
+    };
+    SetupResult setup = createGame(options);
+    if (!setup.game) return fail(setup.error, setup.exitCode);
+    setup = attachDriver(std::move(setup.game));
+    if (!setup.game) return fail(setup.error, setup.exitCode);
+
+    running = new Running{std::move(setup.game), nullptr};
+    GameSetup& game = *running->game;
+    engine::web::PageOptions po;
+    po.mute = mute;
+    po.personInput = game.driver->interactive();
+    po.fixedStep = game.driver->wantsFixedStep();
+    po.fast = fast;
+    std::string error;
+    running->page = engine::web::Page::open(*game.world, po, error);
+    if (!running->page) return fail("error: " + error, 1);
+    if (!game.start(error)) return fail(error, 2);
+    running->page->run([&game](double delta) { return stepFrame(game, delta); },
+                       [&game](const engine::web::PageRunStats& stats) {
+                           ended(game.driver->exitCode(), stats);
+                       });
+    return 0;
+}

@@ -1,0 +1,364 @@
+#include "platform/web/page.h"
+
+#include <GLES3/gl3.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/web/openal_audio.h"
+
+namespace engine::web {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// clang-format off
+// The named frame's picture, kept for whoever drives the page (the browser tests).
+EM_JS(void, shoe_page_keep_shot, (const char* name), {
+    const canvas = document.getElementById("canvas");
+    const shoeRunner = globalThis.shoeRunner = globalThis.shoeRunner || {};
+    shoeRunner.shots = shoeRunner.shots || {};
+    shoeRunner.shots[UTF8ToString(name)] = canvas.toDataURL("image/png");
+});
+// The first picture is on the page: the shell takes its loading bar away.
+EM_JS(void, shoe_page_first_frame, (double ms), {
+    const shoeRunner = globalThis.shoeRunner = globalThis.shoeRunner || {};
+    shoeRunner.firstFrameMs = ms;
+    if (shoeRunner.onFirstFrame) shoeRunner.onFirstFrame(ms);
+});
+EM_JS(int, shoe_page_hidden, (), { return document.visibilityState === "hidden" ? 1 : 0; });
+// clang-format on
+
+// Where the phone's screen is on the page: the whole height, and a portrait 9:16 column in the
+// middle when the viewport is wider than that.
+struct Area {
+    double x = 0, y = 0, w = 1, h = 1;
+};
+Area phoneArea(double width, double height) {
+    const double w = std::min(width, height * 9.0 / 16.0);
+    return {(width - w) / 2, 0, std::max(w, 1.0), std::max(height, 1.0)};
+}
+
+double percentile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+int gameKey(const char* key) {
+    if (!key || !key[0] || key[1]) return 0;
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z') return 'A' + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return c;
+    if (c >= '0' && c <= '9') return c;
+    return 0;
+}
+
+}  // namespace
+
+struct Page::Impl {
+    World* world = nullptr;
+    PageOptions options;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    std::shared_ptr<OpenAlAudio> audio;
+    double cssWidth = 1, cssHeight = 1;
+    int pixelWidth = 1, pixelHeight = 1;
+
+    // The pointer: the first touch, or the mouse's left button.
+    enum class Holder { None, Mouse, Touch };
+    Holder holder = Holder::None;
+    long touchId = -1;
+    Vec2 lastPointer{};
+    std::vector<int> heldKeys;
+
+    bool hidden = false;
+    int timesHidden = 0;
+    std::vector<std::string> requested;
+
+    std::function<bool(double)> step;
+    std::function<void(const PageRunStats&)> ended;
+    bool running = false;
+    double lastTick = -1;
+    std::vector<double> logic;
+    PageRunStats stats;
+
+    ~Impl();
+    void resize();
+    Vec2 toReference(double x, double y) const;
+    void pointer(bool held, double x, double y);
+    void letGo();
+    void setHidden(bool nowHidden);
+    bool stepOnce(double delta);
+    void tick();
+    void finish();
+    void draw();
+};
+
+Page::Impl::~Impl() {
+    if (running) emscripten_cancel_main_loop();
+    if (audio) {
+        world->services().extra.erase(std::type_index(typeid(AudioOutput)));
+        audio.reset();
+    }
+    emscripten_html5_remove_all_event_listeners();
+    if (context) emscripten_webgl_destroy_context(context);
+}
+
+void Page::Impl::resize() {
+    double w = 1, h = 1;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 0.5, 4.0);
+    cssWidth = std::max(w, 1.0);
+    cssHeight = std::max(h, 1.0);
+    const int pw = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    const int ph = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    if (pw != pixelWidth || ph != pixelHeight) {
+        pixelWidth = pw;
+        pixelHeight = ph;
+        emscripten_set_canvas_element_size(kCanvas, pw, ph);
+    }
+}
+
+// CSS pixels from the viewport's top left to the engine's screen (origin bottom left).
+Vec2 Page::Impl::toReference(double x, double y) const {
+    const Vec2 ref = world->screenSize();
+    const Area a = phoneArea(cssWidth, cssHeight);
+    const double fx = std::clamp((x - a.x) / a.w, 0.0, 1.0);
+    const double fy = std::clamp((y - a.y) / a.h, 0.0, 1.0);
+    return {static_cast<float>(fx) * ref.x, static_cast<float>(1.0 - fy) * ref.y};
+}
+
+void Page::Impl::pointer(bool held, double x, double y) {
+    lastPointer = toReference(x, y);
+    world->input().setPointer(held, lastPointer);
+}
+
+void Page::Impl::letGo() {
+    if (holder != Holder::None) world->input().setPointer(false, lastPointer);
+    holder = Holder::None;
+    touchId = -1;
+    for (const int k : heldKeys) world->input().setKey(k, false);
+    heldKeys.clear();
+}
+
+void Page::Impl::setHidden(bool nowHidden) {
+    if (nowHidden == hidden) return;
+    hidden = nowHidden;
+    if (hidden) {
+        ++timesHidden;
+        // What is held when the page goes away is let go elsewhere, where the page does not
+        // hear it.
+        letGo();
+        world->setApplicationPaused(true);
+    } else {
+        world->setApplicationPaused(false);
+    }
+}
+
+namespace {
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
+    auto& m = *static_cast<Page::Impl*>(data);
+    if (!m.options.personInput) return EM_TRUE;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (m.holder != Page::Impl::Holder::None) continue;
+            m.holder = Page::Impl::Holder::Touch;
+            m.touchId = t.identifier;
+            m.pointer(true, static_cast<double>(t.clientX), static_cast<double>(t.clientY));
+        } else if (m.holder == Page::Impl::Holder::Touch && t.identifier == m.touchId) {
+            const bool held = type == EMSCRIPTEN_EVENT_TOUCHMOVE;
+            m.pointer(held, static_cast<double>(t.clientX), static_cast<double>(t.clientY));
+            if (!held) {
+                m.holder = Page::Impl::Holder::None;
+                m.touchId = -1;
+            }
+        }
+    }
+    return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
+    auto& m = *static_cast<Page::Impl*>(data);
+    if (!m.options.personInput) return EM_FALSE;
+    const double x = static_cast<double>(e->clientX), y = static_cast<double>(e->clientY);
+    using Holder = Page::Impl::Holder;
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            if (e->button != 0 || m.holder != Holder::None) return EM_FALSE;
+            m.holder = Holder::Mouse;
+            m.pointer(true, x, y);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            if (m.holder == Holder::Mouse) m.pointer(true, x, y);
+            return EM_FALSE;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if (e->button != 0 || m.holder != Holder::Mouse) return EM_FALSE;
+            m.holder = Holder::None;
+            m.pointer(false, x, y);
+            return EM_TRUE;
+        default:
+            return EM_FALSE;
+    }
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
+    auto& m = *static_cast<Page::Impl*>(data);
+    if (!m.options.personInput || e->repeat) return EM_FALSE;
+    const int k = gameKey(e->key);
+    if (k == 0 || e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    m.world->input().setKey(k, down);
+    std::erase(m.heldKeys, k);
+    if (down) m.heldKeys.push_back(k);
+    return EM_TRUE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
+    static_cast<Page::Impl*>(data)->setHidden(e->hidden != 0);
+    return EM_FALSE;
+}
+
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* data) {
+    // The pointer and keys are let go where the page does not hear it.
+    auto& m = *static_cast<Page::Impl*>(data);
+    if (m.options.personInput) m.letGo();
+    return EM_FALSE;
+}
+
+void tickThunk(void* data) { static_cast<Page::Impl*>(data)->tick(); }
+
+}  // namespace
+
+bool Page::Impl::stepOnce(double delta) {
+    const double start = emscripten_get_now();
+    const bool more = step(delta);
+    if (more) {
+        logic.push_back(emscripten_get_now() - start);
+        ++stats.frames;
+    }
+    return more;
+}
+
+void Page::Impl::tick() {
+    if (!running) return;
+    resize();
+    const double now = emscripten_get_now();
+    if (options.fixedStep) {
+        // Fast: frames for about two thirds of a 60 Hz frame, then one picture.
+        const double until = now + (options.fast ? 11.0 : 0.0);
+        do {
+            if (!stepOnce(options.step)) return finish();
+        } while (options.fast && emscripten_get_now() < until);
+    } else {
+        // A stall (a background tab, a debugger) is not game time.
+        const double delta = lastTick < 0 ? options.step : std::min((now - lastTick) / 1000.0, 0.25);
+        lastTick = now;
+        if (!stepOnce(delta)) return finish();
+    }
+    draw();
+    if (stats.firstFrameMs == 0) {
+        stats.firstFrameMs = emscripten_get_now();
+        shoe_page_first_frame(stats.firstFrameMs);
+    }
+    for (const auto& name : requested) shoe_page_keep_shot(name.c_str());
+    requested.clear();
+}
+
+void Page::Impl::finish() {
+    running = false;
+    emscripten_cancel_main_loop();
+    letGo();
+    stats.logicMedianMs = percentile(logic, 0.5);
+    stats.logicP99Ms = percentile(logic, 0.99);
+    stats.logicTotalMs = 0;
+    for (const double ms : logic) stats.logicTotalMs += ms;
+    if (ended) ended(stats);
+}
+
+void Page::Impl::draw() {
+    emscripten_webgl_make_context_current(context);
+    glViewport(0, 0, pixelWidth, pixelHeight);
+    glClearColor(0.45f, 0.72f, 0.95f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Page::~Page() = default;
+
+std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->world = &world;
+    impl->options = options;
+
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;
+    attributes.antialias = EM_TRUE;
+    attributes.premultipliedAlpha = EM_TRUE;
+    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+    impl->context = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (impl->context <= 0) {
+        impl->context = 0;
+        error = "this browser offers no WebGL 2";
+        return nullptr;
+    }
+    emscripten_webgl_make_context_current(impl->context);
+    impl->resize();
+
+    Impl* m = impl.get();
+    emscripten_set_touchstart_callback(kCanvas, m, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, m, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, m, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, m, EM_FALSE, onTouch);
+    emscripten_set_mousedown_callback(kCanvas, m, EM_FALSE, onMouse);
+    // Moves and the release are heard on the whole page, so that a drag off the canvas ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, m, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, m, EM_FALSE, onMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, m, EM_FALSE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, m, EM_FALSE, onKey);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, m, EM_FALSE, onBlur);
+    emscripten_set_visibilitychange_callback(m, EM_FALSE, onVisibility);
+    // A page opened out of sight starts paused.
+    if (shoe_page_hidden()) m->setHidden(true);
+
+    if (!options.mute) {
+        auto audio = std::make_shared<OpenAlAudio>();
+        std::string audioError;
+        if (audio->open(audioError)) {
+            impl->audio = audio;
+            world.services().provide<AudioOutput>(std::static_pointer_cast<AudioOutput>(audio));
+        } else {
+            std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
+        }
+    }
+    return std::unique_ptr<Page>(new Page(std::move(impl)));
+}
+
+void Page::run(std::function<bool(double)> step, std::function<void(const PageRunStats&)> ended) {
+    Impl& m = *impl_;
+    m.step = std::move(step);
+    m.ended = std::move(ended);
+    m.running = true;
+    // On the page's animation frames; main returns and the page keeps the module alive.
+    emscripten_set_main_loop_arg(tickThunk, &m, 0, EM_FALSE);
+}
+
+void Page::requestScreenshot(std::string name) { impl_->requested.push_back(std::move(name)); }
+int Page::timesHidden() const { return impl_->timesHidden; }
+bool Page::hidden() const { return impl_->hidden; }
+
+}  // namespace engine::web

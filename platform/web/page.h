@@ -1,0 +1,67 @@
+// The browser front end: the page's canvas shows a world's scene state and feeds the person's
+// touch, mouse and keys to it, with sound; the page going out of sight pauses the application.
+// Nothing here names emscripten, WebGL or OpenAL, so the application can include it freely.
+//
+// The canvas fills the page's viewport (the shell page's layout); its drawing buffer is sized to
+// the viewport in device pixels. Pointer positions are taken in CSS pixels from the viewport's
+// top left and mapped onto the engine's 1080 x 1920 portrait screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+
+namespace engine::web {
+
+struct PageOptions {
+    bool mute = false;
+    // Every frame is `step` seconds long, whatever the wall clock says (scripts, the bot), so that
+    // a run repeats exactly; otherwise frames take the wall clock's time.
+    bool fixedStep = false;
+    double step = 1.0 / 60.0;
+    // With fixedStep: run as many frames as fit in a part of each animation frame instead of one.
+    bool fast = false;
+    // False while a script or the bot plays: the person's input does not reach the game.
+    bool personInput = true;
+};
+
+struct PageRunStats {
+    std::uint64_t frames = 0;
+    double firstFrameMs = 0;  // from the page's navigation start to the first frame drawn
+    double logicMedianMs = 0, logicP99Ms = 0, logicTotalMs = 0;  // the world's frames
+};
+
+class Page {
+public:
+    // Takes the canvas (#canvas) with a WebGL 2 context and, unless muted, registers the sound
+    // output with the world's services; open it before the first scene is created. Null, with
+    // `error` set, when the page has no WebGL 2.
+    static std::unique_ptr<Page> open(World& world, const PageOptions& options,
+                                      std::string& error);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Runs frames on the page's animation frames: `step(delta)` runs one world frame of `delta`
+    // seconds and returns false once the run has ended; then `ended` is called once, and the
+    // page stays as it is. Returns at once; the page lives until it is closed.
+    void run(std::function<bool(double delta)> step, std::function<void(const PageRunStats&)> ended);
+
+    // The next frame drawn is kept, as a PNG data address, under this name in the page's
+    // `shoeRunner.shots` (for the browser tests).
+    void requestScreenshot(std::string name);
+    // How often the page has been hidden and shown since it opened.
+    int timesHidden() const;
+    bool hidden() const;
+
+    struct Impl;
+
+private:
+    explicit Page(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::web

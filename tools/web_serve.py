@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Serves the browser build read-only: the site (build-web/site) at / and the project's tests/
+folder at /tests/, so that a page can run a scenario named in its address. Nothing else is
+served: no folder listings, no path outside those two folders (.. steps, links that lead out and
+encoded slashes are refused), only GET and HEAD.
+
+    tools/web_serve.py [--site build-web/site] [--host 127.0.0.1] [--port 8080]
+
+--port 0 takes a free port; the first line printed is always the address being served.
+"""
+import argparse
+import http.server
+import os
+import posixpath
+import socket
+import sys
+import urllib.parse
+
+PROJECT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TYPES = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".wasm": "application/wasm",
+    ".scn": "text/plain; charset=utf-8",
+    ".txt": "text/plain; charset=utf-8",
+    ".png": "image/png",
+    ".toml": "text/plain; charset=utf-8",
+}
+
+
+def resolve(roots, url_path):
+    """The file that url_path names inside one of the roots, or None."""
+    path = urllib.parse.urlsplit(url_path).path
+    raw_segments = path.split("/")
+    segments = [urllib.parse.unquote(s) for s in raw_segments if s != ""]
+    for s in segments:
+        if s in (".", "..") or "/" in s or "\\" in s or "\0" in s:
+            return None
+    if not segments:
+        segments = ["index.html"]
+    for prefix, root in roots:
+        if prefix and segments[0] != prefix:
+            continue
+        rest = segments[1:] if prefix else segments
+        if not rest:
+            continue
+        root_real = os.path.realpath(root)
+        candidate = os.path.realpath(os.path.join(root_real, *rest))
+        if os.path.commonpath([root_real, candidate]) != root_real:
+            return None  # a link that leads out of the folder
+        if os.path.isfile(candidate):
+            return candidate
+        if prefix:
+            return None
+    return None
+
+
+def handler_for(roots):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        server_version = "shoe-runner-web"
+        sys_version = ""
+
+        def send_file(self, body):
+            file = resolve(roots, self.path)
+            if file is None:
+                self.send_error(404, "Not found")
+                return
+            try:
+                with open(file, "rb") as f:
+                    data = f.read()
+            except OSError:
+                self.send_error(404, "Not found")
+                return
+            self.send_response(200)
+            kind = TYPES.get(posixpath.splitext(file)[1], "application/octet-stream")
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Cache-Control", "no-cache")
+            self.send_header("X-Content-Type-Options", "nosniff")
+            self.end_headers()
+            if body:
+                self.wfile.write(data)
+
+        def do_GET(self):
+            self.send_file(True)
+
+        def do_HEAD(self):
+            self.send_file(False)
+
+        def refuse(self):
+            self.send_error(405, "Read-only")
+
+        do_POST = do_PUT = do_DELETE = do_PATCH = do_OPTIONS = refuse
+
+        def log_message(self, fmt, *args):
+            if self.server.verbose:
+                sys.stderr.write("web_serve: %s\n" % (fmt % args))
+
+    return Handler
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--site", default=os.path.join(PROJECT, "build-web", "site"))
+    ap.add_argument("--tests", default=os.path.join(PROJECT, "tests"))
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--port", type=int, default=8080)
+    ap.add_argument("--quiet", action="store_true", help="no line per request")
+    o = ap.parse_args()
+    if not os.path.isfile(os.path.join(o.site, "index.html")):
+        sys.exit("web_serve: %s has no index.html: run make web-build first" % o.site)
+    roots = [("tests", o.tests), ("", o.site)]
+    http.server.ThreadingHTTPServer.allow_reuse_address = True
+    try:
+        server = http.server.ThreadingHTTPServer((o.host, o.port), handler_for(roots))
+    except OSError as e:
+        sys.exit("web_serve: cannot serve on %s:%d: %s" % (o.host, o.port, e.strerror))
+    server.verbose = not o.quiet
+    port = server.server_address[1]
+    shown = "127.0.0.1" if o.host in ("0.0.0.0", "") else o.host
+    print("serving http://%s:%d/ (the game; read-only)" % (shown, port), flush=True)
+    if o.host in ("0.0.0.0", ""):
+        try:
+            addresses = sorted(set(a for a in socket.gethostbyname_ex(socket.gethostname())[2]
+                                   if not a.startswith("127.")))
+        except OSError:
+            addresses = []
+        for a in addresses:
+            print("  on the same network: http://%s:%d/" % (a, port), flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
