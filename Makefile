@@ -4,8 +4,17 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Empty: every target; else only these (`make build TARGETS="test_ads shoe-runner"`).
 TARGETS ?=
+# The browser build, and where `make web` serves it (HOST=0.0.0.0: to a phone on the network).
+WEB_BUILD ?= build-web
+HOST ?= 127.0.0.1
+PORT ?= 8080
+# emcc's optimiser runs node, which finds Debian's acorn only there.
+EMSDK_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
+# The sanitizer builds test the native code only; every other `make test` runs the browser tests
+# too, which need the browser build.
+TEST_NEEDS = build $(if $(findstring SANITIZE,$(CMAKE_FLAGS)),,web-build)
 
-.PHONY: all deps build test play bench fuzz clean
+.PHONY: all deps build test play bench fuzz clean web-deps web-build web
 
 all: build
 
@@ -18,7 +27,7 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
-test: build
+test: $(TEST_NEEDS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Only the game itself: no test or benchmark is built first.
@@ -38,5 +47,17 @@ fuzz:
 	  -DSANITIZE=address -DSHOE_RUNNER_FUZZ=ON -DSHOE_RUNNER_WINDOW=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_config fuzz_scenario fuzz_store
 
+web-deps:
+	@bash tools/install-deps.sh web
+
+$(WEB_BUILD)/build.ninja:
+	$(EMSDK_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+web-build: web-deps $(WEB_BUILD)/build.ninja
+	$(EMSDK_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web: web-build
+	@python3 tools/web_serve.py --site $(WEB_BUILD)/site --host $(HOST) --port $(PORT)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD)

@@ -40,9 +40,9 @@ const ScenarioCommands::Registration commands{{
          const std::string within = " within " + a[1] + " s";
          return [shown, frames, within](ScenarioRun& run) {
              auto* page = webPage();
+             if (!page) return run.fail("no page to wait for");
              const int atStart = page ? page->timesHidden() : 0;
              const auto reached = [shown, atStart, page] {
-                 if (!page) return false;
                  // Hidden: it has gone out of sight since the wait began (the frames stop while
                  // it is away, so the next frame may already see it back).
                  return shown ? !page->hidden() && page->timesHidden() > 0
@@ -53,15 +53,17 @@ const ScenarioCommands::Registration commands{{
              if (reached()) return;
              if (frames == 0) return run.fail(missed);
              shoe_page_waiting_for(shown ? "shown" : "hidden");
+             page->pace(true);
              run.queueFrames(frames, {},
-                             [reached, frames, missed](ScenarioRun& r, std::int64_t index) {
-                                 if (reached()) {
-                                     shoe_page_waiting_for("");
+                             [reached, frames, missed, page](ScenarioRun& r, std::int64_t index) {
+                                 const bool done = reached();
+                                 if (!done && index + 1 < frames) return;
+                                 shoe_page_waiting_for("");
+                                 page->pace(false);
+                                 if (done)
                                      r.endQueuedFrames();
-                                 } else if (index + 1 == frames) {
-                                     shoe_page_waiting_for("");
+                                 else
                                      r.fail(missed);
-                                 }
                              });
          };
      }},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, only those missing;
-# with the argument "fuzz" also those of the fuzz targets.
+# with the argument "fuzz" also those of the fuzz targets, with "web" those of the browser build
+# and its tests (emscripten, Chromium).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -12,6 +13,10 @@ packages=(
 # `install-deps.sh fuzz`: what `make fuzz` needs on top (clang and its libFuzzer runtime).
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)
+fi
+# `install-deps.sh web`: the browser build and its tests (make web, make test).
+if [ "${1:-}" = web ]; then
+  packages+=(emscripten chromium python3)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -39,7 +39,7 @@ class Browser:
     def __init__(self, extra_flags=(), width=540, height=960):
         exe = chromium_path()
         if not exe:
-            raise BrowserError("no chromium found (tools/install-deps.sh --web installs it)")
+            raise BrowserError("no chromium found (tools/install-deps.sh web installs it)")
         self.profile = tempfile.mkdtemp(prefix="shoe-runner-chromium-")
         flags = [
             "--headless=new",

@@ -80,6 +80,7 @@ struct Page::Impl {
 
     bool hidden = false;
     int timesHidden = 0;
+    int paced = 0;  // holds of Page::pace
     std::vector<std::string> requested;
 
     std::function<bool(double)> step;
@@ -256,9 +257,10 @@ void Page::Impl::tick() {
     if (options.fixedStep) {
         // Fast: frames for about two thirds of a 60 Hz frame, then one picture.
         const double until = now + (options.fast ? 11.0 : 0.0);
+        // A picture asked for, or someone outside awaited, ends the batch.
         do {
             if (!stepOnce(options.step)) return finish();
-        } while (options.fast && emscripten_get_now() < until);
+        } while (options.fast && paced == 0 && requested.empty() && emscripten_get_now() < until);
     } else {
         // A stall (a background tab, a debugger) is not game time.
         const double delta = lastTick < 0 ? options.step : std::min((now - lastTick) / 1000.0, 0.25);
@@ -277,6 +279,11 @@ void Page::Impl::tick() {
 void Page::Impl::finish() {
     running = false;
     emscripten_cancel_main_loop();
+    if (!requested.empty()) {
+        draw();
+        for (const auto& name : requested) shoe_page_keep_shot(name.c_str());
+        requested.clear();
+    }
     letGo();
     stats.logicMedianMs = percentile(logic, 0.5);
     stats.logicP99Ms = percentile(logic, 0.99);
@@ -358,6 +365,7 @@ void Page::run(std::function<bool(double)> step, std::function<void(const PageRu
 }
 
 void Page::requestScreenshot(std::string name) { impl_->requested.push_back(std::move(name)); }
+void Page::pace(bool on) { impl_->paced = std::max(0, impl_->paced + (on ? 1 : -1)); }
 int Page::timesHidden() const { return impl_->timesHidden; }
 bool Page::hidden() const { return impl_->hidden; }
 

@@ -53,6 +53,10 @@ public:
     // The next frame drawn is kept, as a PNG data address, under this name in the page's
     // `shoeRunner.shots` (for the browser tests).
     void requestScreenshot(std::string name);
+    // While held on, frames run at 60 a second even with `fast`: a script that waits for
+    // something outside the page (the page hidden by whoever drives the browser) waits in wall
+    // time. Holds nest.
+    void pace(bool on);
     // How often the page has been hidden and shown since it opened.
     int timesHidden() const;
     bool hidden() const;

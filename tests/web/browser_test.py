@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""The browser tests: the browser build (build-web/site) served by tools/web_serve.py and played
+in headless Chromium (tools/web_browser.py), each case in a fresh browser profile.
+
+    tests/web/browser_test.py [--site build-web/site] [CASE ...]   # all cases, or the named ones
+    tests/web/browser_test.py --list
+    tests/web/browser_test.py --measure     # first frame and game logic per frame, for the README
+
+A scripted case opens the page with a scenario in its address and reads the runner's last line
+from the page's title once the run has ended.
+"""
+import argparse
+import os
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROJECT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(PROJECT, "tools"))
+import web_browser  # noqa: E402
+
+RUN_ENDED = web_browser.RUN_ENDED
+
+
+# --- pictures ---
+def png_pixels(data):
+    """(width, height, rows of RGB(A) bytes) of an 8-bit, non-interlaced PNG."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    at, idat, width = 8, b"", 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or interlace or colour not in (2, 6):
+                raise ValueError("PNG form not handled: depth %d colour %d" % (depth, colour))
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def picture_problem(png):
+    """Why the picture is not a drawn scene (blank, one colour, no detail), or None."""
+    width, height, channels, rows = png_pixels(png)
+    if width < 100 or height < 100:
+        return "only %dx%d" % (width, height)
+    counts = {}
+    for y in range(0, height, 4):
+        row = rows[y]
+        for x in range(0, width, 4):
+            p = row[x * channels:x * channels + 3]
+            counts[p] = counts.get(p, 0) + 1
+    samples = sum(counts.values())
+    top = max(counts.values())
+    if len(counts) < 64:
+        return "only %d colours" % len(counts)
+    if top > 0.6 * samples:
+        return "one colour covers %d%% of it" % (100 * top // samples)
+    return None
+
+
+# --- the cases ---
+def scripted(script, title, extra="", before=None, then=None, check=None, flags=()):
+    return {"script": script, "title": title, "extra": extra, "before": before, "then": then,
+            "check": check, "flags": flags}
+
+
+def hide_and_show_when_asked(page):
+    """Plays the phone's home button: hides the page when the script waits for that, then
+    brings it back."""
+    waiting = page.evaluate("globalThis.shoeRunner ? shoeRunner.waitingFor || '' : ''")
+    if waiting == "hidden":
+        page.hide()
+        time.sleep(0.3)
+        page.show()
+    elif waiting == "shown":
+        page.show()
+
+
+def check_mid_run_picture(page):
+    shot = page.evaluate("shoeRunner.shots && shoeRunner.shots['mid-run']")
+    if not shot:
+        return "the page kept no picture named mid-run"
+    import base64
+    png = base64.b64decode(shot.split(",", 1)[1])
+    with open(os.path.join(OUT, "mid-run.png"), "wb") as f:
+        f.write(png)
+    problem = picture_problem(png)
+    return problem and "the mid-run picture (%s/mid-run.png) is not a scene: %s" % (OUT, problem)
+
+
+CASES = {
+    "level_won_from_menu": scripted("tests/scenarios/level/win_next.scn", "ok "),
+    "lost_run_revived": scripted("tests/scenarios/level/revive.scn", "ok "),
+    "interstitial_shown_and_closed": scripted("tests/scenarios/ads/interstitial_close.scn", "ok "),
+    "appopen_after_page_hidden": scripted("tests/web/appopen_after_hidden.scn", "ok ",
+                                          before=hide_and_show_when_asked),
+    "progress_kept_across_reload": scripted(
+        "tests/web/progress_first_visit.scn", "ok ", extra="&store=page",
+        then=("tests/web/progress_after_reload.scn", "ok ")),
+    "failure_reaches_title": scripted("tests/web/reports_a_failure.scn",
+                                      "FAIL tests/web/reports_a_failure.scn:4: "),
+    "missing_script_reaches_title": scripted("tests/web/no_such_file.scn",
+                                             "error: tests/web/no_such_file.scn: cannot read"),
+    "path_outside_project_refused": scripted("../README.md", "error: script=../README.md: "),
+    "no_webgl2_says_so": scripted("tests/scenarios/level/win_next.scn",
+                                  "error: this browser offers no WebGL 2",
+                                  flags=("--disable-webgl2",)),
+}
+OUT = os.environ.get("SHOE_RUNNER_WEB_TEST_OUT", "/tmp")
+
+
+def run_scripted(base, name, case, timeout=240):
+    with web_browser.Browser(extra_flags=case["flags"]) as browser:
+        page = browser.new_page()
+        steps = [(case["script"], case["title"])]
+        if case["then"]:
+            steps.append(case["then"])
+        for i, (script, title) in enumerate(steps):
+            url = "%s/?script=%s&fast%s" % (base, script, case["extra"])
+            page.navigate(url)
+            poll = (lambda: case["before"](page)) if case["before"] else None
+            result = page.wait_for(RUN_ENDED, timeout, on_poll=poll)
+            got = page.evaluate("document.title")
+            if not result:
+                return "%s: the run did not end within %d s (title %r)\n  %s" % (
+                    url, timeout, got, "\n  ".join(page.console()[-15:]))
+            if not got.startswith(title):
+                return "%s: title %r, expected it to begin %r\n  %s" % (
+                    url, got, title, "\n  ".join(page.console()[-15:]))
+            print("  %s -> %s" % (url, got))
+        if case["check"]:
+            return case["check"](page)
+    return None
+
+
+class Server:
+    def __init__(self, site):
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(PROJECT, "tools", "web_serve.py"), "--site", site,
+             "--port", "0", "--quiet"], stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("serving "):
+            self.process.kill()
+            raise RuntimeError("tools/web_serve.py did not start: %r" % line)
+        self.base = line.split()[1].rstrip("/")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def measure(base):
+    """First frame after load and the game logic per frame, over a whole won level."""
+    with web_browser.Browser() as browser:
+        page = browser.new_page()
+        page.navigate(base + "/?mute")
+        first = page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30)
+        print("first frame of the boot scene: %.0f ms after the page's navigation start" % first)
+        page.navigate(base + "/?script=tests/scenarios/level/win_next.scn&fast&mute")
+        result = page.wait_for(RUN_ENDED, 120)
+        s = result["stats"]
+        print("win_next.scn in the page: %d frames, game logic %.1f ms in all, %.4f ms a frame" % (
+            s["frames"], s["logicTotal"], s["logicTotal"] / max(s["frames"], 1)))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", default=os.path.join(PROJECT, "build-web", "site"))
+    ap.add_argument("--list", action="store_true")
+    ap.add_argument("--measure", action="store_true")
+    ap.add_argument("cases", nargs="*")
+    o = ap.parse_args()
+    if o.list:
+        print("\n".join(CASES))
+        return 0
+    for name in o.cases:
+        if name not in CASES:
+            sys.exit("browser_test: no case %r (--list shows them)" % name)
+    if not os.path.isfile(os.path.join(o.site, "shoe-runner.wasm")):
+        sys.exit("browser_test: %s has no shoe-runner.wasm: run make web-build" % o.site)
+    server = Server(o.site)
+    try:
+        if o.measure:
+            measure(server.base)
+            return 0
+        passed = failed = 0
+        for name in o.cases or list(CASES):
+            try:
+                problem = run_scripted(server.base, name, CASES[name])
+            except web_browser.BrowserError as e:
+                problem = str(e)
+            if problem:
+                failed += 1
+                print("FAIL %s: %s" % (name, problem))
+            else:
+                passed += 1
+                print("PASS %s" % name)
+        print("%d passed, %d failed" % (passed, failed))
+        return 1 if failed else 0
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
