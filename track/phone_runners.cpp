@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/float_chars.h"
 #include "platform/math.h"
 #include "run/contact_tags.h"
 #include "run/devil_enemy.h"
@@ -27,7 +28,7 @@ void showLose() {
 // The shortest text that reads back as the same float ("0.25", "1").
 std::string number(float v) {
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [end, ec] = engine::floatToChars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/web/page.h"
 
-#include <GLES3/gl3.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -11,6 +10,12 @@
 
 #include "platform/components.h"
 #include "platform/web/openal_audio.h"
+#include "platform/window/ads_overlay.h"
+#include "platform/window/canvas2d.h"
+#include "platform/window/font_atlas.h"
+#include "platform/window/gl.h"
+#include "platform/window/renderer.h"
+#include "platform/window/screen_ui.h"
 
 namespace engine::web {
 
@@ -35,16 +40,6 @@ EM_JS(void, shoe_page_first_frame, (double ms), {
 EM_JS(int, shoe_page_hidden, (), { return document.visibilityState === "hidden" ? 1 : 0; });
 // clang-format on
 
-// Where the phone's screen is on the page: the whole height, and a portrait 9:16 column in the
-// middle when the viewport is wider than that.
-struct Area {
-    double x = 0, y = 0, w = 1, h = 1;
-};
-Area phoneArea(double width, double height) {
-    const double w = std::min(width, height * 9.0 / 16.0);
-    return {(width - w) / 2, 0, std::max(w, 1.0), std::max(height, 1.0)};
-}
-
 double percentile(std::vector<double> values, double q) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -67,6 +62,11 @@ struct Page::Impl {
     World* world = nullptr;
     PageOptions options;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    std::unique_ptr<window::Renderer> renderer;
+    window::FontAtlas font;
+    window::Canvas2D canvas;
+    window::ScreenUi ui;
+    window::AdsOverlay ads;
     std::shared_ptr<OpenAlAudio> audio;
     double cssWidth = 1, cssHeight = 1;
     int pixelWidth = 1, pixelHeight = 1;
@@ -75,6 +75,7 @@ struct Page::Impl {
     enum class Holder { None, Mouse, Touch };
     Holder holder = Holder::None;
     long touchId = -1;
+    bool adHeld = false;  // the press went to an ad or the consent dialog
     Vec2 lastPointer{};
     std::vector<int> heldKeys;
 
@@ -92,8 +93,10 @@ struct Page::Impl {
 
     ~Impl();
     void resize();
-    Vec2 toReference(double x, double y) const;
-    void pointer(bool held, double x, double y);
+    Vec2 toReference(double px, double py) const;
+    void press(double x, double y);
+    void drag(double x, double y);
+    void release(double x, double y);
     void letGo();
     void setHidden(bool nowHidden);
     bool stepOnce(double delta);
@@ -109,7 +112,11 @@ Page::Impl::~Impl() {
         audio.reset();
     }
     emscripten_html5_remove_all_event_listeners();
-    if (context) emscripten_webgl_destroy_context(context);
+    if (context) {
+        emscripten_webgl_make_context_current(context);
+        renderer.reset();
+        emscripten_webgl_destroy_context(context);
+    }
 }
 
 void Page::Impl::resize() {
@@ -127,24 +134,57 @@ void Page::Impl::resize() {
     }
 }
 
-// CSS pixels from the viewport's top left to the engine's screen (origin bottom left).
-Vec2 Page::Impl::toReference(double x, double y) const {
+// Canvas pixels to the engine's screen (origin bottom left), through the phone's area on it.
+Vec2 Page::Impl::toReference(double px, double py) const {
     const Vec2 ref = world->screenSize();
-    const Area a = phoneArea(cssWidth, cssHeight);
-    const double fx = std::clamp((x - a.x) / a.w, 0.0, 1.0);
-    const double fy = std::clamp((y - a.y) / a.h, 0.0, 1.0);
+    const window::ScreenArea a =
+        window::phoneArea(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
+    const double fx = std::clamp((px - a.x) / std::max(a.w, 1.0f), 0.0, 1.0);
+    const double fy = std::clamp((py - a.y) / std::max(a.h, 1.0f), 0.0, 1.0);
     return {static_cast<float>(fx) * ref.x, static_cast<float>(1.0 - fy) * ref.y};
 }
 
-void Page::Impl::pointer(bool held, double x, double y) {
-    lastPointer = toReference(x, y);
-    world->input().setPointer(held, lastPointer);
+// The pointer in CSS pixels from the viewport's top left (the canvas's corner), as events give
+// it; the screen and the ads work in the canvas's device pixels.
+void Page::Impl::press(double x, double y) {
+    const double px = x * pixelWidth / cssWidth, py = y * pixelHeight / cssHeight;
+    const auto fx = static_cast<float>(px), fy = static_cast<float>(py);
+    // A press on an ad or the consent dialog is theirs; the game does not see it.
+    if (ads.pointerDown(fx, fy)) {
+        adHeld = true;
+        return;
+    }
+    lastPointer = toReference(px, py);
+    ui.pointerDown(fx, fy);
+    world->input().setPointer(true, lastPointer);
+}
+
+void Page::Impl::drag(double x, double y) {
+    if (adHeld) return;
+    lastPointer = toReference(x * pixelWidth / cssWidth, y * pixelHeight / cssHeight);
+    world->input().setPointer(true, lastPointer);
+}
+
+void Page::Impl::release(double x, double y) {
+    const double px = x * pixelWidth / cssWidth, py = y * pixelHeight / cssHeight;
+    const auto fx = static_cast<float>(px), fy = static_cast<float>(py);
+    if (adHeld) {
+        adHeld = false;
+        ads.pointerUp(*world, fx, fy);
+        return;
+    }
+    lastPointer = toReference(px, py);
+    ui.pointerUp(*world, fx, fy);
+    world->input().setPointer(false, lastPointer);
 }
 
 void Page::Impl::letGo() {
-    if (holder != Holder::None) world->input().setPointer(false, lastPointer);
+    if (holder != Holder::None && !adHeld) world->input().setPointer(false, lastPointer);
     holder = Holder::None;
     touchId = -1;
+    adHeld = false;
+    ui.pointerCancel();
+    ads.pointerUp(*world, -1, -1);
     for (const int k : heldKeys) world->input().setKey(k, false);
     heldKeys.clear();
 }
@@ -175,13 +215,17 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
             if (m.holder != Page::Impl::Holder::None) continue;
             m.holder = Page::Impl::Holder::Touch;
             m.touchId = t.identifier;
-            m.pointer(true, static_cast<double>(t.clientX), static_cast<double>(t.clientY));
+            m.press(static_cast<double>(t.clientX), static_cast<double>(t.clientY));
         } else if (m.holder == Page::Impl::Holder::Touch && t.identifier == m.touchId) {
-            const bool held = type == EMSCRIPTEN_EVENT_TOUCHMOVE;
-            m.pointer(held, static_cast<double>(t.clientX), static_cast<double>(t.clientY));
-            if (!held) {
+            const auto x = static_cast<double>(t.clientX), y = static_cast<double>(t.clientY);
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                m.drag(x, y);
+            } else if (type == EMSCRIPTEN_EVENT_TOUCHEND) {
                 m.holder = Page::Impl::Holder::None;
                 m.touchId = -1;
+                m.release(x, y);
+            } else {
+                m.letGo();  // cancelled: the system took the touch, nothing is pressed
             }
         }
     }
@@ -197,15 +241,15 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0 || m.holder != Holder::None) return EM_FALSE;
             m.holder = Holder::Mouse;
-            m.pointer(true, x, y);
+            m.press(x, y);
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
-            if (m.holder == Holder::Mouse) m.pointer(true, x, y);
+            if (m.holder == Holder::Mouse) m.drag(x, y);
             return EM_FALSE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if (e->button != 0 || m.holder != Holder::Mouse) return EM_FALSE;
             m.holder = Holder::None;
-            m.pointer(false, x, y);
+            m.release(x, y);
             return EM_TRUE;
         default:
             return EM_FALSE;
@@ -241,6 +285,7 @@ void tickThunk(void* data) { static_cast<Page::Impl*>(data)->tick(); }
 }  // namespace
 
 bool Page::Impl::stepOnce(double delta) {
+    ads.beforeFrame(*world);
     const double start = emscripten_get_now();
     const bool more = step(delta);
     if (more) {
@@ -294,9 +339,18 @@ void Page::Impl::finish() {
 
 void Page::Impl::draw() {
     emscripten_webgl_make_context_current(context);
-    glViewport(0, 0, pixelWidth, pixelHeight);
-    glClearColor(0.45f, 0.72f, 0.95f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int w = pixelWidth, h = pixelHeight;
+    const window::View view = window::sceneView(*world, w, h);
+    renderer->draw(*world, view);
+    const double seconds = emscripten_get_now() / 1000.0;
+    canvas.clear();
+    ui.beginFrame();
+    for (const auto& l : renderer->labels())
+        ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
+    const window::ScreenArea phone = window::phoneArea(static_cast<float>(w), static_cast<float>(h));
+    ui.drawScreen(*world, phone, canvas, seconds);
+    ads.draw(*world, canvas, phone, seconds);
+    renderer->drawCanvas(canvas, w, h);
 }
 
 Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -325,6 +379,18 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
     }
     emscripten_webgl_make_context_current(impl->context);
     impl->resize();
+    impl->renderer = std::make_unique<window::Renderer>();
+    if (!impl->renderer->ok()) {
+        error = "the WebGL 2 renderer did not start: " + impl->renderer->error();
+        return nullptr;
+    }
+    std::string fontError;
+    if (!impl->font.load(window::defaultFontPath(), fontError)) {
+        error = "no font for the screen: " + fontError;
+        return nullptr;
+    }
+    impl->renderer->setFont(impl->font);
+    impl->canvas.setFont(&impl->font);
 
     Impl* m = impl.get();
     emscripten_set_touchstart_callback(kCanvas, m, EM_FALSE, onTouch);
@@ -352,6 +418,7 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
             std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
         }
     }
+    impl->ads.attach(world, options.personInput);
     return std::unique_ptr<Page>(new Page(std::move(impl)));
 }
 

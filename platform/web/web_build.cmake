@@ -1,14 +1,14 @@
 # Settings of the browser build, included by the top CMakeLists.txt under emcmake (make web-build).
 #
 # Debian's emscripten (3.1.6, clang 14) has no network ports and no packaged libraries, so the
-# header-only libraries the rooms use (toml++, CLI11, stb) are taken from the system's include
+# header-only libraries the rooms use (toml++, CLI11, stb, GLM) are taken from the system's include
 # folder through a folder of links that holds only them: the rest of /usr/include is the host's C
 # library and must not be seen.
-add_compile_options(-fexceptions)
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 set(web_system_headers ${CMAKE_BINARY_DIR}/web-system-headers)
 file(MAKE_DIRECTORY ${web_system_headers})
-foreach(dir toml++ CLI stb)
+foreach(dir toml++ CLI stb glm)
   if(NOT EXISTS /usr/include/${dir})
     message(FATAL_ERROR "web build: /usr/include/${dir} is missing (tools/install-deps.sh installs it)")
   endif()

@@ -126,6 +126,8 @@ CASES = {
     "progress_kept_across_reload": scripted(
         "tests/web/progress_first_visit.scn", "ok ", extra="&store=page",
         then=("tests/web/progress_after_reload.scn", "ok ")),
+    "mid_run_screenshot": scripted("tests/web/run_screenshot.scn", "ok ",
+                                   check=check_mid_run_picture),
     "failure_reaches_title": scripted("tests/web/reports_a_failure.scn",
                                       "FAIL tests/web/reports_a_failure.scn:4: "),
     "missing_script_reaches_title": scripted("tests/web/no_such_file.scn",
