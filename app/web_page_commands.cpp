@@ -1,7 +1,8 @@
 // Scenario commands of the browser: `screenshot NAME` keeps the next frame's picture for the
 // browser tests, and `wait-for page hidden|shown MAXSECONDS` waits for the page to be sent out of
 // sight (or brought back) by whoever drives the browser, as a phone sends an app away. While it
-// waits, the page's `shoeRunner.waitingFor` says for what ("hidden" or "shown"), for the driver.
+// waits, the page's `shoeRunner.waitingFor` says for what ("hidden" or "shown"), for the driver,
+// and `shoeRunner.waits` counts the waits begun, so that the driver serves each one once.
 #include <emscripten.h>
 
 #include "app/scenario.h"
@@ -15,6 +16,7 @@ namespace {
 EM_JS(void, shoe_page_waiting_for, (const char* what), {
     const shoeRunner = globalThis.shoeRunner = globalThis.shoeRunner || {};
     shoeRunner.waitingFor = UTF8ToString(what);
+    if (shoeRunner.waitingFor) shoeRunner.waits = (shoeRunner.waits || 0) + 1;
 });
 // clang-format on
 

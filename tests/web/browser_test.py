@@ -95,14 +95,17 @@ def scripted(script, title, extra="", before=None, then=None, check=None, flags=
 
 def hide_and_show_when_asked(page):
     """Plays the phone's home button: hides the page when the script waits for that, then
-    brings it back."""
-    waiting = page.evaluate("globalThis.shoeRunner ? shoeRunner.waitingFor || '' : ''")
+    brings it back; once for each wait (the page may still say it waits while it comes back)."""
+    waiting, number = page.evaluate(
+        "globalThis.shoeRunner ? [shoeRunner.waitingFor || '', shoeRunner.waits || 0] : ['', 0]")
+    served = page.__dict__.setdefault("served_waits", set())
+    if not waiting or number in served:
+        return
+    served.add(number)
     if waiting == "hidden":
         page.hide()
         time.sleep(0.3)
-        page.show()
-    elif waiting == "shown":
-        page.show()
+    page.show()
 
 
 def check_mid_run_picture(page):
