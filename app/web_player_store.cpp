@@ -31,7 +31,8 @@ StoreChoice openPlayerStore(const AppOptions& o) {
     if (!storage) {
         notice("shoe-runner: this page may not use its storage (localStorage); playing without "
                "saving progress");
-        choice.store = std::make_shared<engine::MemorySettingsStore>();
+        choice.store = std::make_shared<engine::MemorySettingsStore>(
+            "this page may not use its storage (localStorage)");
         return choice;
     }
     choice.store = std::make_shared<engine::PageSettingsStore>(std::move(storage), notice);

@@ -86,10 +86,16 @@ PageSettingsStore::PageSettingsStore(std::shared_ptr<PageStorage> storage, Notic
 }
 
 void PageSettingsStore::refused(const std::string& key) {
-    if (refusalSaid_ || !notice_) return;
-    refusalSaid_ = true;
-    notice_("shoe-runner: the page's storage refused to keep \"" + key +
-            "\" (full or switched off); progress made from now on is lost when the page closes");
+    if (!refusal_.empty()) return;
+    refusal_ = "the page's storage refused to keep \"" + key + "\" (full or switched off)";
+    if (notice_)
+        notice_("shoe-runner: " + refusal_ +
+                "; progress made from now on is lost when the page closes");
+}
+
+std::string PageSettingsStore::saveProblem() const {
+    std::lock_guard lock(mutex_);
+    return refusal_;
 }
 
 void PageSettingsStore::write(const std::string& key, const Value& value) {

@@ -50,6 +50,8 @@ public:
     void deleteKey(const std::string& key) override;
     void deleteKeys(const std::vector<std::string>& keys) override;
     std::map<std::string, Value> all() const override;
+    // Set once the page has refused a write: from then on progress is kept for this visit only.
+    std::string saveProblem() const override;
 
     // The entry text of a value, and the value of an entry text (none when it does not read).
     static std::string encode(const Value& value);
@@ -64,7 +66,7 @@ private:
     std::shared_ptr<PageStorage> storage_;
     NoticeSink notice_;
     std::map<std::string, Value> values_;
-    bool refusalSaid_ = false;
+    std::string refusal_;  // the first refused write
 };
 
 }  // namespace engine

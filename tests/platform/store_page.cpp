@@ -78,6 +78,7 @@ TEST(PageStore, EveryWriteIsInTheStorageWhenItReturns) {
     auto storage = std::make_shared<FakePageStorage>();
     Opened o = openOn(storage);
     o.store->setInt("level_general", 3);
+    EXPECT_EQ(o.store->saveProblem(), "");
     EXPECT_EQ(storage->snapshot().at("shoe-runner/level_general"), "int:3");
     o.store->setFloat("resell", -0.0f);
     EXPECT_EQ(storage->snapshot().at("shoe-runner/resell"), "float:80000000");
@@ -95,6 +96,7 @@ TEST(PageStore, ARefusedWriteKeepsTheValueForTheSessionAndSaysSoOnce) {
     EXPECT_EQ(o.store->getInt("level_general", 0), 2);
     ASSERT_EQ(o.notices.size(), 1u);
     EXPECT_NE(o.notices[0].find("refused to keep \"coin\""), std::string::npos) << o.notices[0];
+    EXPECT_NE(o.store->saveProblem().find("refused"), std::string::npos);
     EXPECT_TRUE(storage->snapshot().empty());
 }
 
