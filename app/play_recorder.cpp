@@ -21,6 +21,7 @@
 #include "content/ads_content.h"
 #include "platform/ad_network.h"
 #include "platform/components.h"
+#include "platform/float_chars.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::string word(const std::string& w) {
 // The shortest text that reads back as exactly `v`.
 std::string number(float v) {
     char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const auto [end, ec] = engine::floatToChars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/window/font_atlas.h"
 #include "platform/window/gl.h"
 #include "platform/window/renderer.h"
+#include "platform/window/screen_frame.h"
 #include "platform/window/screen_ui.h"
 
 namespace engine::web {
@@ -67,6 +68,7 @@ struct Page::Impl {
     window::Canvas2D canvas;
     window::ScreenUi ui;
     window::AdsOverlay ads;
+    window::ScreenFrame frame;
     std::shared_ptr<OpenAlAudio> audio;
     double cssWidth = 1, cssHeight = 1;
     int pixelWidth = 1, pixelHeight = 1;
@@ -339,18 +341,8 @@ void Page::Impl::finish() {
 
 void Page::Impl::draw() {
     emscripten_webgl_make_context_current(context);
-    const int w = pixelWidth, h = pixelHeight;
-    const window::View view = window::sceneView(*world, w, h);
-    renderer->draw(*world, view);
-    const double seconds = emscripten_get_now() / 1000.0;
-    canvas.clear();
-    ui.beginFrame();
-    for (const auto& l : renderer->labels())
-        ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
-    const window::ScreenArea phone = window::phoneArea(static_cast<float>(w), static_cast<float>(h));
-    ui.drawScreen(*world, phone, canvas, seconds);
-    ads.draw(*world, canvas, phone, seconds);
-    renderer->drawCanvas(canvas, w, h);
+    frame.draw(*world, *renderer, canvas, ui, ads, pixelWidth, pixelHeight,
+               emscripten_get_now() / 1000.0);
 }
 
 Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

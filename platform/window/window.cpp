@@ -22,6 +22,7 @@
 #include "platform/window/font_atlas.h"
 #include "platform/window/gl.h"
 #include "platform/window/renderer.h"
+#include "platform/window/screen_frame.h"
 #include "platform/window/screen_ui.h"
 
 namespace engine {
@@ -125,7 +126,7 @@ struct Window::Impl {
     window::Canvas2D canvas;
     window::ScreenUi ui;
     WallClock::time_point opened = WallClock::now();
-    double shakeFrom = -10;  // seconds since opened
+    window::ScreenFrame frame;
     window::AdsOverlay ads;
     std::shared_ptr<window::SdlAudio> audio;
     bool mouseHeld = false;
@@ -357,42 +358,7 @@ void Window::Impl::render() {
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     const double seconds = std::chrono::duration<double>(WallClock::now() - opened).count();
-    // A crash shakes the view for a moment, less and less.
-    Vec3 shake{};
-    if (const double t = seconds - shakeFrom; t >= 0 && t < 0.4) {
-        const float k = static_cast<float>(0.4 - t) * 0.9f;
-        shake = {k * std::sin(static_cast<float>(t) * 90.0f), k * std::cos(static_cast<float>(t) * 70.0f), 0};
-    }
-    const window::View view = window::sceneView(*world, dw, dh, shake);
-    renderer->draw(*world, view, options.sceneScale);
-    const window::ScreenArea phoneArea =
-        window::phoneArea(static_cast<float>(dw), static_cast<float>(dh));
-    const float uiScale = std::min(phoneArea.w / 1080.0f, phoneArea.h / 1920.0f);
-    for (const auto& f : renderer->flourishes()) {
-        switch (f.kind) {
-            case Flourish::Sparkle:
-                ui.sparkle(f.x, f.y, f.color, uiScale * 2);
-                break;
-            case Flourish::Confetti:
-                ui.confetti(f.x, f.y, uiScale * 2);
-                break;
-            case Flourish::Crash:
-                shakeFrom = seconds;
-                break;
-            case Flourish::None:
-                break;
-        }
-    }
-
-    canvas.clear();
-    ui.beginFrame();
-    for (const auto& l : renderer->labels())
-        ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
-    const window::ScreenArea phone = phoneArea;
-    ui.drawScreen(*world, phone, canvas, seconds);
-    ui.drawEffects(canvas, seconds, uiScale * 2);
-    ads.draw(*world, canvas, phone, seconds);
-    renderer->drawCanvas(*world, canvas, dw, dh);
+    frame.draw(*world, *renderer, canvas, ui, ads, dw, dh, seconds, options.sceneScale);
 
     // Developer overlays (none by default) go over everything.
     ImGui_ImplOpenGL3_NewFrame();
