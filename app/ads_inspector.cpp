@@ -138,7 +138,8 @@ namespace {
 
 // `expect inspector SECTION ROW "VALUE"`: the inspector shows VALUE for ROW in SECTION.
 // `dump inspector`: every row the inspector shows, one "SECTION / ROW = VALUE" line each.
-const ScenarioCommands::Registration inspectorCommand{{
+// In parentheses: the browser build's clang 14 takes the double-brace form here for a string.
+const ScenarioCommands::Registration inspectorCommand({
     {.name = "dump inspector",
      .usage = "dump inspector",
      .compile = [](const ScenarioArgs&) -> ScenarioAction {
@@ -172,6 +173,6 @@ const ScenarioCommands::Registration inspectorCommand{{
              run.fail("the inspector has no section " + inQuotes(section));
          };
      }},
-}};
+});
 
 }  // namespace
