@@ -38,6 +38,13 @@ EM_JS(void, shoe_page_first_frame, (double ms), {
     shoeRunner.firstFrameMs = ms;
     if (shoeRunner.onFirstFrame) shoeRunner.onFirstFrame(ms);
 });
+// What the frame showed, for the browser tests, when they ask (shoeRunner.noteFrames = true).
+EM_JS(int, shoe_page_notes_wanted, (), {
+    return globalThis.shoeRunner && shoeRunner.noteFrames ? 1 : 0;
+});
+EM_JS(void, shoe_page_note_frame, (const char* json), {
+    shoeRunner.frame = JSON.parse(UTF8ToString(json));
+});
 EM_JS(int, shoe_page_hidden, (), { return document.visibilityState === "hidden" ? 1 : 0; });
 // clang-format on
 
@@ -46,6 +53,23 @@ double percentile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 int gameKey(const char* key) {
@@ -105,6 +129,7 @@ struct Page::Impl {
     void tick();
     void finish();
     void draw();
+    void noteFrame();
 };
 
 Page::Impl::~Impl() {
@@ -343,6 +368,25 @@ void Page::Impl::draw() {
     emscripten_webgl_make_context_current(context);
     frame.draw(*world, *renderer, canvas, ui, ads, pixelWidth, pixelHeight,
                emscripten_get_now() / 1000.0);
+    if (shoe_page_notes_wanted()) noteFrame();
+}
+
+// The texts drawn (in CSS pixels from the viewport's top left), the scene and the pointer the
+// world was given, as JSON for the page's shoeRunner.frame.
+void Page::Impl::noteFrame() {
+    const double kx = cssWidth / pixelWidth, ky = cssHeight / pixelHeight;
+    const Vec2 p = world->input().pointerPosition();
+    std::string json = "{\"scene\":" + jsonText(world->activeSceneName()) +
+                       ",\"pointer\":[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+                       (world->input().pointerHeld() ? "true" : "false") + "],\"texts\":[";
+    bool first = true;
+    for (const auto& t : ui.drawnTexts()) {
+        json += (first ? "[" : ",[") + jsonText(t.object) + "," + jsonText(t.text) + "," +
+                std::to_string(t.x0 * kx) + "," + std::to_string(t.y0 * ky) + "," +
+                std::to_string(t.x1 * kx) + "," + std::to_string(t.y1 * ky) + "]";
+        first = false;
+    }
+    shoe_page_note_frame((json + "]}").c_str());
 }
 
 Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -120,6 +120,60 @@ def check_mid_run_picture(page):
     return problem and "the mid-run picture (%s/mid-run.png) is not a scene: %s" % (OUT, problem)
 
 
+def person_plays_with_mouse_and_touch(base):
+    """No script: a person's mouse presses PLAY in the menu, a touch taps to start and a touch
+    drag crosses the screen, through the page's own event handling."""
+    with web_browser.Browser() as browser:
+        page = browser.new_page()
+        page.navigate(base + "/?seed=11&mute")
+        if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
+            return "no first frame"
+        # Kept by the page's store: no ads in the way, and not the first launch.
+        page.evaluate("localStorage.setItem('shoe-runner/RemoveAds', 'int:1')")
+        page.navigate(base + "/?seed=11&mute")
+        if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
+            return "no first frame after the reload"
+        page.evaluate("shoeRunner.noteFrames = true")
+
+        def text_rect(text, timeout):
+            found = page.wait_for(
+                "(shoeRunner.frame && shoeRunner.frame.texts || []).find(t => t[1] === %r) || null"
+                % text, timeout)
+            return found and ((found[2] + found[4]) / 2, (found[3] + found[5]) / 2)
+
+        play = text_rect("PLAY", 15)
+        if not play:
+            return "the menu shows no PLAY: %r" % page.evaluate("shoeRunner.frame")
+        page.mouse("mousePressed", *play)
+        page.mouse("mouseReleased", *play)
+        if not page.wait_for("shoeRunner.frame.scene === 'GamePlay'", 20):
+            return "the mouse's press on PLAY did not lead to GamePlay (scene %r)" % (
+                page.evaluate("shoeRunner.frame.scene"))
+        if not text_rect("LEVEL 1", 10):
+            return "no LEVEL 1 in GamePlay"
+        width, height = page.viewport()
+        page.touch("touchStart", width / 2, height / 2)
+        page.touch("touchEnd", width / 2, height / 2)
+        if not text_rect("10$", 10):
+            return "the tap did not start the run (no counter on screen)"
+        # A drag across the screen: the world's pointer follows it from edge to edge, held.
+        xs = []
+        page.touch("touchStart", width * 0.1, height * 0.6)
+        for i in range(1, 11):
+            page.touch("touchMove", width * (0.1 + 0.08 * i), height * 0.6)
+            time.sleep(0.05)
+            pointer = page.wait_for("shoeRunner.frame.pointer[2] && shoeRunner.frame.pointer", 2)
+            if not pointer:
+                return "the held touch did not reach the world as a held pointer"
+            xs.append(pointer[0])
+        page.touch("touchEnd", width * 0.9, height * 0.6)
+        if not page.wait_for("!shoeRunner.frame.pointer[2]", 2):
+            return "the touch's end did not let the pointer go"
+        if min(xs) > 1080 * 0.3 or max(xs) < 1080 * 0.7 or xs != sorted(xs):
+            return "the drag did not cross the screen: pointer x %r of 1080" % xs
+    return None
+
+
 CASES = {
     "level_won_from_menu": scripted("tests/scenarios/level/win_next.scn", "ok "),
     "lost_run_revived": scripted("tests/scenarios/level/revive.scn", "ok "),
@@ -136,6 +190,7 @@ CASES = {
     "missing_script_reaches_title": scripted("tests/web/no_such_file.scn",
                                              "error: tests/web/no_such_file.scn: cannot read"),
     "path_outside_project_refused": scripted("../README.md", "error: script=../README.md: "),
+    "person_plays_with_mouse_and_touch": {"run": person_plays_with_mouse_and_touch},
     "no_webgl2_says_so": scripted("tests/scenarios/level/win_next.scn",
                                   "error: this browser offers no WebGL 2",
                                   flags=("--disable-webgl2",)),
@@ -220,7 +275,9 @@ def main():
         passed = failed = 0
         for name in o.cases or list(CASES):
             try:
-                problem = run_scripted(server.base, name, CASES[name])
+                case = CASES[name]
+                problem = (case["run"](server.base) if "run" in case
+                           else run_scripted(server.base, name, case))
             except web_browser.BrowserError as e:
                 problem = str(e)
             if problem:
