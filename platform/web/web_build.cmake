@@ -4,8 +4,8 @@
 # header-only libraries the rooms use (toml++, CLI11, stb, GLM) are taken from the system's include
 # folder through a folder of links that holds only them: the rest of /usr/include is the host's C
 # library and must not be seen.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)
 set(web_system_headers ${CMAKE_BINARY_DIR}/web-system-headers)
 file(MAKE_DIRECTORY ${web_system_headers})
 foreach(dir toml++ CLI stb glm)

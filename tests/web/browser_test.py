@@ -250,6 +250,14 @@ def measure(base):
         s = result["stats"]
         print("win_next.scn in the page: %d frames, game logic %.1f ms in all, %.4f ms a frame" % (
             s["frames"], s["logicTotal"], s["logicTotal"] / max(s["frames"], 1)))
+        # The bot's 15 levels, as `shoe-runner --headless --autoplay --levels 15 --fresh --seed 7`
+        # plays them natively: the same frames, for the ratio.
+        page.navigate(base + "/?autoplay&levels=15&fresh&seed=7&fast&mute")
+        result = page.wait_for(RUN_ENDED, 300)
+        s = result["stats"]
+        print("the bot's 15 levels (seed 7) in the page: %d frames, game logic %.1f ms in all, "
+              "%.4f ms a frame" % (s["frames"], s["logicTotal"],
+                                   s["logicTotal"] / max(s["frames"], 1)))
 
 
 def main():
