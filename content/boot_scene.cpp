@@ -115,7 +115,7 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         uiImage(menu, {0.16f, 0.22f, 0.40f, 1}, "menu_background");
         uiText(uiNode(&menu, world, "title", {0.1f, 0.12f, 0.8f, 0.1f}), "SHOE RUNNER", 120, kGold);
         // The runner in the skin the shop has on it.
-        SceneObject& preview = uiNode(&menu, world, "runner", {0.25f, 0.3f, 0.5f, 0.22f});
+        SceneObject& preview = uiNode(&menu, world, "runner", {0.25f, 0.28f, 0.5f, 0.22f});
         preview.visual = engine::Visual{engine::Shape::None, {0.9f, 2.0f, 0.9f}, {}, "runner"};
         wearSelectedSkin(preview);
         SceneObject& coinIcon = uiNode(&menu, world, "coin_icon", {0.4f, 0.235f, 0.05f, 0.03f});
@@ -127,11 +127,12 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
 
         SceneObject& mainObject = uiNode(nullptr, world, "MainScene", {0, 0, 1, 1});
         auto& mainScene = mainObject.addComponent<MainScene>();
-        uiButton(uiNode(&menu, world, "play", {0.2f, 0.55f, 0.6f, 0.1f}), "PLAY",
+        uiButton(uiNode(&menu, world, "play", {0.2f, 0.53f, 0.6f, 0.1f}), "PLAY",
                  {0.95f, 0.65f, 0.15f, 1},
                  engine::bindMethod(mainScene.handle<MainScene>(), &MainScene::PlayGame));
 
-        // The phone-evolution variants, through the same loading overlay and interstitial.
+        // Under PLAY, the phone-evolution variants, through the same loading overlay and
+        // interstitial; SKINS below them. The runner above stands clear of all of them.
         const engine::Handle<MainScene> mainHandle = mainScene.handle<MainScene>();
         struct Variant {
             const char* button;
@@ -140,9 +141,9 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
             float y;
             Color color;
         };
-        for (const Variant& v : {Variant{"phones", "PHONE EVOLUTION", "PhoneEvolution", 0.40f,
+        for (const Variant& v : {Variant{"phones", "PHONE EVOLUTION", "PhoneEvolution", 0.65f,
                                          {0.25f, 0.70f, 0.55f, 1}},
-                                 Variant{"chase", "PHONE CHASE", "PhoneChase", 0.475f,
+                                 Variant{"chase", "PHONE CHASE", "PhoneChase", 0.73f,
                                          {0.85f, 0.35f, 0.30f, 1}}}) {
             const std::string scene = v.scene;
             uiButton(uiNode(&menu, world, v.button, {0.2f, v.y, 0.6f, 0.065f}), v.label, v.color,
@@ -154,7 +155,7 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         SceneObject& shop = buildShop(world, economy);
         const engine::Handle<SceneObject> menuHandle = menu.handle();
         const engine::Handle<SceneObject> shopHandle = shop.handle();
-        uiButton(uiNode(&menu, world, "shop", {0.3f, 0.68f, 0.4f, 0.07f}), "SKINS",
+        uiButton(uiNode(&menu, world, "shop", {0.3f, 0.82f, 0.4f, 0.065f}), "SKINS",
                  {0.20f, 0.60f, 0.95f, 1}, [menuHandle, shopHandle] {
                      if (SceneObject* s = shopHandle.get()) s->setActive(true);
                      if (SceneObject* m = menuHandle.get()) m->setActive(false);
