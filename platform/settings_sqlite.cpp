@@ -12,7 +12,8 @@
 // stays whole (SQLite syncs before each checkpoint). FULL would close that gap at the price of
 // one fsync per write, several milliseconds each on an ordinary disk, taken on the main thread
 // where the game writes (an upgrade purchase writes 16 keys): visible stutter for a risk the
-// player almost never meets.
+// player almost never meets. The checkpoints (which sync) run on a thread of their own
+// (platform/wal_checkpointer.h), so that no write on the main thread waits for one.
 //
 // Reads are served from a copy in memory, loaded at open and changed with every write under the
 // same lock. A write the disk refuses (full disk, I/O error) therefore still holds for the rest of
@@ -38,6 +39,7 @@
 #include <set>
 
 #include "platform/settings_store.h"
+#include "platform/wal_checkpointer.h"
 
 namespace engine {
 
@@ -372,6 +374,8 @@ struct SqliteSettingsStore::Impl {
     Connection connection;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
+    // Checkpoints off the writing thread; stopped before the connection closes.
+    std::unique_ptr<WalCheckpointer> checkpointer;
 
     mutable std::mutex mutex;
     std::map<std::string, Value> values;
@@ -469,6 +473,7 @@ struct SqliteSettingsStore::Impl {
                                     SQLITE_PREPARE_PERSISTENT, &remove, nullptr);
         }
         if (rc != SQLITE_OK) return failure(db(), rc);
+        checkpointer = std::make_unique<WalCheckpointer>(path, db());
         return create ? check() : Step{};
     }
 

@@ -1,0 +1,56 @@
+// Checkpoints on their own thread: commits that leave the WAL long get the file checkpointed
+// without the writer doing it, and the rows reach the database file itself.
+#include "platform/wal_checkpointer.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "store_support.h"
+
+namespace {
+
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+    ~Db() { sqlite3_close(db); }
+    bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == 0; }
+    int rows() {
+        sqlite3_stmt* s = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    }
+};
+
+TEST(WalCheckpointer, LongWalsAreCheckpointedIntoTheFileOffTheWritersThread) {
+    store_test::TempDir dir;
+    const std::string path = dir.file("w.db");
+    Db writer(path);
+    ASSERT_TRUE(writer.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                            "CREATE TABLE t(x INTEGER)"));
+    auto checkpointer = std::make_unique<engine::WalCheckpointer>(path, writer.db, 16);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(1)"));
+    // The thread answers in its own time; the bound only keeps a broken build from hanging.
+    for (int i = 0; i < 10000 && checkpointer->checkpoints() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(checkpointer->checkpoints(), 0);
+    // Stopping with more asked for, and writing on afterwards, loses nothing.
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(2)"));
+    checkpointer.reset();
+    ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(3)"));
+
+    // The database file alone, without its WAL, holds the checkpointed rows; with it, all.
+    std::filesystem::copy_file(path, dir.file("alone.db"));
+    EXPECT_GT(Db(dir.file("alone.db")).rows(), 0);
+    EXPECT_EQ(Db(path).rows(), 251);
+}
+
+}  // namespace
