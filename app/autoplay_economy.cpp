@@ -22,13 +22,15 @@ const CommandLineOptions::Registration buyOption([](CLI::App& app) {
 
 // In the menu: press play once; the boot sequence then takes 4.5 s to reach the level. The menu
 // is the boot scene's; once a level is loaded (a runner is there) it is not looked for.
-const AutoplayHooks::Registration playFromMenu(
-    AutoplayHooks::Moment::EachFrame, [](AutoplayContext& bot) {
-        if (PlayerShoes::Instance) return false;
-        MainScene* menu = bot.world().findObjectOfType<MainScene>();
-        if (!menu || menu->runningSequences() > 0) return false;
-        return bot.tap("play");
-    });
+const AutoplayHooks::Registration playFromMenu(AutoplayHooks::Moment::EachFrame,
+                                               [](AutoplayContext& bot) {
+                                                   if (PlayerShoes::Instance) return false;
+                                                   MainScene* menu =
+                                                       bot.world().findObjectOfType<MainScene>();
+                                                   if (!menu || menu->runningSequences() > 0)
+                                                       return false;
+                                                   return bot.tap("play");
+                                               });
 
 const AutoplayHooks::Registration buyBeforeStart(
     AutoplayHooks::Moment::BeforeStart, [](AutoplayContext& bot) {

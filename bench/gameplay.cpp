@@ -109,7 +109,8 @@ void gamePlayFrame(benchmark::State& state) {
     state.counters["median_us"] = quantile(micros, 0.5);
     state.counters["p99_us"] = quantile(micros, 0.99);
     state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+        static_cast<double>(allocations) /
+        static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
     state.counters["max_allocs"] = static_cast<double>(maxAllocations);
 }
 BENCHMARK(gamePlayFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);

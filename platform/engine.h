@@ -99,8 +99,7 @@ public:
         unsigned m = 0;
         if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>)
             m |= kFixedStep;
-        if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>)
-            m |= kFrameStep;
+        if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= kFrameStep;
         if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
             m |= kAfterFrameStep;
         return m;
@@ -126,11 +125,11 @@ private:
     bool enabledDelivered_ = false;  // onEnable has been delivered without a matching onDisable
     bool started_ = false;
     bool destroyed_ = false;
-    bool startQueued_ = false;  // waiting in the world's pending-start list
+    bool startQueued_ = false;     // waiting in the world's pending-start list
     bool sequenceListed_ = false;  // in the world's list of components with sequences
     unsigned moments_ = 0;         // Moment bits
-    std::uint32_t stops_ = 0;   // stopAllSequences calls so far
-    std::uint64_t serial_ = 0;  // creation order, for pending starts
+    std::uint32_t stops_ = 0;      // stopAllSequences calls so far
+    std::uint64_t serial_ = 0;     // creation order, for pending starts
     std::vector<TimedSequence> sequences_;
 };
 

@@ -79,8 +79,7 @@ void World::PhysicsState::compact() {
         auto c = w.lock();
         return !c || gone(*c);
     });
-    std::erase_if(colliders,
-                  [](const Tracked& t) { return t.ref.expired() || gone(*t.collider); });
+    std::erase_if(colliders, [](const Tracked& t) { return t.ref.expired() || gone(*t.collider); });
     bodiesVersion = ~std::uint64_t{0};
     zOrderFresh = false;
 }
@@ -197,9 +196,9 @@ void World::PhysicsState::detectContacts(World& world) {
                 candidates.assign(wide.begin(), wide.end());
                 const float from = m.zMin - longestZ - slack(m.zMin) - slack(longestZ);
                 const float to = m.zMax + slack(m.zMax);
-                auto it = std::lower_bound(
-                    byZ.begin(), byZ.end(), from,
-                    [&](std::uint32_t i, float z) { return inStep[i].zMin < z; });
+                auto it =
+                    std::lower_bound(byZ.begin(), byZ.end(), from,
+                                     [&](std::uint32_t i, float z) { return inStep[i].zMin < z; });
                 for (; it != byZ.end() && inStep[*it].zMin <= to; ++it)
                     if (inStep[*it].zMax + slack(inStep[*it].zMax) >= m.zMin)
                         candidates.push_back(*it);

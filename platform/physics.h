@@ -44,10 +44,10 @@ struct World::PhysicsState {
     bool zOrderFresh = false;
     std::vector<std::int32_t> stepIndex;  // per collider: its index in inStep, or -1
     std::vector<std::uint32_t> byZ;       // indices into inStep, by zMin
-    std::vector<std::uint32_t> wide;  // indices into inStep longer on z than the sweep handles
+    std::vector<std::uint32_t> wide;      // indices into inStep longer on z than the sweep handles
     std::vector<std::uint32_t> candidates;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> began;  // (moving, other) into inStep
-    using Key = std::pair<std::uint64_t, std::uint64_t>;          // serials, smaller first
+    using Key = std::pair<std::uint64_t, std::uint64_t>;         // serials, smaller first
     std::vector<Key> contacts;  // overlapping at the last step, sorted
     std::vector<Key> now;
 

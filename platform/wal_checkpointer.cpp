@@ -63,8 +63,7 @@ void WalCheckpointer::run() {
             sqlite3_busy_timeout(db, kCheckpointBusyTimeoutMs);
             // A connection learns that the file is in WAL mode from its first read; until
             // then a checkpoint through it does nothing.
-            if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
-                SQLITE_OK) {
+            if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
                 sqlite3_close(db);
                 db = nullptr;
                 continue;
@@ -73,8 +72,8 @@ void WalCheckpointer::run() {
         // Passive: copies what it can without waiting for the writer; whatever it leaves is
         // copied by the next one. A failure is left for the next request as well.
         int copied = 0;
-        const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                                 &copied);
+        const int rc =
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
         if (rc == SQLITE_OK && copied > 0) {
             std::lock_guard lock(mutex_);
             ++checkpoints_;

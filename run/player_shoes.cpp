@@ -157,9 +157,9 @@ void PlayerShoes::showCarriedShoe() {
     const std::optional<std::size_t> tier = displayTier(counter);
     if (!tier) return;
     // Called every frame, while the shown shoe changes a few times a run.
-    const ShownShoe now{*tier,        isColor,          isRed,       isYellow,
-                        isPink,       ShoeBoxes.data(), ShoeBoxes.size(), Shoes.data(),
-                        Shoes.size()};
+    const ShownShoe now{
+        *tier,        isColor,     isRed, isYellow, isPink, ShoeBoxes.data(), ShoeBoxes.size(),
+        Shoes.data(), Shoes.size()};
     engine::World& w = world();
     if (steadyShoe_ == now && steadySince_ == w.activationVersion()) return;
     const std::uint64_t before = w.activationVersion();

@@ -292,8 +292,8 @@ TEST(EngineLifecycle, DestroyedRootsLeaveTheRestInOrder) {
         EXPECT_EQ(w.roots().size(), 3u);
         heard.clear();
     }
-    EXPECT_EQ(heard, (std::vector<std::string>{"R0: R0 R2 R4", "R2: R2 R4", "R4: R4 Late",
-                                               "Late: Late"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"R0: R0 R2 R4", "R2: R2 R4", "R4: R4 Late", "Late: Late"}));
 }
 
 TEST(EngineLifecycle, ReparentingKeepsTheWorldPose) {

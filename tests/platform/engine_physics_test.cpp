@@ -172,7 +172,7 @@ TEST(EnginePhysics, ObjectsMadeByAContactStartBeforeTheirFirstUpdate) {
 TEST(EnginePhysics, AFieldOfTriggersIsHeardInTheOrderItIsReached) {
     World w;
     SceneObject& runner = *w.createObject("Runner");
-    runner.addComponent<Rigidbody>().velocity = {0, 0, 10};  // 0.2 units a step
+    runner.addComponent<Rigidbody>().velocity = {0, 0, 10};    // 0.2 units a step
     runner.addComponent<CapsuleCollider>().isTrigger = false;  // half a unit long on z
     auto& heard = runner.addComponent<Counter>();
 

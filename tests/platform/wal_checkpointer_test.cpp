@@ -34,8 +34,9 @@ TEST(WalCheckpointer, LongWalsAreCheckpointedIntoTheFileOffTheWritersThread) {
     store_test::TempDir dir;
     const std::string path = dir.file("w.db");
     Db writer(path);
-    ASSERT_TRUE(writer.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                            "CREATE TABLE t(x INTEGER)"));
+    ASSERT_TRUE(
+        writer.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                    "CREATE TABLE t(x INTEGER)"));
     auto checkpointer = std::make_unique<engine::WalCheckpointer>(path, writer.db, 16);
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(1)"));
     // The thread answers in its own time; the bound only keeps a broken build from hanging.
