@@ -104,15 +104,7 @@ SetupResult attachDriver(std::unique_ptr<GameSetup> game) {
     SetupResult result;
     const AppOptions& o = game->options;
     if (game->driver) {
-        // Read with the setup (a script).
-    } else if (!o.scriptPath.empty()) {
-        try {
-            game->driver = loadScenario(o.scriptPath);
-        } catch (const ScenarioSyntaxError& e) {
-            result.error = std::string("error: ") + e.what();
-            result.exitCode = 2;
-            return result;
-        }
+        // A script: read and checked by createGame.
     } else if (o.autoplay && isPhoneScene(o.scene)) {
         game->driver = std::make_unique<PhoneAutoplayDriver>(o);
     } else if (o.autoplay) {

@@ -48,6 +48,6 @@ struct SetupResult {
 // aside) go to stderr as one line each.
 SetupResult createGame(const AppOptions& options);
 
-// The driver the options ask for: the scenario runner, the autoplay bot, or a person.
-// Fails (exit code 2) on a malformed script.
+// The driver the options ask for: the scenario runner (its script was read by createGame), the
+// autoplay bot, or a person.
 SetupResult attachDriver(std::unique_ptr<GameSetup> game);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/game_setup.h"
@@ -21,6 +22,11 @@ std::string scriptFile() {
     static const std::string path = [] {
         char dir[] = "/tmp/fuzz-scenario-XXXXXX";
         if (!mkdtemp(dir)) std::abort();
+        static const std::string made = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         return std::string(dir) + "/fuzz.scn";
     }();
     return path;

@@ -29,6 +29,11 @@ fs::path freshFolder() {
     static const fs::path root = [] {
         char dir[] = "/tmp/fuzz-store-XXXXXX";
         if (!mkdtemp(dir)) std::abort();
+        static const std::string made = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         return fs::path(dir);
     }();
     const fs::path dir = root / "data";
