@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -148,9 +149,8 @@ void ConfigReader::allowOnly(const toml::table& table, const std::string& path,
 
 namespace {
 
-// The code point of the UTF-8 sequence at text[i] as "the character U+XXXX", or its first byte
-// as "the byte 0xXX" when the sequence is broken.
-std::string describeNonAscii(std::string_view text, std::size_t i) {
+// The code point of the UTF-8 sequence at text[i]; nothing when the sequence is broken.
+std::optional<std::uint32_t> codePointAt(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     const int extra = lead >= 0xF8   ? -1
@@ -158,18 +158,30 @@ std::string describeNonAscii(std::string_view text, std::size_t i) {
                       : lead >= 0xE0 ? 2
                       : lead >= 0xC0 ? 1
                                      : -1;
-    char out[40];
     bool whole = extra > 0 && i + static_cast<std::size_t>(extra) < text.size();
     std::uint32_t cp = lead & (0x7Fu >> (extra + 1));
     for (int k = 1; whole && k <= extra; ++k) {
         whole = (byte(i + k) & 0xC0) == 0x80;
         cp = (cp << 6) | (byte(i + k) & 0x3Fu);
     }
-    if (whole)
-        std::snprintf(out, sizeof out, "the character U+%04X", static_cast<unsigned>(cp));
+    if (!whole) return std::nullopt;
+    return cp;
+}
+
+// "the character U+XXXX" at text[i], or "the byte 0xXX" when its sequence is broken.
+std::string describeNonAscii(std::string_view text, std::size_t i) {
+    char out[40];
+    if (const auto cp = codePointAt(text, i))
+        std::snprintf(out, sizeof out, "the character U+%04X", static_cast<unsigned>(*cp));
     else
-        std::snprintf(out, sizeof out, "the byte 0x%02X", static_cast<unsigned>(lead));
+        std::snprintf(out, sizeof out, "the byte 0x%02X", static_cast<unsigned char>(text[i]));
     return out;
+}
+
+// toml++ 3.3 asks of many characters whether they are whitespace, also of some inside strings
+// and comments while it looks ahead; for these two ranges its answer is undefined behaviour.
+bool tomlCannotClassify(std::uint32_t cp) {
+    return (cp >= 0xA1 && cp <= 0x499) || (cp >= 0xFBA6 && cp <= 0xFEFE);
 }
 
 }  // namespace
@@ -183,6 +195,13 @@ std::string screenConfigText(std::string_view text) {
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch >= 0x80) {
+            if (const auto cp = codePointAt(text, i); cp && tomlCannotClassify(*cp)) {
+                return std::to_string(line) + ": " + describeNonAscii(text, i) +
+                       " cannot be read by the config parser, not even in a string or a comment "
+                       "(in a string, write it as an escape, \\uXXXX)";
+            }
+        }
         if (ch == '\n') {
             ++line;
             // A comment or a one-line string ends with its line (an unclosed string is the
@@ -213,8 +232,32 @@ std::string screenConfigText(std::string_view text) {
                 break;
             case In::Basic:
             case In::MultiBasic:
-                if (ch == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
-                    ++i;  // an escaped character, never the string's end
+                if (ch == '\\') {
+                    // The parser asks "is this whitespace?" of the character after a backslash
+                    // and, after a line-ending backslash, of the first one it does not skip:
+                    // every escape is ASCII, and a character beyond it is refused there too.
+                    std::size_t next = i + 1;
+                    int nextLine = line;
+                    if (in == In::MultiBasic) {
+                        std::size_t k = next;
+                        while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+                        if (k < text.size() && (text[k] == '\n' || text[k] == '\r')) {
+                            while (k < text.size() && std::string_view(" \t\r\n").find(text[k]) !=
+                                                          std::string_view::npos)
+                                nextLine += text[k++] == '\n' ? 1 : 0;
+                            next = k;
+                        }
+                    }
+                    if (next < text.size() && static_cast<unsigned char>(text[next]) >= 0x80) {
+                        return std::to_string(nextLine) + ": " + describeNonAscii(text, next) +
+                               " cannot follow a backslash (write it as an escape, \\uXXXX)";
+                    }
+                    if (next > i + 1) {
+                        line = nextLine;
+                        i = next - 1;  // the skipped blanks and line breaks
+                    } else if (next < text.size() && text[next] != '\n') {
+                        ++i;  // an escaped character, never the string's end
+                    }
                 } else if (in == In::Basic ? ch == '"' : at(i, "\"\"\"")) {
                     if (in == In::MultiBasic) i += 2;
                     in = In::Code;
@@ -297,10 +340,16 @@ struct SectionReader {
     void (*read)(const ConfigReader&, const toml::node&, GameConfig&);
 };
 constexpr SectionReader kSections[] = {
-    {"runner", readRunner},        {"track", readTrack},    {"gates", readGates},
-    {"camera", readCamera},        {"skies", readSkies},    {"shop", readEconomyShop},
-    {"sounds", readEconomySounds}, {"ads", readAdsSection},
-    {"phone_evolution", readPhoneEvolution}, {"phone_chase", readPhoneChase},
+    {"runner", readRunner},
+    {"track", readTrack},
+    {"gates", readGates},
+    {"camera", readCamera},
+    {"skies", readSkies},
+    {"shop", readEconomyShop},
+    {"sounds", readEconomySounds},
+    {"ads", readAdsSection},
+    {"phone_evolution", readPhoneEvolution},
+    {"phone_chase", readPhoneChase},
 };
 
 std::string knownSections() {

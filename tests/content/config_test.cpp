@@ -170,31 +170,44 @@ TEST(Config, SectionReadersShareOneReaderAndItsErrors) {
 }
 
 TEST(Config, TextThatIsNotTomlIsRefusedBeforeTheParserSeesIt) {
-    // Characters beyond ASCII are fine in strings and comments; anywhere else the file is refused
-    // at their line (toml++ 3.3 runs into undefined behaviour on some of them).
+    // toml++ 3.3 runs into undefined behaviour when it asks whether some characters are
+    // whitespace (U+00A1 to U+0499 and U+FBA6 to U+FEFE): those are refused anywhere. Other
+    // characters beyond ASCII are fine in strings and comments, except after a backslash.
+    const std::string unreadable =
+        " cannot be read by the config parser, not even in a string or a comment (in a string, "
+        "write it as an escape, \\uXXXX)";
+    const std::string outside = " is allowed only inside a string or a comment";
+    const std::string backslash = " cannot follow a backslash (write it as an escape, \\uXXXX)";
     struct Case {
         std::string text;
-        const char* error;  // empty: the file is accepted
+        std::string error;  // empty: the file is accepted
     };
     const Case cases[] = {
-        {"[runner]\nspeed_player =\xC2\xA1 3\n",
-         "f.toml:2: the character U+00A1 is allowed only inside a string or a comment"},
-        {"[runner]\n\xCF\xB9speed_player = 3\n",
-         "f.toml:2: the character U+03F9 is allowed only inside a string or a comment"},
+        {"[runner]\nspeed_player =\xC2\xA1 3\n", "f.toml:2: the character U+00A1" + unreadable},
+        {"[runner]\n\xCF\xB9speed_player = 3\n", "f.toml:2: the character U+03F9" + unreadable},
+        {"[[skies]]\nname = \"caf\xC3\xA9\"\n", "f.toml:2: the character U+00E9" + unreadable},
+        {"# \xD2\x99\n", "f.toml:1: the character U+0499" + unreadable},
+        // Found by the config fuzzer, after a backslash in a multi-line string.
+        {"\"\"\"[,r:\\\xEF\xBB\x9Fi]pen\n", "f.toml:1: the character U+FEDF" + backslash},
         {"\n\n[runner]\nspeed_player = 3 \xE2\x80\x83\n",
-         "f.toml:4: the character U+2003 is allowed only inside a string or a comment"},
-        {"[runner]\nspeed_player = 3\xFF\n",
-         "f.toml:2: the byte 0xFF is allowed only inside a string or a comment"},
-        {"[[skies]]\nname = \"\\\" \xC2\xA1\" # \xCF\xB9\n", ""},
-        {"[[skies]]\nname = '\xC2\xA1'\n[[skies]]\nname = \"\"\"\n\xC2\xA1\"\"\n\"\"\"\n", ""},
-        {"[[skies]]\nname = '''\n\xC2\xA1'''\n", ""},
-        {"[[skies]]\nname = \"\"\"a\"\"\"\nzenith = [0, 0, 0] \xC2\xA1\n",
-         "f.toml:3: the character U+00A1 is allowed only inside a string or a comment"},
+         "f.toml:4: the character U+2003" + outside},
+        {"[runner]\n\xE4\xB8\xAD = 3\n", "f.toml:2: the character U+4E2D" + outside},
+        {"[runner]\nspeed_player = 3\xFF\n", "f.toml:2: the byte 0xFF" + outside},
+        {"[[skies]]\nname = \"\\\xE4\xB8\xAD\"\n", "f.toml:2: the character U+4E2D" + backslash},
+        {"[[skies]]\nname = \"\"\"a\\  \r\n\n \t\xE4\xB8\xAD\"\"\"\n",
+         "f.toml:4: the character U+4E2D" + backslash},
+        {"[[skies]]\nname = \"\"\"a\"\"\"\nzenith = [0, 0, 0] \xE4\xB8\xAD\n",
+         "f.toml:3: the character U+4E2D" + outside},
+        {"[[skies]]\nname = \"\\\" \xE4\xB8\xAD\" # \xE4\xB8\xAD \xC2\xA0\n", ""},
+        {"[[skies]]\nname = '\xE4\xB8\xAD'\n[[skies]]\nname = \"\"\"\n\xE4\xB8\xAD\"\"\n\"\"\"\n",
+         ""},
+        {"[[skies]]\nname = '''\n\xE4\xB8\xAD'''\n[[skies]]\nname = \"\\u00A1\\u00E9\"\n", ""},
+        {"[[skies]]\nname = \"\"\"a\\\n  b\xE4\xB8\xAD\\\\\"\"\"\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const ConfigLoad load = parseConfig(c.text, "f.toml");
-        if (*c.error == '\0') {
+        if (c.error.empty()) {
             EXPECT_TRUE(load.config) << load.error;
         } else {
             EXPECT_FALSE(load.config);
