@@ -279,7 +279,7 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
         const float escapeZ = rowsEnd + 80;
         *getaway = car(world, c, c.car_lead, escapeZ).getComponent<Car>()->handle<Car>();
         buildPhoneGround(world, -30, escapeZ + 60);
-        buildPhoneCamera(world, r);
+        buildPhoneCamera(world, r, c.row_spacing);
         addSaveNotice(world, 0);
     };
     return scene;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
@@ -194,13 +195,60 @@ void runnerFigure(SceneObject& runner, std::function<RunnerPose()> pose) {
     };
 }
 
-void buildPhoneCamera(World& world, SceneObject& target) {
-    SceneObject& cam = sceneNode(world, nullptr, "camera", target.position() + Vec3{0, 12, -14});
-    cam.setRotation(engine::Quat::fromEuler(27, 0, 0));
+namespace {
+// Keeps the track readable one row at a time: the labels of the doors, walls, barrels and
+// devils show in full from the runner up to the row after its next one, are gone a little further
+// on, and go as soon as the runner has passed them. The getaway car's label is left alone; it is the target the whole run.
+class RowLabels : public engine::Component {
+public:
+    // Ahead of the camera, along the track.
+    float passedAt = 0, fullFrom = 1, fullUpTo = 2, goneFrom = 3;
+
+    void start() override {
+        world().forEachObject([this](SceneObject& o) {
+            auto* t = o.getComponent<engine::Text3D>();
+            const SceneObject* owner = o.parent();
+            if (!t || (owner && owner->getComponent<Car>())) return;
+            labels_.push_back({t->handle<engine::Text3D>(), t->color.a});
+        });
+    }
+    void lateUpdate() override {
+        const float cameraZ = object().position().z;
+        for (const Label& l : labels_) {
+            engine::Text3D* t = l.text.get();
+            if (!t) continue;
+            const float ahead = t->object().position().z - cameraZ;
+            const float far = (goneFrom - ahead) / (goneFrom - fullUpTo);
+            const float passed = (ahead - passedAt) / (fullFrom - passedAt);
+            t->color.a = l.alpha * std::clamp(std::min(far, passed), 0.0f, 1.0f);
+        }
+    }
+
+private:
+    struct Label {
+        engine::Handle<engine::Text3D> text;
+        float alpha;
+    };
+    std::vector<Label> labels_;
+};
+
+// Behind and above the runner, framing the whole width of the track as the shoe runner's camera
+// frames its narrower one.
+constexpr Vec3 kCameraOffset{0, 16, -17};
+}  // namespace
+
+void buildPhoneCamera(World& world, SceneObject& target, float rowSpacing) {
+    SceneObject& cam = sceneNode(world, nullptr, "camera", target.position() + kCameraOffset);
+    cam.setRotation(engine::Quat::fromEuler(32, 0, 0));
     cam.addComponent<engine::Camera>();
     auto& follow = cam.addComponent<CamFollow>();
     follow.target = target.handle();
     follow.speed = 8;
+    auto& rows = cam.addComponent<RowLabels>();
+    rows.passedAt = -kCameraOffset.z - 4;
+    rows.fullFrom = -kCameraOffset.z - 1;
+    rows.fullUpTo = -kCameraOffset.z + rowSpacing;
+    rows.goneFrom = rows.fullUpTo + rowSpacing * 0.6f;
 }
 
 void buildPhoneGround(World& world, float z0, float z1) {
@@ -266,7 +314,12 @@ OperationType& gateDoor(SceneObject& parent, const std::string& name, float x,
     const bool good = type == type_operation::increase || type == type_operation::multi;
     SceneObject& panel = child(d, "sprite", {0, kDoorHeight / 2, 0});
     model(panel, "door", Shape::Box, {kDoorWidth, kDoorHeight, 0.2f}, good ? kUp : kDown);
-    label(d, "text", {0, kDoorHeight + 0.6f, 0}, 1.1f).text = doorLabel(tag, type, number);
+    // On the door's face, towards the runner, as big as the shoe runner's door labels where it
+    // fits across the door, smaller where the text is long ("+336 DAYS").
+    const std::string text = doorLabel(tag, type, number);
+    const float fits =
+        kDoorWidth * 0.8f / (0.85f * static_cast<float>(std::max<std::size_t>(text.size(), 1)));
+    label(d, "text", {0, kDoorHeight * 0.55f, -0.3f}, std::min(1.5f, fits)).text = text;
     return record;
 }
 
@@ -283,7 +336,7 @@ SceneObject& breakableWall(World& world, const std::string& name, float x0, floa
     model(child(body, "bricks", {0, height / 2, 0}), "brick_wall", Shape::Box,
           {width, height, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
     wall.obstacle = body.handle();
-    wall.text = label(root, "text", {0, height + 1.0f, 0}, 1.6f).handle<engine::Text3D>();
+    wall.text = label(root, "text", {0, height + 0.9f, 0}, 1.2f).handle<engine::Text3D>();
     // The bricks it breaks into, tiled just inside the intact wall.
     const int columns = std::max(2, static_cast<int>(width / 1.5f));
     const float brick = width / static_cast<float>(columns);
@@ -315,7 +368,7 @@ SceneObject& breakableBarrel(World& world, const std::string& name, float x, flo
     barrel.mats = {{"barrel_red", {0.80f, 0.20f, 0.15f, 1}, {}},
                    {"barrel_blue", {0.15f, 0.35f, 0.80f, 1}, {}},
                    {"barrel_green", {0.20f, 0.55f, 0.25f, 1}, {}}};
-    barrel.text = label(root, "text", {0, 3.0f, 0}, 1.4f).handle<engine::Text3D>();
+    barrel.text = label(root, "text", {0, 3.0f, 0}, 1.1f).handle<engine::Text3D>();
     // Eight staves around the drum.
     for (std::size_t i = 0; i < 8; ++i) {
         const float a = static_cast<float>(i) * 0.785398f;
@@ -355,7 +408,7 @@ SceneObject& devil(World& world, const std::string& name, float x, float z) {
     };
     auto& d = root.addComponent<DevilEnemy>();
     d.anim = anim.handle<engine::Animator>();
-    d.text = label(root, "text", {0, 4.4f, 0}, 1.4f).handle<engine::Text3D>();
+    d.text = label(root, "text", {0, 4.4f, 0}, 1.2f).handle<engine::Text3D>();
     return root;
 }
 

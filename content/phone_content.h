@@ -52,8 +52,9 @@ struct RunnerPose {
 };
 void runnerFigure(engine::SceneObject& runner, std::function<RunnerPose()> pose);
 
-// The follow camera behind `target`, and the ground under the track from z0 to z1.
-void buildPhoneCamera(engine::World& world, engine::SceneObject& target);
+// The follow camera behind `target`; the labels on the track fade out beyond the runner's next
+// row or two, rows being `rowSpacing` apart. The ground under the track from z0 to z1.
+void buildPhoneCamera(engine::World& world, engine::SceneObject& target, float rowSpacing);
 void buildPhoneGround(engine::World& world, float z0, float z1);
 
 // A gate door: its trigger (the tag and the OperationType record) with a tinted panel and its

@@ -195,7 +195,7 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config) 
         }
         buildEnd(world, runner, finishZ);
         buildPhoneGround(world, -30, finishZ + 60);
-        buildPhoneCamera(world, r);
+        buildPhoneCamera(world, r, c.row_spacing);
         addSaveNotice(world, 0);
     };
     return scene;
