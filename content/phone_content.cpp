@@ -196,30 +196,42 @@ void runnerFigure(SceneObject& runner, std::function<RunnerPose()> pose) {
 }
 
 namespace {
-// Keeps the track readable one row at a time: the labels of the doors, walls, barrels and
-// devils show in full from the runner up to the row after its next one, are gone a little further
-// on, and go as soon as the runner has passed them. The getaway car's label is left alone; it is the target the whole run.
+// Keeps the track readable one row at a time: the labels of the runner's next pair of doors and
+// of the walls, barrels and devils up to the pair after it show; those further on fade out before
+// that pair, and a label goes as soon as the runner has passed it. The getaway car's label is
+// left alone; it is the target the whole run.
 class RowLabels : public engine::Component {
 public:
-    // Ahead of the camera, along the track.
-    float passedAt = 0, fullFrom = 1, fullUpTo = 2, goneFrom = 3;
+    float runnerAhead = 1;  // where the runner is, ahead of the camera along the track
+    float rowSpacing = 1;
 
     void start() override {
         world().forEachObject([this](SceneObject& o) {
             auto* t = o.getComponent<engine::Text3D>();
             const SceneObject* owner = o.parent();
             if (!t || (owner && owner->getComponent<Car>())) return;
-            labels_.push_back({t->handle<engine::Text3D>(), t->color.a});
+            const bool door = owner && owner->getComponent<OperationType>();
+            labels_.push_back({t->handle<engine::Text3D>(), t->color.a, door});
         });
     }
     void lateUpdate() override {
         const float cameraZ = object().position().z;
+        const auto ahead = [cameraZ](const engine::Text3D& t) {
+            return t.object().position().z - cameraZ;
+        };
+        const float passedAt = runnerAhead - 4, fullFrom = runnerAhead - 1;
+        // The next pair of doors: the nearest door label the runner has not passed yet.
+        float nextRow = 1e9f;
+        for (const Label& l : labels_)
+            if (const engine::Text3D* t = l.text.get(); t && l.door && ahead(*t) > fullFrom)
+                nextRow = std::min(nextRow, ahead(*t));
+        const float fullUpTo = nextRow + rowSpacing * 0.7f, goneFrom = nextRow + rowSpacing * 0.9f;
         for (const Label& l : labels_) {
             engine::Text3D* t = l.text.get();
             if (!t) continue;
-            const float ahead = t->object().position().z - cameraZ;
-            const float far = (goneFrom - ahead) / (goneFrom - fullUpTo);
-            const float passed = (ahead - passedAt) / (fullFrom - passedAt);
+            const float a = ahead(*t);
+            const float far = (goneFrom - a) / (goneFrom - fullUpTo);
+            const float passed = (a - passedAt) / (fullFrom - passedAt);
             t->color.a = l.alpha * std::clamp(std::min(far, passed), 0.0f, 1.0f);
         }
     }
@@ -228,6 +240,7 @@ private:
     struct Label {
         engine::Handle<engine::Text3D> text;
         float alpha;
+        bool door;
     };
     std::vector<Label> labels_;
 };
@@ -245,10 +258,8 @@ void buildPhoneCamera(World& world, SceneObject& target, float rowSpacing) {
     follow.target = target.handle();
     follow.speed = 8;
     auto& rows = cam.addComponent<RowLabels>();
-    rows.passedAt = -kCameraOffset.z - 4;
-    rows.fullFrom = -kCameraOffset.z - 1;
-    rows.fullUpTo = -kCameraOffset.z + rowSpacing;
-    rows.goneFrom = rows.fullUpTo + rowSpacing * 0.6f;
+    rows.runnerAhead = -kCameraOffset.z;
+    rows.rowSpacing = rowSpacing;
 }
 
 void buildPhoneGround(World& world, float z0, float z1) {

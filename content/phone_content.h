@@ -52,8 +52,9 @@ struct RunnerPose {
 };
 void runnerFigure(engine::SceneObject& runner, std::function<RunnerPose()> pose);
 
-// The follow camera behind `target`; the labels on the track fade out beyond the runner's next
-// row or two, rows being `rowSpacing` apart. The ground under the track from z0 to z1.
+// The follow camera behind `target`; the labels on the track show up to the runner's next pair of
+// doors and what stands behind it, rows being `rowSpacing` apart. The ground under the track from
+// z0 to z1.
 void buildPhoneCamera(engine::World& world, engine::SceneObject& target, float rowSpacing);
 void buildPhoneGround(engine::World& world, float z0, float z1);
 
