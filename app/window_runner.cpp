@@ -24,6 +24,7 @@ struct WindowFlags {
     std::vector<std::uint64_t> atFrames;
     bool frameStats = false;
     bool fast = false;
+    float sceneScale = 0;  // 0: the window's own choice
 };
 WindowFlags flags;
 engine::Window* openWindow = nullptr;  // while runWindow runs
@@ -65,6 +66,11 @@ const CommandLineOptions::Registration registration([](CLI::App& app) {
     app.add_flag("--fast", flags.fast,
                  "Window: run the frames as fast as they draw instead of at real time (scripts, "
                  "the bot)");
+    app.add_option("--scene-scale", flags.sceneScale,
+                   "Window: draw the 3D scene at this fraction of the window's resolution (0.25 "
+                   "to 1; default: as much as holds the frame rate on a software renderer)")
+        ->check(CLI::Range(0.25f, 1.0f))
+        ->excludes(headless);
     app.add_flag("--frame-stats", flags.frameStats,
                  "Window: print the frame-time median, 99th percentile and maximum at exit");
 });
@@ -104,6 +110,7 @@ int runWindow(GameSetup& game) {
     parseSize(flags.size, wo.width, wo.height);
     wo.mute = flags.mute;
     wo.frameStats = flags.frameStats;
+    wo.sceneScale = flags.sceneScale;
     for (std::size_t i = 0; i < flags.screenshots.size(); ++i)
         wo.screenshots.push_back({flags.atFrames[i], flags.screenshots[i]});
     // Scripts and the bot repeat exactly on the fixed step, paced to real time so that they can be

@@ -35,11 +35,14 @@ layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 layout(location = 10) in float iEmissive;
 uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec2 uFog;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out float vEmissive;
 out vec2 vLocal;
+out float vFog;
 void main() {
     vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
     vWorld = world.xyz;
@@ -47,6 +50,10 @@ void main() {
     vColor = iColor;
     vEmissive = iEmissive;
     vLocal = aPos.xz;
+    // Fog changes slowly across a surface: per vertex is enough.
+    float dist = length(world.xyz - uCameraPos);
+    float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
+    vFog = fog * fog;
     gl_Position = uViewProj * world;
 }
 )";
@@ -57,11 +64,11 @@ in vec3 vNormal;
 in vec4 vColor;
 in float vEmissive;
 in vec2 vLocal;
+in float vFog;
 uniform vec3 uLightDir;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uCameraPos;
-uniform vec2 uFog;
 uniform float uShadow;
 out vec4 fragColor;
 void main() {
@@ -84,9 +91,7 @@ void main() {
     vec3 sun = vec3(1.0, 0.96, 0.88);
     vec3 lit = vColor.rgb * (ambient * 0.62 + sun * diffuse * 0.62) + sun * highlight;
     lit = mix(lit, vColor.rgb * 1.15, vEmissive);
-    float dist = length(vWorld - uCameraPos);
-    float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
-    fragColor = vec4(mix(lit, uSkyHorizon, fog * fog), vColor.a);
+    fragColor = vec4(mix(lit, uSkyHorizon, vFog), vColor.a);
 }
 )";
 
@@ -345,7 +350,7 @@ Renderer::Renderer() {
     uSkyTop_ = glGetUniformLocation(meshProgram_, "uSkyTop");
     uSkyHorizon_ = glGetUniformLocation(meshProgram_, "uSkyHorizon");
     uCameraPos_ = glGetUniformLocation(meshProgram_, "uCameraPos");
-    uFog_ = glGetUniformLocation(meshProgram_, "uFog");
+    uFog_ = glGetUniformLocation(meshProgram_, "uFog");  // read by the vertex stage
     uShadow_ = glGetUniformLocation(meshProgram_, "uShadow");
     sRight_ = glGetUniformLocation(skyProgram_, "uRight");
     sUp_ = glGetUniformLocation(skyProgram_, "uUp");
@@ -365,10 +370,10 @@ Renderer::Renderer() {
         m = makeMesh(v, i);
     };
     build(box_, [&] { boxGeometry(v, i); });
-    build(sphere_, [&] { sphereGeometry(v, i, 12, 18); });
-    build(cylinder_, [&] { roundGeometry(v, i, 20, 0.5f); });
-    build(cone_, [&] { roundGeometry(v, i, 16, 0.0f); });
-    build(torus_, [&] { torusGeometry(v, i, 20, 8); });
+    build(sphere_, [&] { sphereGeometry(v, i, 9, 14); });
+    build(cylinder_, [&] { roundGeometry(v, i, 16, 0.5f); });
+    build(cone_, [&] { roundGeometry(v, i, 12, 0.0f); });
+    build(torus_, [&] { torusGeometry(v, i, 16, 6); });
     build(plane_, [&] { squareGeometry(v, i, false); });
     build(quad_, [&] { squareGeometry(v, i, true); });
     glGenVertexArrays(1, &skyVao_);
@@ -420,6 +425,44 @@ Renderer::~Renderer() {
     glDeleteProgram(meshProgram_);
     glDeleteProgram(skyProgram_);
     glDeleteProgram(quadProgram_);
+}
+
+void Renderer::warmUp(int width, int height) {
+    if (!ok()) return;
+    const int saved = drawCalls_;
+    View v;
+    v.width = std::max(width, 1);
+    v.height = std::max(height, 1);
+    const Item item{&box_, glm::scale(glm::mat4(1), glm::vec3(1e-4f)), {1, 1, 1, 1}, 0, 1};
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    for (float scale : {1.0f, 0.5f}) {
+        if (scale < 1 && ensureTarget(std::max(1, width / 2), std::max(1, height / 2)))
+            glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        setMeshUniforms(v, {0.5f, 0.7f, 1, 1}, {0.8f, 0.9f, 1, 1}, 10, 100);
+        drawRuns({item});
+        glUseProgram(skyProgram_);
+        glBindVertexArray(skyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        setMeshUniforms(v, {0.5f, 0.7f, 1, 1}, {0.8f, 0.9f, 1, 1}, 10, 100);
+        glUniform1f(uShadow_, 1);
+        drawRuns({item});
+        glUniform1f(uShadow_, 0);
+        const std::vector<Canvas2D::Vertex> quad = {
+            {0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 1, -1}, {1, 0, 0, 1, 0, 1, 1, 1, 1, 2, 2, 1, -1},
+            {1, 1, 0, 1, 1, 1, 1, 1, 1, 0.1f, 1, 0, 1}};
+        drawQuads(quad, glm::mat4(1));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glFinish();
+    drawCalls_ = saved;
+    drawn_ = 0;
 }
 
 void Renderer::setFont(const FontAtlas& font) {

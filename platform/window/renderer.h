@@ -52,6 +52,11 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
 
+    // Runs every program once in each state the frames use, off to the side, and waits for it:
+    // a driver that compiles shaders on first use (Mesa's llvmpipe) does that work here rather
+    // than in the first frame.
+    void warmUp(int width, int height);
+
     // The font of the world's labels and of the 2D layer; uploaded once.
     void setFont(const FontAtlas& font);
     const FontAtlas* font() const { return font_; }

@@ -144,7 +144,21 @@ struct Window::Impl {
     bool saveScreenshot(const Screenshot& shot, std::uint64_t frame, std::string& error);
     void updatePause();
     void letGo();
+    float sceneScale(int width, int height) const;
+    bool softwareRenderer = false;
 };
+
+// A software rasteriser spends its time filling pixels: the 3D scene gets at most
+// kSoftwareScenePixels of them, stretched over the window; the screen's text and panels are
+// drawn at full resolution on top.
+constexpr double kSoftwareScenePixels = 540.0 * 960.0 * 0.3;
+
+float Window::Impl::sceneScale(int width, int height) const {
+    if (options.sceneScale > 0) return options.sceneScale;
+    if (!softwareRenderer) return 1;
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    return static_cast<float>(std::clamp(std::sqrt(kSoftwareScenePixels / std::max(pixels, 1.0)), 0.25, 1.0));
+}
 
 Window::Impl::~Impl() {
     if (audio) {
@@ -199,6 +213,17 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
         return nullptr;
     }
     impl->renderer->setFont(impl->font);
+    {
+        int dw = 1, dh = 1;
+        SDL_GL_GetDrawableSize(impl->window, &dw, &dh);
+        impl->renderer->warmUp(dw, dh);
+    }
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+        const std::string renderer = name;
+        impl->softwareRenderer = renderer.find("llvmpipe") != std::string::npos ||
+                                 renderer.find("softpipe") != std::string::npos ||
+                                 renderer.find("SwiftShader") != std::string::npos;
+    }
     impl->canvas.setFont(&impl->font);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -211,6 +236,13 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
     ImGui::GetStyle().FrameRounding = 8;
     ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    // Its shader and font texture are made on its first frame: make them now, not in the game's.
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
 
     if (!options.mute) {
         auto audio = std::make_shared<window::SdlAudio>();
@@ -358,7 +390,7 @@ void Window::Impl::render() {
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     const double seconds = std::chrono::duration<double>(WallClock::now() - opened).count();
-    frame.draw(*world, *renderer, canvas, ui, ads, dw, dh, seconds, options.sceneScale);
+    frame.draw(*world, *renderer, canvas, ui, ads, dw, dh, seconds, sceneScale(dw, dh));
 
     // Developer overlays (none by default) go over everything.
     ImGui_ImplOpenGL3_NewFrame();

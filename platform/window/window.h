@@ -38,7 +38,8 @@ struct WindowOptions {
     bool frameStats = false;              // print frame-time statistics when the run ends
     // The 3D scene is drawn at this fraction of the window's resolution and stretched over it;
     // the screen's text and panels are always drawn at full resolution.
-    float sceneScale = 1;
+    // 0: the window chooses (full resolution on a graphics card, less on a software renderer).
+    float sceneScale = 0;
     // What the ad cards call the tier of an ad unit ("high", "medium", "low"), by unit id.
     std::map<std::string, std::string> adUnitTiers;
     // A developer overlay drawn with Dear ImGui over everything (the ads inspector) while it is

@@ -414,3 +414,42 @@ TEST(WindowAds, AFullScreenAdCoversTheBannersAndClosesOnlyWhenItMay) {
     EXPECT_FALSE(network->adOnScreen());
     EXPECT_EQ(kinds(), "b") << "the banner comes back after the ad";
 }
+
+// A watched label shows its changes: "pop" floats the difference off it, "coins" sends coins
+// into it when it grows; an unchanged label, a label without a number or an unwatched one does
+// nothing.
+TEST(WindowScreen, ChangedNumbersStartTheirFlourishes) {
+    engine::World world;
+    auto o = world.createObject("counter");
+    o->uiRect = engine::UiRect{0.3f, 0.2f, 0.4f, 0.07f};
+    auto& text = o->addComponent<engine::UiText>();
+    engine::window::ScreenUi ui;
+    engine::window::Canvas2D canvas;
+    double now = 0;
+    auto frame = [&] {
+        now += 1.0 / 60;
+        canvas.clear();
+        ui.beginFrame();
+        ui.drawScreen(world, {0, 0, 540, 960}, canvas, now);
+        ui.drawEffects(canvas, now, 0.5f);
+        return ui.effectsRunning();
+    };
+    struct Case {
+        const char* effect;
+        const char* from;
+        const char* to;
+        bool flourish;
+    };
+    for (const Case& c : {Case{"pop", "10$", "25$", true}, Case{"pop", "25$", "5$", true},
+                          Case{"pop", "5$", "5$", false}, Case{"pop", "LEVEL", "LEVEL 2", false},
+                          Case{"coins", "100", "160", true}, Case{"coins", "160", "100", false},
+                          Case{"", "10$", "99$", false}}) {
+        SCOPED_TRACE(std::string(c.effect) + " " + c.from + " -> " + c.to);
+        text.effect = c.effect;
+        text.text = c.from;
+        for (int i = 0; i < 200; ++i) frame();  // earlier flourishes have run out
+        ASSERT_EQ(frame(), 0u);
+        text.text = c.to;
+        EXPECT_EQ(frame() > 0, c.flourish);
+    }
+}
