@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -303,3 +304,28 @@ TEST_F(GamePlayScene, ARunWithoutSteeringEndsOnAResultPanel) {
 }
 
 }  // namespace
+
+// The road is whole under every piece: each piece's tile lies on the centre line, meets the next
+// one, and never belongs to a door that stands off the centre or slides (it would leave a gap
+// and slide with the door). Checked while the sliding doors slide.
+TEST_F(GamePlayScene, TheRoadIsWholeUnderEveryPiece) {
+    for (int second = 0; second < 3; ++second) {
+        std::vector<std::pair<float, float>> spans;  // z from, z to
+        world->forEachObject([&](engine::SceneObject& o) {
+            if (o.name() != "floor" || !o.visual || !o.parent() || under(o, "EndSection")) return;
+            for (engine::SceneObject* p = o.parent(); p; p = p->parent()) {
+                EXPECT_FALSE(p->getComponent<OperationsOneDoor>()) << "a tile rides a door";
+                EXPECT_FALSE(p->getComponent<OperationsOneDoorEnd>()) << "a tile rides a door";
+            }
+            EXPECT_NEAR(o.position().x, 0, 1e-4) << o.parent()->name();
+            EXPECT_GE(o.visual->size.x, 2 * PlayerShoes::kTrackHalfWidth);
+            const float half = o.visual->size.z / 2;
+            spans.emplace_back(o.position().z - half, o.position().z + half);
+        });
+        std::sort(spans.begin(), spans.end());
+        ASSERT_GT(spans.size(), 5u);
+        for (std::size_t i = 1; i < spans.size(); ++i)
+            EXPECT_LE(spans[i].first, spans[i - 1].second + 1e-3) << "a gap at z " << spans[i].first;
+        for (int i = 0; i < 60; ++i) world->frame(kStep);
+    }
+}
