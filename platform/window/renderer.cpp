@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -29,11 +28,8 @@ layout(location = 2) in vec4 iModel0;
 layout(location = 3) in vec4 iModel1;
 layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec3 iNormal0;
-layout(location = 7) in vec3 iNormal1;
-layout(location = 8) in vec3 iNormal2;
-layout(location = 9) in vec4 iColor;
-layout(location = 10) in float iEmissive;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in float iEmissive;
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
 uniform vec2 uFog;
@@ -46,7 +42,12 @@ out float vFog;
 void main() {
     vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+    // Parts are turned and stretched, never sheared: the normal matrix, the inverse transpose
+    // of R S, is R S^-1, which is the model's own 3 x 3 applied to the normal divided by the
+    // squared stretch of each axis.
+    mat3 m = mat3(iModel0.xyz, iModel1.xyz, iModel2.xyz);
+    vec3 stretch2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    vNormal = m * (aNormal / max(stretch2, vec3(1e-8)));
     vColor = iColor;
     vEmissive = iEmissive;
     vLocal = aPos.xz;
@@ -493,7 +494,7 @@ Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
-    for (GLuint a = 2; a <= 10; ++a) {
+    for (GLuint a = 2; a <= 7; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -531,6 +532,8 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
                          glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
     const float depth = glm::dot(pos - gv(view.position), gv(view.forward));
     if (depth + radius < view.nearPlane || depth - radius > view.farPlane) return;
+    // Parts too small to cover a pixel (a far barrel's rings, a far wall's mortar) are left out.
+    if (depth > view.nearPlane && radius * view.pixelsPerUnit(depth) < 0.75f) return;
     for (const auto& p : frustum_)
         if (p[0] * pos.x + p[1] * pos.y + p[2] * pos.z + p[3] < -radius) return;
     (color.a < 0.999f ? transparent_ : opaque_).push_back({mesh, model, color, emissive, depth});
@@ -756,15 +759,13 @@ void Renderer::collect(World& world, const View& view) {
 
 void Renderer::drawRuns(const std::vector<Item>& items) {
     if (items.empty()) return;
-    constexpr int kFloats = 30;
+    constexpr int kFloats = 21;
     instanceData_.resize(items.size() * kFloats);
     float* d = instanceData_.data();
     for (const Item& it : items) {
         std::copy_n(glm::value_ptr(it.model), 16, d);
-        const glm::mat3 n = glm::inverseTranspose(glm::mat3(it.model));
-        std::copy_n(glm::value_ptr(n), 9, d + 16);
         const float rest[5] = {it.color.r, it.color.g, it.color.b, it.color.a, it.emissive};
-        std::copy_n(rest, 5, d + 25);
+        std::copy_n(rest, 5, d + 16);
         d += kFloats;
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -784,11 +785,8 @@ void Renderer::drawRuns(const std::vector<Item>& items) {
         for (GLuint c = 0; c < 4; ++c)
             glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
                                   offset(static_cast<int>(c) * 4));
-        for (GLuint c = 0; c < 3; ++c)
-            glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                                  offset(16 + static_cast<int>(c) * 3));
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, offset(25));
-        glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, offset(29));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, offset(16));
+        glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride, offset(20));
         glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(end - start));
         ++drawCalls_;
@@ -952,6 +950,8 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
     const glm::vec3 dir = glm::normalize(glm::vec3(std::sin(turn), 0.35f, std::cos(turn)));
     View v;
     v.fovYDegrees = 30;
+    v.width = std::max(1, static_cast<int>(inset.rect.width()));
+    v.height = std::max(1, static_cast<int>(inset.rect.height()));
     const float fit = radius / std::sin(glm::radians(v.fovYDegrees * 0.5f)) /
                       std::min(aspect, 1.0f);
     const glm::vec3 eye = centre + dir * fit;
