@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ struct GameSetup {
     std::string storePath;  // the store file; empty when the store is in memory
     std::uint64_t seed = 0;
     bool started = false;
+    // Told before each line of a script runs: with the line as written when it is a call from
+    // outside that the world's state does not show (ScenarioCommand::recordAsWritten), else with
+    // nothing. The play recorder writes there what changed up to that line, then the line.
+    std::function<void(const std::string& asWritten)> beforeScriptLine;
 
     // Lets the driver prepare, then creates the start scene (--scene, else build index 0).
     // False, with `error` set, when the start scene does not exist.

@@ -40,6 +40,7 @@ const ScenarioCommands::Registration autoCloseCommand{{
      .usage = "ads autoclose on|off",
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const bool on = a.choice(0, {"on", "off"}) == 0;
          return [on](ScenarioRun& run) {
@@ -49,17 +50,6 @@ const ScenarioCommands::Registration autoCloseCommand{{
          };
      }},
 }};
-
-// A word as the scenario reader reads it back: quoted when it holds blanks, quotes or '#'.
-std::string word(const std::string& w) {
-    if (!w.empty() && w.find_first_of(" \t\r\"#\\") == std::string::npos) return w;
-    std::string out = "\"";
-    for (const char c : w) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 // The shortest text that reads back as exactly `v`.
 std::string number(float v) {
@@ -115,23 +105,23 @@ std::string unitChanges(const std::string& name, const engine::UnitBehaviour& wa
                 out += "empty";
                 break;
             case engine::UnitBehaviour::Fill::Error:
-                out += "error " + word(now.fillMessage);
+                out += "error " + scriptWord(now.fillMessage);
                 break;
         }
         out += "\n";
     }
     if (now.showOk != was.showOk || (!now.showOk && now.showMessage != was.showMessage))
-        out += "ads show " + name + (now.showOk ? " ok" : " fail " + word(now.showMessage)) + "\n";
+        out += "ads show " + name + (now.showOk ? " ok" : " fail " + scriptWord(now.showMessage)) +
+               "\n";
     if (now.earnReward != was.earnReward)
         out += "ads reward " + name + (now.earnReward ? " earn" : " none") + "\n";
     if (now.paidMicros != was.paidMicros)
         out += "ads paid " + name + " " +
                std::to_string(std::max<std::int64_t>(0, now.paidMicros)) + "\n";
     if (now.latencyFrames != was.latencyFrames)
-        out += "# " + name + " now answers after " +
-               (now.latencyFrames ? std::to_string(*now.latencyFrames) + " frames"
-                                  : "the network's latency") +
-               ", which a script cannot set\n";
+        out += "ads latency " + name + " " +
+               (now.latencyFrames ? std::to_string(std::max(0, *now.latencyFrames)) : "network") +
+               "\n";
     return out;
 }
 
@@ -166,6 +156,9 @@ private:
     void flushIdle(std::string& out);
     std::string changes(const FrameInput& now);
     FrameInput sample() const;
+    // Everything given to the world from outside since the last call, as script lines.
+    std::string outsideChanges() { return storeChanges() + networkChanges() + changes(sample()); }
+    void beforeScriptLine(const std::string& asWritten);
     void finish();
 
     std::unique_ptr<FrameDriver> inner_;
@@ -176,16 +169,19 @@ private:
     bool finished_ = false;
     FrameInput last_;
     std::string pending_;  // state lines for the frame about to run
+    bool headWritten_ = false;
+    std::string scriptCallsBeforeStart_;  // lines a script ran as written before the head
     // Filled by the world's press observer, which may outlive this driver.
     std::shared_ptr<std::vector<std::string>> presses_ =
         std::make_shared<std::vector<std::string>>();
     std::int64_t idle_ = 0;  // frames run since the last line, not yet written
     std::map<std::string, engine::SettingsStore::Value> startStore_;
-    // The store as the last frame left it: what differs before the next one was written from
-    // outside the game (a script, a developer tool) and is replayed as `store` lines.
-    std::map<std::string, engine::SettingsStore::Value> afterFrameStore_;
+    // The store as the game last left it (after the last frame, or at the last line written):
+    // what differs now was written from outside the game (a script, a developer tool) and is
+    // replayed as `store` lines.
+    std::map<std::string, engine::SettingsStore::Value> storeSeen_;
     std::string storeChanges();
-    bool adAfterFrame_ = false;
+    bool adSeen_ = false;  // an ad was on screen when last looked at
     std::vector<std::pair<std::string, std::string>> unitNames_;
     NetworkControls controls_;  // as the replay will have them
     std::string networkChanges();
@@ -193,21 +189,22 @@ private:
 
 std::string storeLine(const std::string& key, const engine::SettingsStore::Value& value) {
     if (const auto* i = std::get_if<std::int32_t>(&value))
-        return "store set int " + word(key) + " " + std::to_string(*i) + "\n";
+        return "store set int " + scriptWord(key) + " " + std::to_string(*i) + "\n";
     if (std::isfinite(std::get<float>(value)))
-        return "store set float " + word(key) + " " + number(std::get<float>(value)) + "\n";
-    return "# " + word(key) + " holds a float that is not a number; not replayed\n";
+        return "store set float " + scriptWord(key) + " " + number(std::get<float>(value)) + "\n";
+    return "# " + scriptWord(key) + " holds a float that is not a number; not replayed\n";
 }
 
 std::string RecordingDriver::storeChanges() {
-    const auto now = game_->world->store().all();
+    auto now = game_->world->store().all();
     std::string out;
     for (const auto& [key, value] : now) {
-        auto it = afterFrameStore_.find(key);
-        if (it == afterFrameStore_.end() || it->second != value) out += storeLine(key, value);
+        auto it = storeSeen_.find(key);
+        if (it == storeSeen_.end() || it->second != value) out += storeLine(key, value);
     }
-    for (const auto& [key, value] : afterFrameStore_)
-        if (!now.count(key)) out += "store delete " + word(key) + "\n";
+    for (const auto& [key, value] : storeSeen_)
+        if (!now.count(key)) out += "store delete " + scriptWord(key) + "\n";
+    storeSeen_ = std::move(now);
     return out;
 }
 
@@ -314,13 +311,27 @@ std::string RecordingDriver::changes(const FrameInput& now) {
         out += std::string("network ") + reachabilityWord(now.reach) + "\n";
     // The network closes ads by itself only inside a frame: one that was up after the last frame
     // and is gone before this one was closed from outside (the person, a script, a tool).
-    if (adAfterFrame_ && !now.adOnScreen) out += "ads close\n";
+    if (adSeen_ && !now.adOnScreen) out += "ads close\n";
+    adSeen_ = now.adOnScreen;
     last_ = now;
     return out;
 }
 
+void RecordingDriver::beforeScriptLine(const std::string& asWritten) {
+    if (finished_) return;
+    if (!headWritten_) {
+        // Before the first frame the head says how the world starts; what the lines did shows
+        // in it, and only calls from outside need writing after it.
+        if (!asWritten.empty()) scriptCallsBeforeStart_ += asWritten + "\n";
+        return;
+    }
+    pending_ += outsideChanges();
+    if (!asWritten.empty()) pending_ += asWritten + "\n";
+}
+
 void RecordingDriver::prepare(GameSetup& game) {
     game_ = &game;
+    game.beforeScriptLine = [this](const std::string& asWritten) { beforeScriptLine(asWritten); };
     inner_->prepare(game);
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
@@ -346,7 +357,7 @@ void RecordingDriver::prepare(GameSetup& game) {
     last_.pauseChanges = w.systemPauseChanges();
     if (last_.systemPause) head += "pause\n";
     startStore_ = w.store().all();
-    afterFrameStore_ = startStore_;
+    storeSeen_ = startStore_;
     for (const auto& [key, value] : startStore_) head += storeLine(key, value);
     if (game.config) {
         // The replay's network starts from the same config.
@@ -361,6 +372,8 @@ void RecordingDriver::prepare(GameSetup& game) {
     }
     head += networkChanges();
     if (inner_->interactive()) head += "ads autoclose off\n";
+    head += scriptCallsBeforeStart_;
+    headWritten_ = true;
     write(head);
     w.addPressObserver(
         [presses = presses_](engine::Button& b) { presses->push_back(b.object().name()); });
@@ -371,7 +384,7 @@ bool RecordingDriver::beforeFrame(GameSetup& game) {
         finish();
         return false;
     }
-    if (!finished_) pending_ = storeChanges() + networkChanges() + changes(sample());
+    if (!finished_) pending_ += outsideChanges();
     return true;
 }
 
@@ -384,9 +397,10 @@ void RecordingDriver::afterFrame(GameSetup& game) {
         flushIdle(out);
         out += pending_;
         // A press line runs one frame with the press inside it, as this one had.
-        out += "press " + word(presses.front()) + "\n";
+        out += "press " + scriptWord(presses.front()) + "\n";
         for (std::size_t i = 1; i < presses.size(); ++i)
-            out += "# also pressed in the same frame, not replayed: " + word(presses[i]) + "\n";
+            out +=
+                "# also pressed in the same frame, not replayed: " + scriptWord(presses[i]) + "\n";
     } else if (!pending_.empty()) {
         flushIdle(out);
         out += pending_;
@@ -397,9 +411,9 @@ void RecordingDriver::afterFrame(GameSetup& game) {
     if (idle_ >= kMaxIdleRun) flushIdle(out);
     pending_.clear();
     presses_->clear();
-    afterFrameStore_ = game.world->store().all();
+    storeSeen_ = game.world->store().all();
     if (const auto* n = game.world->services().find<engine::AdNetwork>())
-        adAfterFrame_ = n->adOnScreen().has_value();
+        adSeen_ = n->adOnScreen().has_value();
     write(out);
 }
 
@@ -407,23 +421,30 @@ void RecordingDriver::finish() {
     if (finished_ || !game_) return;
     finished_ = true;
     if (failed_ || fd_ < 0) return;
-    std::string out;
-    flushIdle(out);
     engine::World& w = *game_->world;
+    // What the last lines of a script did after the last frame.
+    pending_ += outsideChanges();
+    std::string out;
+    if (!pending_.empty()) {
+        flushIdle(out);
+        out += pending_;
+    }
+    flushIdle(out);
     out += "# The end state.\n";
-    out += "expect scene " + word(w.activeSceneName()) + "\n";
+    out += "expect scene " + scriptWord(w.activeSceneName()) + "\n";
     const auto now = w.store().all();
     for (const auto& [key, value] : now) {
         if (const auto* i = std::get_if<std::int32_t>(&value))
-            out += "expect store " + word(key) + " = " + std::to_string(*i) + "\n";
+            out += "expect store " + scriptWord(key) + " = " + std::to_string(*i) + "\n";
         else if (std::isfinite(std::get<float>(value)))
-            out += "expect store " + word(key) + " = " + number(std::get<float>(value)) + "\n";
+            out +=
+                "expect store " + scriptWord(key) + " = " + number(std::get<float>(value)) + "\n";
     }
     for (const auto& [key, value] : startStore_)
-        if (!now.count(key)) out += "expect store " + word(key) + " absent\n";
+        if (!now.count(key)) out += "expect store " + scriptWord(key) + " absent\n";
     if (engine::SceneObject* coins = w.findByName("txt_mmoney"))
         if (auto* label = coins->getComponent<engine::UiText>())
-            out += "expect text txt_mmoney " + word(label->text) + "\n";
+            out += "expect text txt_mmoney " + scriptWord(label->text) + "\n";
     write(out);
     ::close(fd_);
     fd_ = -1;

@@ -4,8 +4,9 @@
 // It wraps whichever driver plays (a person at the window, the autoplay bot, a script) and
 // writes what the world was given, at its frame: the seed and the store's start values, the
 // device, every change of the pointer, the keys, the system pause and the network, every button
-// press, and (with a person at the window, where ads wait to be closed) the moment the ad on
-// screen was closed. When the run ends it appends `expect` lines for the end state: the scene,
+// press, what the simulated ads network was told to answer, a script's calls from outside that
+// the world does not show (as the script wrote them, in their place among its lines), and the
+// moment the ad on screen was closed. When the run ends it appends `expect` lines for the end state: the scene,
 // every store key, the coin label. Lines go out a frame at a time, whole, so a recording cut off
 // by a kill is a valid script up to its last written frame; idle runs are written at least once a
 // second.

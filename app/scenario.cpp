@@ -65,6 +65,16 @@ std::vector<std::string> splitScenarioLine(const std::string& line) {
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
+std::string scriptWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\r\"#\\") == std::string::npos) return word;
+    std::string out = "\"";
+    for (const char c : word) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string readableLine(std::string_view text, std::size_t maxBytes) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -326,6 +336,14 @@ void ScenarioDriver::runLines(bool beforeStart) {
         }
         ++next_;
         run_->line_ = step.args.line;
+        if (run_->game().beforeScriptLine) {
+            std::string asWritten;
+            if (step.command->recordAsWritten) {
+                asWritten = step.command->name;
+                for (const auto& w : step.args.words) asWritten += " " + scriptWord(w);
+            }
+            run_->game().beforeScriptLine(asWritten);
+        }
         step.action(*run_);
         if (step.command->expectation && !run_->failed_) ++expectations_;
     }

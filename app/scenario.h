@@ -95,6 +95,9 @@ struct ScenarioCommand {
     bool runsFrames = false;      // the start scene is created before the first such line runs
     bool firstFrameOnly = false;  // only valid before the first line that runs frames
     bool expectation = false;     // counts in "N expectations"
+    // The line is a call from outside that the world's state does not show (a facade call, a
+    // banner click, a counter set by hand): a recording of the run repeats it as written.
+    bool recordAsWritten = false;
     std::function<ScenarioAction(const ScenarioArgs&)> compile;
 };
 
@@ -119,6 +122,9 @@ std::vector<std::string> splitScenarioLine(const std::string& line);
 
 // TEXT in double quotes, as messages show a word of the script.
 std::string inQuotes(const std::string& text);
+// A word as the reader reads it back: as it is, or quoted (with \" and \\) when it is empty or
+// holds blanks, quotes, '#' or '\\'.
+std::string scriptWord(const std::string& word);
 
 // An object path of the scripts: an object name, then "/k" steps into child k (`closetShoes[1]/3`).
 struct ObjectPath {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "ads/ad_formats.h"
@@ -187,14 +188,30 @@ const ScenarioCommands::Registration registration{{
              if (!id.empty()) network(run).setPaid(id, micros);
          };
      }},
+    // `ads latency FRAMES`: every answer without a latency of its own; with FORMAT:TIER, that
+    // unit's own (`network`: it follows the network's again).
     {.name = "ads latency",
-     .usage = "ads latency FRAMES",
+     .usage = "ads latency [FORMAT:TIER] FRAMES|network",
      .minArgs = 1,
-     .maxArgs = 1,
+     .maxArgs = 2,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const auto frames = a.nonNegative(0, "FRAMES");
-         if (frames > 100000) throw ScenarioSyntaxError("FRAMES is more than 100000");
-         return [frames](ScenarioRun& run) { network(run).setLatency(static_cast<int>(frames)); };
+         const std::size_t at = a.size() - 1;
+         std::optional<int> frames;
+         if (a.size() == 1 || a[at] != "network") {
+             const auto n = a.nonNegative(at, "FRAMES");
+             if (n > 100000) throw ScenarioSyntaxError("FRAMES is more than 100000");
+             frames = static_cast<int>(n);
+         }
+         if (a.size() == 1) return [frames](ScenarioRun& run) { network(run).setLatency(*frames); };
+         const auto ref = parseUnit(a, 0);
+         return [ref, frames](ScenarioRun& run) {
+             const auto id = unitOf(run, ref);
+             if (id.empty()) return;
+             auto& n = network(run);
+             auto b = n.unit(id);
+             b.latencyFrames = frames;
+             n.setUnit(id, b);
+         };
      }},
     {.name = "ads delivery",
      .usage = "ads delivery inline|thread",
@@ -235,6 +252,7 @@ const ScenarioCommands::Registration registration{{
      .usage = "ads adapter \"CLASS\" ready|notready \"DESCRIPTION\"",
      .minArgs = 3,
      .maxArgs = 3,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const std::string cls = a[0];
          const bool ready = a.choice(1, {"ready", "notready"}) == 0;
@@ -254,6 +272,7 @@ const ScenarioCommands::Registration registration{{
      .usage = "consent update ok|error \"MESSAGE\"",
      .minArgs = 1,
      .maxArgs = 2,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const auto o = outcome(a, 0, {"ok", "error"}, 1);
          return consentChange([o](engine::ConsentBehaviour& c) {
@@ -264,6 +283,7 @@ const ScenarioCommands::Registration registration{{
      .usage = "consent form required|notrequired|error \"MESSAGE\"",
      .minArgs = 1,
      .maxArgs = 2,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const auto o = outcome(a, 0, {"required", "notrequired", "error"}, 2);
          static const engine::ConsentBehaviour::Form forms[] = {
@@ -278,6 +298,7 @@ const ScenarioCommands::Registration registration{{
      .usage = "consent canrequest yes|no",
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const bool yes = yesNo(a, 0);
          return consentChange([yes](engine::ConsentBehaviour& c) { c.canRequestAds = yes; });
@@ -286,6 +307,7 @@ const ScenarioCommands::Registration registration{{
      .usage = "consent available yes|no",
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const bool yes = yesNo(a, 0);
          return consentChange([yes](engine::ConsentBehaviour& c) { c.formAvailable = yes; });
@@ -294,6 +316,7 @@ const ScenarioCommands::Registration registration{{
      .usage = "consent status notdetermined|notrequired|required|obtained",
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          static const engine::ConsentStatus values[] = {
              engine::ConsentStatus::NotDetermined, engine::ConsentStatus::NotRequired,
@@ -365,6 +388,7 @@ const ScenarioCommands::Registration registration{{
      .usage = "ads call " + joined(actionNames(), "|"),
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const AdsAction* action = &adsActionTable()[a.choice(0, actionNames())];
          return [action](ScenarioRun& run) {
@@ -559,6 +583,7 @@ const ScenarioCommands::Registration bannerRegistration{{
      .usage = "ads click FORMAT:TIER",
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const auto ref = parseBannerUnit(a, 0);
          return [ref](ScenarioRun& run) {
@@ -575,6 +600,7 @@ const ScenarioCommands::Registration bannerRegistration{{
      }},
     {.name = "ads refresh",
      .usage = "ads refresh",
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs&) -> ScenarioAction {
          // Every loaded view asks for a fresh ad, as the network does on its own timer.
          return [](ScenarioRun& run) { network(run).refreshBanners(); };
@@ -584,6 +610,7 @@ const ScenarioCommands::Registration bannerRegistration{{
               "[POSITION]",
      .minArgs = 2,
      .maxArgs = 3,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const std::size_t op = a.choice(0, {"load", "show", "hide"});
          const BannerKind kind = *findAdFormat(bannerWords()[a.choice(1, bannerWords())])->banner;

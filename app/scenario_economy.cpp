@@ -141,6 +141,7 @@ const ScenarioCommands::Registration economyCommands{{
      .usage = "sound play NAME",
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          return [name = a[0]](ScenarioRun&) { SoundManager::PlayShared(name); };
      }},

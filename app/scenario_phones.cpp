@@ -85,6 +85,7 @@ const ScenarioCommands::Registration phoneCommands{{
      .usage = "target number PATH N",
      .minArgs = 2,
      .maxArgs = 2,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const ObjectPath path = compileObjectPath(a[0]);
          const std::int32_t n = a.int32(1, "N");
@@ -147,6 +148,7 @@ const ScenarioCommands::Registration phoneCommands{{
      .usage = "pistol on|off",
      .minArgs = 1,
      .maxArgs = 1,
+     .recordAsWritten = true,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const bool on = a.choice(0, {"on", "off"}) == 0;
          return [on](ScenarioRun& run) {

@@ -85,6 +85,10 @@ TEST(ScenarioCompile, MalformedLinesNameFileAndLine) {
         {"key F1\n", "1: key: \"F1\" is not a letter or digit"},
         {"expect text a \"unterminated\n", "1: unterminated quoted word"},
         {"pointer down 10\n", "1: usage: pointer down X Y"},
+        {"ads latency rewarded:Q 5\n", "1: unknown tier \"Q\""},
+        {"ads latency rewarded:H soon\n", "1: FRAMES: \"soon\""},
+        {"ads latency network\n", "1: FRAMES: \"network\""},
+        {"ads latency rewarded:H 100001\n", "1: FRAMES is more than 100000"},
     };
     for (const Case& c : cases) {
         try {
