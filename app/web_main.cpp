@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "platform/web/page.h"
+#include "run/player_shoes.h"
 
 namespace {
 
@@ -43,6 +45,20 @@ void ended(int code, const engine::web::PageRunStats& s = {}) {
     std::fflush(stderr);
     shoe_page_ended(code, s.firstFrameMs, static_cast<double>(s.frames), s.logicMedianMs,
                     s.logicP99Ms, s.logicTotalMs);
+}
+
+// What the browser tests steer a person's finger by, read-only (shoeRunner.frame.runner, null
+// while no run is under way): the runner's x and the lane the bot would take now, in world units,
+// and how far the runner moves for one pixel of a drag on the 1080-wide screen in this frame.
+std::string runnerNote(engine::World& world) {
+    static TrackItems items;  // its own cache, kept while the scene's tree is unchanged
+    const PlayerShoes* runner = PlayerShoes::Instance.get();
+    if (!runner || !runner->gamerun) return "\"runner\":null";
+    const LanePlan plan = planLane(world, items);
+    const float perPixel = world.time().smoothDeltaTime() * runner->horizontal_speed;
+    return "\"runner\":{\"x\":" + std::to_string(runner->object().position().x) +
+           ",\"aim\":" + std::to_string(plan.targetX) +
+           ",\"unitsPerPixel\":" + std::to_string(perPixel) + "}";
 }
 
 // The page keeps the game for as long as it is open.
@@ -87,10 +103,10 @@ int main(int argc, char** argv) {
     std::string error;
     running->page = engine::web::Page::open(*game.world, po, error);
     if (!running->page) return fail("error: " + error, 1);
+    running->page->noteAlso([&game] { return runnerNote(*game.world); });
     if (!game.start(error)) return fail(error, 2);
-    running->page->run([&game](double delta) { return stepFrame(game, delta); },
-                       [&game](const engine::web::PageRunStats& stats) {
-                           ended(game.driver->exitCode(), stats);
-                       });
+    running->page->run(
+        [&game](double delta) { return stepFrame(game, delta); },
+        [&game](const engine::web::PageRunStats& stats) { ended(game.driver->exitCode(), stats); });
     return 0;
 }

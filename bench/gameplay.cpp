@@ -139,4 +139,43 @@ void autoplayLevels(benchmark::State& state) {
 }
 BENCHMARK(autoplayLevels)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The game logic's time per frame as the browser page measures it (platform/web/page.cpp: the
+// sum of every stepFrame's time over the run, divided by the frames): the bot's 15 levels on
+// seed 7 from a fresh store, the run of `tests/web/browser_test.py --measure`, so that the two
+// figures compare like for like. Setup is outside the timed frames, scene loads inside.
+void autoplayFrameLogic(benchmark::State& state) {
+    QuietStdout quiet;
+    std::int64_t frames = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto game = newGame(15, 7);
+        if (!game) {
+            state.SkipWithError("cannot set up the game");
+            return;
+        }
+        engine::HeadlessClock clock;
+        double runSeconds = 0;
+        for (;;) {
+            const double delta = clock.nextFrameDelta();
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool more = stepFrame(*game, delta);
+            if (!more) break;
+            runSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            ++frames;
+        }
+        if (game->driver->exitCode() != 0) {
+            state.SkipWithError("the bot failed");
+            return;
+        }
+        state.SetIterationTime(runSeconds);
+        seconds += runSeconds;
+    }
+    state.counters["frames_per_run"] =
+        static_cast<double>(frames) /
+        static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["us_per_frame"] = frames > 0 ? seconds * 1e6 / static_cast<double>(frames) : 0;
+}
+BENCHMARK(autoplayFrameLogic)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace

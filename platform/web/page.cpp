@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace engine::web {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+constexpr std::uint64_t kFramesPerClockRead = 16;  // about 0.1 ms of frames in a fast batch
 
 // clang-format off
 // The named frame's picture, kept for whoever drives the page (the browser tests).
@@ -110,11 +112,12 @@ struct Page::Impl {
     int paced = 0;  // holds of Page::pace
     std::vector<std::string> requested;
 
+    std::function<std::string()> noteAlso;
     std::function<bool(double)> step;
     std::function<void(const PageRunStats&)> ended;
     bool running = false;
     double lastTick = -1;
-    std::vector<double> logic;
+    std::vector<double> logic;  // ms a frame: one frame's, or a fast batch's average
     PageRunStats stats;
 
     ~Impl();
@@ -126,6 +129,7 @@ struct Page::Impl {
     void letGo();
     void setHidden(bool nowHidden);
     bool stepOnce(double delta);
+    void noteLogic(double ms, std::uint64_t frames);
     void tick();
     void finish();
     void draw();
@@ -313,13 +317,15 @@ void tickThunk(void* data) { static_cast<Page::Impl*>(data)->tick(); }
 
 bool Page::Impl::stepOnce(double delta) {
     ads.beforeFrame(*world);
-    const double start = emscripten_get_now();
-    const bool more = step(delta);
-    if (more) {
-        logic.push_back(emscripten_get_now() - start);
-        ++stats.frames;
-    }
-    return more;
+    if (!step(delta)) return false;
+    ++stats.frames;
+    return true;
+}
+
+void Page::Impl::noteLogic(double ms, std::uint64_t frames) {
+    if (frames == 0) return;
+    logic.push_back(ms / static_cast<double>(frames));
+    stats.logicTotalMs += ms;
 }
 
 void Page::Impl::tick() {
@@ -327,17 +333,27 @@ void Page::Impl::tick() {
     resize();
     const double now = emscripten_get_now();
     if (options.fixedStep) {
-        // Fast: frames for about two thirds of a 60 Hz frame, then one picture.
+        // Fast: frames for about two thirds of a 60 Hz frame, then one picture. A reading of the
+        // page's clock costs a good part of a frame's logic, so the batch reads it every
+        // kFramesPerClockRead frames and is timed as a whole.
         const double until = now + (options.fast ? 11.0 : 0.0);
+        std::uint64_t ran = 0;
+        bool more = true;
         // A picture asked for, or someone outside awaited, ends the batch.
         do {
-            if (!stepOnce(options.step)) return finish();
-        } while (options.fast && paced == 0 && requested.empty() && emscripten_get_now() < until);
+            more = stepOnce(options.step);
+            if (more) ++ran;
+        } while (more && options.fast && paced == 0 && requested.empty() &&
+                 (ran % kFramesPerClockRead != 0 || emscripten_get_now() < until));
+        noteLogic(emscripten_get_now() - now, ran);
+        if (!more) return finish();
     } else {
         // A stall (a background tab, a debugger) is not game time.
-        const double delta = lastTick < 0 ? options.step : std::min((now - lastTick) / 1000.0, 0.25);
+        const double delta =
+            lastTick < 0 ? options.step : std::min((now - lastTick) / 1000.0, 0.25);
         lastTick = now;
         if (!stepOnce(delta)) return finish();
+        noteLogic(emscripten_get_now() - now, 1);
     }
     draw();
     if (stats.firstFrameMs == 0) {
@@ -359,8 +375,6 @@ void Page::Impl::finish() {
     letGo();
     stats.logicMedianMs = percentile(logic, 0.5);
     stats.logicP99Ms = percentile(logic, 0.99);
-    stats.logicTotalMs = 0;
-    for (const double ms : logic) stats.logicTotalMs += ms;
     if (ended) ended(stats);
 }
 
@@ -371,12 +385,18 @@ void Page::Impl::draw() {
     if (shoe_page_notes_wanted()) noteFrame();
 }
 
-// The texts drawn (in CSS pixels from the viewport's top left), the scene and the pointer the
-// world was given, as JSON for the page's shoeRunner.frame.
+// The texts drawn and the phone's screen area (both in CSS pixels from the viewport's top left,
+// the area as x, y, width, height), the scene, the world's frame count and the pointer the world
+// was given, as JSON for the page's shoeRunner.frame.
 void Page::Impl::noteFrame() {
     const double kx = cssWidth / pixelWidth, ky = cssHeight / pixelHeight;
     const Vec2 p = world->input().pointerPosition();
+    const window::ScreenArea a =
+        window::phoneArea(static_cast<float>(pixelWidth), static_cast<float>(pixelHeight));
     std::string json = "{\"scene\":" + jsonText(world->activeSceneName()) +
+                       ",\"frames\":" + std::to_string(world->time().frameCount()) + ",\"area\":[" +
+                       std::to_string(a.x * kx) + "," + std::to_string(a.y * ky) + "," +
+                       std::to_string(a.w * kx) + "," + std::to_string(a.h * ky) + "]" +
                        ",\"pointer\":[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
                        (world->input().pointerHeld() ? "true" : "false") + "],\"texts\":[";
     bool first = true;
@@ -386,7 +406,12 @@ void Page::Impl::noteFrame() {
                 std::to_string(t.x1 * kx) + "," + std::to_string(t.y1 * ky) + "]";
         first = false;
     }
-    shoe_page_note_frame((json + "]}").c_str());
+    json += "]";
+    if (noteAlso) {
+        const std::string members = noteAlso();
+        if (!members.empty()) json += "," + members;
+    }
+    shoe_page_note_frame((json + "}").c_str());
 }
 
 Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -468,6 +493,7 @@ void Page::run(std::function<bool(double)> step, std::function<void(const PageRu
 }
 
 void Page::requestScreenshot(std::string name) { impl_->requested.push_back(std::move(name)); }
+void Page::noteAlso(std::function<std::string()> members) { impl_->noteAlso = std::move(members); }
 void Page::pace(bool on) { impl_->paced = std::max(0, impl_->paced + (on ? 1 : -1)); }
 int Page::timesHidden() const { return impl_->timesHidden; }
 bool Page::hidden() const { return impl_->hidden; }

@@ -31,7 +31,10 @@ struct PageOptions {
 struct PageRunStats {
     std::uint64_t frames = 0;
     double firstFrameMs = 0;  // from the page's navigation start to the first frame drawn
-    double logicMedianMs = 0, logicP99Ms = 0, logicTotalMs = 0;  // the world's frames
+    // The frames' game logic (the driver's steps and the world's frame) in all, and the median
+    // and 99th percentile of a frame's: with `fast`, a batch of frames is timed as a whole and
+    // stands in these as one frame of its average.
+    double logicMedianMs = 0, logicP99Ms = 0, logicTotalMs = 0;
 };
 
 class Page {
@@ -39,8 +42,7 @@ public:
     // Takes the canvas (#canvas) with a WebGL 2 context and, unless muted, registers the sound
     // output with the world's services; open it before the first scene is created. Null, with
     // `error` set, when the page has no WebGL 2.
-    static std::unique_ptr<Page> open(World& world, const PageOptions& options,
-                                      std::string& error);
+    static std::unique_ptr<Page> open(World& world, const PageOptions& options, std::string& error);
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -48,7 +50,8 @@ public:
     // Runs frames on the page's animation frames: `step(delta)` runs one world frame of `delta`
     // seconds and returns false once the run has ended; then `ended` is called once, and the
     // page stays as it is. Returns at once; the page lives until it is closed.
-    void run(std::function<bool(double delta)> step, std::function<void(const PageRunStats&)> ended);
+    void run(std::function<bool(double delta)> step,
+             std::function<void(const PageRunStats&)> ended);
 
     // The next frame drawn is kept, as a PNG data address, under this name in the page's
     // `shoeRunner.shots` (for the browser tests).
@@ -57,6 +60,10 @@ public:
     // something outside the page (the page hidden by whoever drives the browser) waits in wall
     // time. Holds nest.
     void pace(bool on);
+    // What the page notes of each drawn frame for the browser tests (`shoeRunner.frame`, while
+    // `shoeRunner.noteFrames` is set) gets these JSON members too (`"name":value,...`, or none):
+    // the application's own read-only view of its state.
+    void noteAlso(std::function<std::string()> members);
     // How often the page has been hidden and shown since it opened.
     int timesHidden() const;
     bool hidden() const;

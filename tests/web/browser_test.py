@@ -4,7 +4,8 @@ in headless Chromium (tools/web_browser.py), each case in a fresh browser profil
 
     tests/web/browser_test.py [--site build-web/site] [CASE ...]   # all cases, or the named ones
     tests/web/browser_test.py --list
-    tests/web/browser_test.py --measure     # first frame and game logic per frame, for the README
+    tests/web/browser_test.py --measure [--repeats N] [--native build/bench/bench_gameplay]
+                                            # first frame and game logic per frame, for the README
 
 A scripted case opens the page with a scenario in its address and reads the runner's last line
 from the page's title once the run has ended.
@@ -120,26 +121,61 @@ def check_mid_run_picture(page):
     return problem and "the mid-run picture (%s/mid-run.png) is not a scene: %s" % (OUT, problem)
 
 
+class Finger:
+    """A person's pointer on the page: the first touch, or the mouse's left button."""
+
+    def __init__(self, page, device):
+        self.page, self.touch = page, device == "touch"
+
+    def down(self, x, y):
+        if self.touch:
+            self.page.touch("touchStart", x, y)
+        else:
+            self.page.mouse("mouseMoved", x, y)
+            self.page.mouse("mousePressed", x, y)
+
+    def move(self, x, y):
+        self.page.touch("touchMove", x, y) if self.touch else self.page.mouse("mouseMoved", x, y)
+
+    def up(self, x, y):
+        self.page.touch("touchEnd", x, y) if self.touch else self.page.mouse("mouseReleased", x, y)
+
+    def tap(self, x, y):
+        self.down(x, y)
+        self.up(x, y)
+
+
+def open_menu_without_ads(base, browser):
+    """A page at the menu, on a store that keeps ads away and is past the first launch."""
+    page = browser.new_page()
+    page.navigate(base + "/?seed=11&mute")
+    if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
+        return None, "no first frame"
+    page.evaluate("localStorage.setItem('shoe-runner/RemoveAds', 'int:1')")
+    page.navigate(base + "/?seed=11&mute")
+    if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
+        return None, "no first frame after the reload"
+    page.evaluate("shoeRunner.noteFrames = true")
+    return page, None
+
+
+def text_centre(page, text, timeout):
+    found = page.wait_for(
+        "(shoeRunner.frame && shoeRunner.frame.texts || []).find(t => t[1] === %r) || null"
+        % text, timeout)
+    return found and ((found[2] + found[4]) / 2, (found[3] + found[5]) / 2)
+
+
 def person_plays_with_mouse_and_touch(base):
     """No script: a person's mouse presses PLAY in the menu, a touch taps to start and a touch
     drag crosses the screen, through the page's own event handling."""
     with web_browser.Browser() as browser:
-        page = browser.new_page()
-        page.navigate(base + "/?seed=11&mute")
-        if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
-            return "no first frame"
-        # Kept by the page's store: no ads in the way, and not the first launch.
-        page.evaluate("localStorage.setItem('shoe-runner/RemoveAds', 'int:1')")
-        page.navigate(base + "/?seed=11&mute")
-        if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
-            return "no first frame after the reload"
-        page.evaluate("shoeRunner.noteFrames = true")
+        page, problem = open_menu_without_ads(base, browser)
+        if problem:
+            return problem
 
         def text_rect(text, timeout):
-            found = page.wait_for(
-                "(shoeRunner.frame && shoeRunner.frame.texts || []).find(t => t[1] === %r) || null"
-                % text, timeout)
-            return found and ((found[2] + found[4]) / 2, (found[3] + found[5]) / 2)
+            return text_centre(page, text, timeout)
 
         play = text_rect("PLAY", 15)
         if not play:
@@ -174,6 +210,73 @@ def person_plays_with_mouse_and_touch(base):
     return None
 
 
+def person_wins_a_level(device, base):
+    """A person plays level 1 from the menu to the win panel with only the mouse, or only
+    touches: presses PLAY, taps to start, and drags toward the lane the page says is the safe
+    one (the bot's plan, read from shoeRunner.frame.runner), lifting the finger and putting it
+    down again at the screen's edge as a person does."""
+    with web_browser.Browser() as browser:
+        page, problem = open_menu_without_ads(base, browser)
+        if problem:
+            return problem
+        finger = Finger(page, device)
+        play = text_centre(page, "PLAY", 15)
+        if not play:
+            return "the menu shows no PLAY"
+        finger.tap(*play)
+        if not text_centre(page, "LEVEL 1", 20):
+            return "PLAY did not lead to level 1 (scene %r)" % page.evaluate("shoeRunner.frame.scene")
+        width, height = page.viewport()
+        finger.tap(width / 2, height / 2)
+        if not page.wait_for("shoeRunner.frame.runner", 10):
+            return "the tap did not start the run"
+        area = page.evaluate("shoeRunner.frame.area")
+        css_per_pixel = area[2] / 1080.0  # the game's screen is 1080 pixels wide
+        left, right = area[0] + 0.05 * area[2], area[0] + 0.95 * area[2]
+        y = area[1] + 0.6 * area[3]
+        x = area[0] + area[2] / 2
+        finger.down(x, y)
+        seen, steered = -1, 0
+        deadline = time.monotonic() + 150
+        while time.monotonic() < deadline:
+            frame = page.evaluate("shoeRunner.frame")
+            texts = [t[1] for t in frame["texts"]]
+            if "LEVEL COMPLETE!" in texts:
+                break
+            if "YOU LOST" in texts:
+                return "the run was lost (%s steps of the %s; runner at %r)" % (
+                    steered, device, frame.get("runner"))
+            runner = frame.get("runner")
+            if not runner or frame["frames"] == seen:
+                time.sleep(0.01)
+                continue
+            seen = frame["frames"]
+            gap = runner["aim"] - runner["x"]
+            if abs(gap) < 0.05 or runner["unitsPerPixel"] <= 0:
+                continue
+            step = max(-120.0, min(120.0, gap / runner["unitsPerPixel"])) * css_per_pixel
+            if not left <= x + step <= right:
+                # The edge of the screen: lift, and put the finger down on the other side.
+                finger.up(x, y)
+                x = left + 0.1 * area[2] if step > 0 else right - 0.1 * area[2]
+                finger.down(x, y)
+                continue
+            x += step
+            finger.move(x, y)
+            steered += 1
+        else:
+            return "no win panel within 150 s (scene %r, texts %r)" % (
+                page.evaluate("shoeRunner.frame.scene"),
+                [t[1] for t in page.evaluate("shoeRunner.frame.texts")])
+        finger.up(x, y)
+        if steered < 5:
+            return "the level was won with %d steering moves: the %s did not steer" % (
+                steered, device)
+        if not text_centre(page, "NEXT", 5):
+            return "the win panel shows no NEXT"
+    return None
+
+
 CASES = {
     "level_won_from_menu": scripted("tests/scenarios/level/win_next.scn", "ok "),
     "lost_run_revived": scripted("tests/scenarios/level/revive.scn", "ok "),
@@ -191,6 +294,8 @@ CASES = {
                                              "error: tests/web/no_such_file.scn: cannot read"),
     "path_outside_project_refused": scripted("../README.md", "error: script=../README.md: "),
     "person_plays_with_mouse_and_touch": {"run": person_plays_with_mouse_and_touch},
+    "person_wins_a_level_by_touch": {"run": lambda base: person_wins_a_level("touch", base)},
+    "person_wins_a_level_by_mouse": {"run": lambda base: person_wins_a_level("mouse", base)},
     "no_webgl2_says_so": scripted("tests/scenarios/level/win_next.scn",
                                   "error: this browser offers no WebGL 2",
                                   flags=("--disable-webgl2",)),
@@ -238,8 +343,17 @@ class Server:
         self.process.wait(timeout=10)
 
 
-def measure(base):
-    """First frame after load and the game logic per frame, over a whole won level."""
+def native_logic_us(bench):
+    """The native figure of the same run: bench_gameplay's autoplayFrameLogic, µs a frame."""
+    out = subprocess.run([bench, "--benchmark_filter=^autoplayFrameLogic", "--benchmark_min_time=1",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True)
+    import json
+    return json.loads(out.stdout)["benchmarks"][0]["us_per_frame"]
+
+
+def measure(base, repeats, bench):
+    """First frame after load and the game logic per frame; with a native benchmark, its figure
+    of the same run, taken between the page's runs so that both see the same load."""
     with web_browser.Browser() as browser:
         page = browser.new_page()
         page.navigate(base + "/?mute")
@@ -250,14 +364,30 @@ def measure(base):
         s = result["stats"]
         print("win_next.scn in the page: %d frames, game logic %.1f ms in all, %.4f ms a frame" % (
             s["frames"], s["logicTotal"], s["logicTotal"] / max(s["frames"], 1)))
-        # The bot's 15 levels, as `shoe-runner --headless --autoplay --levels 15 --fresh --seed 7`
-        # plays them natively: the same frames, for the ratio.
-        page.navigate(base + "/?autoplay&levels=15&fresh&seed=7&fast&mute")
-        result = page.wait_for(RUN_ENDED, 300)
-        s = result["stats"]
-        print("the bot's 15 levels (seed 7) in the page: %d frames, game logic %.1f ms in all, "
-              "%.4f ms a frame" % (s["frames"], s["logicTotal"],
-                                   s["logicTotal"] / max(s["frames"], 1)))
+    # The bot's 15 levels, as `shoe-runner --headless --autoplay --levels 15 --fresh --seed 7`
+    # plays them natively (the two C++ libraries draw different random numbers from one seed, so
+    # the runs are alike, not the same), each time in a fresh browser.
+    page_us, native_us = [], []
+    for i in range(repeats):
+        with web_browser.Browser() as browser:
+            page = browser.new_page()
+            page.navigate(base + "/?autoplay&levels=15&fresh&seed=7&fast&mute")
+            result = page.wait_for(RUN_ENDED, 300)
+            s = result["stats"]
+            page_us.append(1000 * s["logicTotal"] / max(s["frames"], 1))
+            line = "the bot's 15 levels (seed 7) in the page: %d frames, game logic %.1f ms in " \
+                   "all, %.2f µs a frame" % (s["frames"], s["logicTotal"], page_us[-1])
+        if bench:
+            native_us.append(native_logic_us(bench))
+            line += "; natively %.2f µs a frame" % native_us[-1]
+        print(line)
+    if repeats > 1:
+        print("page: best %.2f, median %.2f µs a frame" % (min(page_us),
+                                                          sorted(page_us)[len(page_us) // 2]))
+    if native_us:
+        print("natively: best %.2f, median %.2f µs a frame; the page's best / the native best: "
+              "%.2f" % (min(native_us), sorted(native_us)[len(native_us) // 2],
+                        min(page_us) / min(native_us)))
 
 
 def main():
@@ -265,6 +395,9 @@ def main():
     ap.add_argument("--site", default=os.path.join(PROJECT, "build-web", "site"))
     ap.add_argument("--list", action="store_true")
     ap.add_argument("--measure", action="store_true")
+    ap.add_argument("--repeats", type=int, default=1, help="--measure: runs of the bot's levels")
+    ap.add_argument("--native", metavar="BENCH",
+                    help="--measure: build/bench/bench_gameplay, for the native figure beside it")
     ap.add_argument("cases", nargs="*")
     o = ap.parse_args()
     if o.list:
@@ -278,7 +411,7 @@ def main():
     server = Server(o.site)
     try:
         if o.measure:
-            measure(server.base)
+            measure(server.base, max(o.repeats, 1), o.native)
             return 0
         passed = failed = 0
         for name in o.cases or list(CASES):
