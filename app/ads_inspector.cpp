@@ -37,6 +37,18 @@ const char* reachabilityText(engine::Reachability r) {
     return "?";
 }
 
+const char* deliveryText(engine::AdNetwork::Delivery d) {
+    switch (d) {
+        case engine::AdNetwork::Delivery::Inline:
+            return "inline";
+        case engine::AdNetwork::Delivery::Thread:
+            return "thread";
+        case engine::AdNetwork::Delivery::Replay:
+            return "replay";
+    }
+    return "?";
+}
+
 std::string storeText(engine::World& world, const std::string& key) {
     const auto all = world.store().all();
     const auto it = all.find(key);
@@ -81,9 +93,7 @@ std::vector<InspectorSection> adsInspectorSections(engine::World& world) {
         {"PrivacyPolicyAgreeStatus", storeText(world, "PrivacyPolicyAgreeStatus")});
     around.rows.push_back({"network", reachabilityText(world.device().reachability())});
     if (n) {
-        around.rows.push_back({"delivery", n->delivery() == engine::AdNetwork::Delivery::Inline
-                                               ? "inline"
-                                               : "thread"});
+        around.rows.push_back({"delivery", deliveryText(n->delivery())});
         around.rows.push_back({"latency frames", std::to_string(n->latency())});
         const auto ad = n->adOnScreen();
         around.rows.push_back(
@@ -142,6 +152,7 @@ namespace {
 const ScenarioCommands::Registration inspectorCommand({
     {.name = "dump inspector",
      .usage = "dump inspector",
+     .recordAsWritten = true,  // a replay prints the same where it reaches the line
      .compile = [](const ScenarioArgs&) -> ScenarioAction {
          return [](ScenarioRun& run) {
              for (const InspectorSection& s : adsInspectorSections(run.world()))

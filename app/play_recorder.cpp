@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,13 @@ const char* reachabilityWord(engine::Reachability r) {
 struct NetworkControls {
     std::map<std::string, engine::UnitBehaviour> units;  // by unit id
     int latency = 1;
-    engine::AdNetwork::Delivery delivery = engine::AdNetwork::Delivery::Inline;
+};
+
+// The answers the network reported delivering, in their order; filled on whichever thread ran
+// them (the network's gate lets one run at a time) and read on the main thread.
+struct DeliveryLog {
+    std::mutex mutex;
+    std::vector<engine::DeliveredAnswer> answers;
 };
 
 std::vector<std::pair<std::string, std::string>> unitNames(const content::GameConfig& config) {
@@ -157,7 +164,14 @@ private:
     std::string changes(const FrameInput& now);
     FrameInput sample() const;
     // Everything given to the world from outside since the last call, as script lines.
-    std::string outsideChanges() { return storeChanges() + networkChanges() + changes(sample()); }
+    // Answers delivered between frames come first: the lines before them were written when
+    // the settle that ran them began.
+    std::string outsideChanges() {
+        return deliveries() + storeChanges() + networkChanges() + changes(sample());
+    }
+    // The answers delivered since the last call as `ads deliver` lines (`now` for those run
+    // between frames, by a settle).
+    std::string deliveries();
     void beforeScriptLine(const std::string& asWritten);
     void finish();
 
@@ -183,6 +197,10 @@ private:
     std::string storeChanges();
     bool adSeen_ = false;  // an ad was on screen when last looked at
     std::vector<std::pair<std::string, std::string>> unitNames_;
+    std::shared_ptr<DeliveryLog> deliveryLog_ = std::make_shared<DeliveryLog>();
+    // Since the network first delivered on its threads: the replay takes its answers in the
+    // order recorded (`ads delivery replay`, then `ads deliver` lines).
+    bool replayingDeliveries_ = false;
     NetworkControls controls_;  // as the replay will have them
     std::string networkChanges();
 };
@@ -212,16 +230,13 @@ std::string RecordingDriver::networkChanges() {
     const engine::AdNetwork* n = game_->world->services().find<engine::AdNetwork>();
     if (!n) return {};
     std::string out;
-    if (n->delivery() != controls_.delivery) {
-        controls_.delivery = n->delivery();
-        out += std::string("ads delivery ") +
-               (controls_.delivery == engine::AdNetwork::Delivery::Inline ? "inline" : "thread") +
-               "\n";
-        // Answers on the network's threads: the replay lets every answer due run before each
-        // frame, which repeats a run where they kept up; the order in which they ran is not
-        // recorded.
-        if (controls_.delivery == engine::AdNetwork::Delivery::Thread)
-            out += "ads settle each-frame\n";
+    if (!replayingDeliveries_ && n->delivery() != engine::AdNetwork::Delivery::Inline) {
+        // From the first answer on a thread on, every answer is written where it ran (inline
+        // ones too, should the run go back to them): what ran before was the same inline.
+        replayingDeliveries_ = true;
+        std::lock_guard lock(deliveryLog_->mutex);
+        deliveryLog_->answers.clear();
+        out += "ads delivery replay\n";
     }
     if (n->latency() != controls_.latency) {
         controls_.latency = n->latency();
@@ -232,6 +247,27 @@ std::string RecordingDriver::networkChanges() {
         engine::UnitBehaviour& was = controls_.units[id];
         out += unitChanges(name, was, now);
         was = now;
+    }
+    return out;
+}
+
+std::string RecordingDriver::deliveries() {
+    std::vector<engine::DeliveredAnswer> answers;
+    {
+        std::lock_guard lock(deliveryLog_->mutex);
+        answers.swap(deliveryLog_->answers);
+    }
+    if (!replayingDeliveries_) return {};
+    std::string out;
+    for (const auto& a : answers) {
+        out += "ads deliver " + std::to_string(a.number) + " " + a.event;
+        if (!a.unitId.empty()) {
+            std::string unit = scriptWord(a.unitId);
+            for (const auto& [id, name] : unitNames_)
+                if (id == a.unitId) unit = name;
+            out += " " + unit;
+        }
+        out += a.betweenFrames ? " now\n" : "\n";
     }
     return out;
 }
@@ -359,11 +395,18 @@ void RecordingDriver::prepare(GameSetup& game) {
     startStore_ = w.store().all();
     storeSeen_ = startStore_;
     for (const auto& [key, value] : startStore_) head += storeLine(key, value);
+    // Every answer the network delivers is logged, so that one run on its threads replays in
+    // the order it ran.
+    static const content::GameConfig defaults;
+    content::adNetwork(w, game.config ? *game.config : defaults)
+        .reportDeliveries([log = deliveryLog_](const engine::DeliveredAnswer& a) {
+            std::lock_guard lock(log->mutex);
+            log->answers.push_back(a);
+        });
     if (game.config) {
         // The replay's network starts from the same config.
         unitNames_ = unitNames(*game.config);
         controls_.latency = game.config->ads.latencyFrames;
-        controls_.delivery = game.config->ads.delivery;
         for (const auto& [id, name] : unitNames_) {
             auto it = game.config->ads.units.find(id);
             controls_.units[id] =
@@ -391,6 +434,9 @@ bool RecordingDriver::beforeFrame(GameSetup& game) {
 void RecordingDriver::afterFrame(GameSetup& game) {
     inner_->afterFrame(game);
     if (finished_) return;
+    // What the network delivered at this frame's boundary, which the replay's lines ask for
+    // before the frame.
+    pending_ += deliveries();
     std::string out;
     const std::vector<std::string>& presses = *presses_;
     if (!presses.empty()) {

@@ -11,6 +11,11 @@
 // by a kill is a valid script up to its last written frame; idle runs are written at least once a
 // second.
 //
+// With thread delivery the network reports every answer as it runs and lets its workers run
+// them one at a time, only while the main thread waits at a frame boundary: the recording names
+// each answer where it ran (`ads deliver`), and its replay (`ads delivery replay`) runs them in
+// that order on the main thread, however the threads were scheduled in the run.
+//
 // A recorded run takes the fixed frame step, as scripts do, so that its replay repeats it.
 #pragma once
 

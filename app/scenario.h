@@ -96,7 +96,8 @@ struct ScenarioCommand {
     bool firstFrameOnly = false;  // only valid before the first line that runs frames
     bool expectation = false;     // counts in "N expectations"
     // The line is a call from outside that the world's state does not show (a facade call, a
-    // banner click, a counter set by hand): a recording of the run repeats it as written.
+    // banner click, a counter set by hand) or prints what it finds: a recording of the run
+    // repeats it as written.
     bool recordAsWritten = false;
     std::function<ScenarioAction(const ScenarioArgs&)> compile;
 };

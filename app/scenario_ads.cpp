@@ -114,6 +114,23 @@ std::string recentEvents(const std::vector<DesignEventLog::Event>& events, std::
     return out;
 }
 
+// Replay delivery: answers named for a boundary that found none.
+struct UnmatchedCheck {
+    bool hooked = false;
+};
+void failOnUnmatched(ScenarioRun& run) {
+    const auto missed = network(run).takeUnmatchedDeliveries();
+    if (!missed.empty())
+        run.fail("ads deliver: " + missed.front() +
+                 " (the replay went another way than the run it was recorded from)");
+}
+
+std::vector<std::string> deliveryEventNames() {
+    std::vector<std::string> names;
+    for (const auto& e : engine::AdNetwork::deliveryEvents()) names.push_back(e.name);
+    return names;
+}
+
 struct RewardCount {
     int calls = 0;
 };
@@ -213,15 +230,65 @@ const ScenarioCommands::Registration registration{{
              n.setUnit(id, b);
          };
      }},
+    // `replay`: answers run only as `ads deliver` lines name them (a recording of a run with
+    // thread delivery says in which order the threads ran them).
     {.name = "ads delivery",
-     .usage = "ads delivery inline|thread",
+     .usage = "ads delivery inline|thread|replay",
      .minArgs = 1,
      .maxArgs = 1,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const auto d = a.choice(0, {"inline", "thread"}) == 0
-                            ? engine::AdNetwork::Delivery::Inline
-                            : engine::AdNetwork::Delivery::Thread;
-         return [d](ScenarioRun& run) { network(run).setDelivery(d); };
+         static const engine::AdNetwork::Delivery modes[] = {engine::AdNetwork::Delivery::Inline,
+                                                             engine::AdNetwork::Delivery::Thread,
+                                                             engine::AdNetwork::Delivery::Replay};
+         const auto d = modes[a.choice(0, {"inline", "thread", "replay"})];
+         return [d](ScenarioRun& run) {
+             network(run).setDelivery(d);
+             auto& check = run.local<UnmatchedCheck>();
+             if (d != engine::AdNetwork::Delivery::Replay || check.hooked) return;
+             check.hooked = true;
+             run.onEveryFrame(failOnUnmatched);
+         };
+     }},
+    // `ads deliver N EVENT [UNIT] [now]`: with replay delivery, the network's answer number N,
+    // which is EVENT of UNIT (FORMAT:TIER, or the unit id itself), runs at the next frame
+    // boundary after those named before it; with `now`, at once.
+    {.name = "ads deliver",
+     .usage = "ads deliver N " + joined(deliveryEventNames(), "|") + " [FORMAT:TIER|UNIT] [now]",
+     .minArgs = 2,
+     .maxArgs = 4,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::int64_t number = a.nonNegative(0, "N");
+         if (number == 0) throw ScenarioSyntaxError("N: answers are numbered from 1");
+         const auto& event = engine::AdNetwork::deliveryEvents()[a.choice(1, deliveryEventNames())];
+         std::size_t next = 2;
+         std::optional<AdUnitRef> ref;
+         std::string unitId;
+         if (event.ofUnit) {
+             if (a.size() < 3 || a[2] == "now")
+                 throw ScenarioSyntaxError(std::string(event.name) + " needs the unit it is of");
+             if (a[2].find(':') != std::string::npos)
+                 ref = parseUnit(a, 2);
+             else
+                 unitId = a[2];
+             next = 3;
+         }
+         const bool now = a.size() == next + 1 && a[next] == "now";
+         if (a.size() > next + (now ? 1 : 0))
+             throw ScenarioSyntaxError(event.ofUnit ? "after the unit only \"now\" may follow"
+                                                    : std::string(event.name) + " is of no unit");
+         return [number, name = std::string(event.name), ref, unitId, now](ScenarioRun& run) {
+             failOnUnmatched(run);
+             const std::string id = ref ? unitOf(run, *ref) : unitId;
+             if (ref && id.empty()) return;
+             auto& n = network(run);
+             if (n.delivery() != engine::AdNetwork::Delivery::Replay)
+                 return run.fail("ads deliver: the network is not in replay delivery");
+             const std::string why =
+                 n.deliver({static_cast<std::uint64_t>(number), name, id, now}, now);
+             if (!why.empty())
+                 run.fail("ads deliver: " + why +
+                          " (the replay went another way than the run it was recorded from)");
+         };
      }},
     {.name = "ads close",
      .usage = "ads close",
@@ -240,6 +307,8 @@ const ScenarioCommands::Registration registration{{
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const bool eachFrame = a.size() == 1 && a.choice(0, {"each-frame"}) == 0;
          auto settle = [](ScenarioRun& run) {
+             // A recorder writes what came before the settle ahead of what it delivers.
+             if (run.game().beforeScriptLine) run.game().beforeScriptLine({});
              if (!network(run).awaitDueDeliveries(std::chrono::seconds(20)))
                  run.fail("ads settle: the network's threads did not deliver within 20 s");
          };

@@ -509,6 +509,7 @@ const ScenarioCommands::Registration coreCommands{{
      .compile = expectText},
     {.name = "dump store",
      .usage = "dump store",
+     .recordAsWritten = true,  // a replay prints the same where it reaches the line
      .compile = [](const ScenarioArgs&) -> ScenarioAction {
          return [](ScenarioRun& run) {
              for (const auto& [k, v] : run.world().store().all()) {

@@ -215,6 +215,8 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         std::uint64_t seq;
         std::uint64_t dueFrame;
         std::uint64_t lane;
+        const char* event;  // one of deliveryEvents()
+        std::string unitId;
         std::function<void()> fn;
     };
     struct BannerRecord {
@@ -264,6 +266,18 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
     std::vector<std::thread> workers;
     bool stopping = false;
 
+    // Reporting deliveries (the play recorder). With an observer, thread delivery passes through
+    // a gate: a worker runs an answer only while the gate is open and no other answer runs, and
+    // the main thread opens it only while it waits at a frame boundary or in a settle.
+    std::shared_ptr<const std::function<void(const DeliveredAnswer&)>> observer;
+    bool gateOpen = false;
+    bool gateBetweenFrames = false;  // opened by a settle rather than a boundary
+    bool gateBusy = false;
+    std::multiset<std::uint64_t> gateWaiters;  // the frames at which waiting answers were taken
+    // Replay delivery.
+    std::vector<DeliveredAnswer> asked;  // to run at the next boundary, in this order
+    std::vector<std::string> unmatched;
+
     // --- helpers; the mutex is held ---
     UnitBehaviour unitLocked(const std::string& id) const {
         auto it = units.find(id);
@@ -271,9 +285,10 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
     }
     // The unit's own latency, else the network's.
     int latencyOf(const UnitBehaviour& b) const { return b.latencyFrames.value_or(latency); }
-    void schedule(std::uint64_t lane, int delayFrames, std::function<void()> fn) {
+    void schedule(std::uint64_t lane, int delayFrames, const char* event, std::string unitId,
+                  std::function<void()> fn) {
         tasks.push_back({nextSeq++, frame + static_cast<std::uint64_t>(std::max(delayFrames, 0)),
-                         lane, std::move(fn)});
+                         lane, event, std::move(unitId), std::move(fn)});
         cv.notify_all();
     }
     BannerRecord* recordOf(const BannerView* view) {
@@ -289,11 +304,11 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         const auto b = unitLocked(ad->unitId());
         if (AdNetwork::rewardsWhenWatched(ad->format()) && watchedToEnd && b.earnReward) {
             ++counters.rewards;
-            schedule(ad->lane_, delay, [ad] {
+            schedule(ad->lane_, delay, "reward", ad->unitId(), [ad] {
                 if (auto h = ad->handlers(); h.reward) h.reward(Reward{"coins", 1});
             });
         }
-        schedule(ad->lane_, delay, [ad] {
+        schedule(ad->lane_, delay, "closed", ad->unitId(), [ad] {
             if (auto h = ad->handlers(); h.closed) h.closed();
         });
     }
@@ -302,7 +317,8 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         consentObtained = true;
         auto done = std::move(consentFormDone);
         consentFormDone = nullptr;
-        if (done) schedule(consentLane, delay, [done] { done(std::nullopt); });
+        if (done)
+            schedule(consentLane, delay, "consent-form-done", {}, [done] { done(std::nullopt); });
     }
 
     // --- delivery ---
@@ -317,6 +333,61 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         }
         return tasks.end();
     }
+    // The task that `a` names, if it may run now; else end() and `why` says what is amiss.
+    // Mutex held.
+    std::vector<Task>::iterator findAsked(const DeliveredAnswer& a, std::string& why) {
+        const std::string answer = "answer " + std::to_string(a.number);
+        for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+            if (it->seq != a.number) continue;
+            if (it->event != a.event || it->unitId != a.unitId)
+                why = answer + " is " + it->event + (it->unitId.empty() ? "" : " of " + it->unitId);
+            else if (it->dueFrame > frame)
+                why = answer + " is not due before network frame " + std::to_string(it->dueFrame);
+            else if (busyLanes.count(it->lane) ||
+                     std::any_of(tasks.begin(), it,
+                                 [&](const Task& t) { return t.lane == it->lane; }))
+                why = answer + " waits behind an older answer of the same ad";
+            else
+                return it;
+            return tasks.end();
+        }
+        why = answer + " is not waiting (it ran already, or was never asked for)";
+        return tasks.end();
+    }
+    // Tells the observer, if there is one, that `t` is about to run. Mutex not held.
+    static void report(const std::shared_ptr<const std::function<void(const DeliveredAnswer&)>>& o,
+                       const Task& t, bool betweenFrames) {
+        if (o && *o) (*o)(DeliveredAnswer{t.seq, t.event, t.unitId, betweenFrames});
+    }
+    // Runs the task found by findAsked on this thread. Mutex held on entry and exit.
+    void runAsked(std::unique_lock<std::mutex>& lock, std::vector<Task>::iterator it,
+                  bool betweenFrames) {
+        Task t = std::move(*it);
+        tasks.erase(it);
+        ++running;
+        auto o = observer;
+        lock.unlock();
+        report(o, t, betweenFrames);
+        runTask(t);
+        lock.lock();
+        --running;
+        ++counters.callbacks;
+        cv.notify_all();
+    }
+    // The main thread lets gated workers run until `done` holds. Mutex held.
+    template <class Done>
+    void openGate(std::unique_lock<std::mutex>& lock, bool betweenFrames, Done done) {
+        gateOpen = true;
+        gateBetweenFrames = betweenFrames;
+        cv.notify_all();
+        cv.wait(lock, [&] { return stopping || (!gateBusy && done()); });
+        gateOpen = false;
+    }
+    // Waiting answers taken before `f`: the boundary of frame f lets them run before it goes on.
+    bool waitersBefore(std::uint64_t f) const {
+        return !gateWaiters.empty() && *gateWaiters.begin() < f;
+    }
+
     void runTask(Task& t) {
         try {
             t.fn();
@@ -339,9 +410,28 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
             busyLanes.insert(t.lane);
             ++running;
             cv.notify_all();  // a boundary may be waiting for this task to be taken
+            auto o = observer;
+            bool betweenFrames = false;
+            if (o) {
+                const auto waiting = gateWaiters.insert(frame);
+                cv.wait(lock, [&] { return stopping || (gateOpen && !gateBusy); });
+                gateWaiters.erase(waiting);
+                if (stopping) {
+                    busyLanes.erase(t.lane);
+                    --running;
+                    cv.notify_all();
+                    lock.unlock();
+                    t = Task{};  // what it holds is released outside the lock
+                    return;
+                }
+                gateBusy = true;
+                betweenFrames = gateBetweenFrames;
+            }
             lock.unlock();
+            report(o, t, betweenFrames);
             runTask(t);
             lock.lock();
+            if (o) gateBusy = false;
             busyLanes.erase(t.lane);
             --running;
             ++counters.callbacks;
@@ -400,7 +490,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
                 const auto b = unitLocked(ad->unitId());
                 ++counters.paid;
                 counters.paidMicros += b.paidMicros;
-                schedule(ad->lane_, 0, [ad, micros = b.paidMicros] {
+                schedule(ad->lane_, 0, "opened", ad->unitId(), [ad, micros = b.paidMicros] {
                     auto h = ad->handlers();
                     if (h.opened) h.opened();
                     if (h.impression) h.impression();
@@ -423,6 +513,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         }
         for (;;) {
             Task t;
+            std::shared_ptr<const std::function<void(const DeliveredAnswer&)>> o;
             {
                 std::lock_guard lock(mutex);
                 if (delivery != Delivery::Inline || stopping) break;
@@ -431,21 +522,41 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
                 t = std::move(*it);
                 tasks.erase(it);
                 ++running;
+                o = observer;
             }
+            report(o, t, false);
             runTask(t);
             std::lock_guard lock(mutex);
             --running;
             ++counters.callbacks;
         }
         {
+            std::unique_lock lock(mutex);
+            // Replay: what the script asked for, in its order.
+            std::vector<DeliveredAnswer> now;
+            now.swap(asked);
+            for (const DeliveredAnswer& a : now) {
+                if (stopping) break;
+                std::string why;
+                auto it = findAsked(a, why);
+                if (it == tasks.end()) {
+                    unmatched.push_back(why + " at network frame " + std::to_string(frame));
+                    continue;
+                }
+                runAsked(lock, it, false);
+            }
             // Threads: whatever is due at this boundary is in a worker's hands before the frame
             // goes on (it then runs alongside the frame), so answers lag by no more than the
-            // latency asked for, however busy the machine.
-            std::unique_lock lock(mutex);
-            cv.wait(lock, [&] {
+            // latency asked for, however busy the machine. Through the gate, the answers run
+            // here, and one that could not before the frame goes on runs at the next boundary.
+            auto handedOver = [&] {
                 return stopping || delivery != Delivery::Thread || workers.empty() ||
                        findRunnable(seqLimit) == tasks.end();
-            });
+            };
+            if (observer)
+                openGate(lock, false, [&] { return handedOver() && !waitersBefore(frame); });
+            else
+                cv.wait(lock, handedOver);
         }
         if (changePause && w) w->setApplicationPaused(pauseTo, World::PauseHolder::FullScreenAd);
     }
@@ -457,7 +568,7 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         ++counters.shows;
         auto fail = [&](AdError e) {
             ++counters.showFailures;
-            schedule(ad->lane_, 1, [ad, e] {
+            schedule(ad->lane_, 1, "show-failed", ad->unitId(), [ad, e] {
                 if (auto h = ad->handlers(); h.failedToShow) h.failedToShow(e);
             });
         };
@@ -479,40 +590,41 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         const auto b = unitLocked(view->unitId());
         const bool valid = wellFormedUnitId(view->unitId());
         std::weak_ptr<AdNetworkImpl> self = weak_from_this();
-        schedule(view->lane_, latencyOf(b), [self, view, b, valid, refresh] {
-            auto impl = self.lock();
-            if (!impl) return;
-            bool ok = false;
-            AdError err;
-            {
-                std::lock_guard lock(impl->mutex);
-                auto* r = impl->recordOf(view.get());
-                if (!r) return;  // destroyed meanwhile
-                if (!valid)
-                    err = adError(AdErrorCode::InvalidAdUnit, "Ad unit id is not valid.");
-                else if (b.fill == UnitBehaviour::Fill::Ok)
-                    ok = true;
-                else if (b.fill == UnitBehaviour::Fill::Empty)
-                    err = adError(AdErrorCode::NoFill, "No fill.");
-                else
-                    err = adError(AdErrorCode::NoFill, b.fillMessage);
-                if (ok && b.paidMicros) {
-                    ++impl->counters.paid;
-                    impl->counters.paidMicros += b.paidMicros;
-                }
-                if (ok)
-                    r->loaded = true;
-                else if (!refresh)
-                    r->loaded = false;
-            }
-            auto h = view->handlers();
-            if (ok) {
-                if (h.loaded) h.loaded();
-                if (h.paid && b.paidMicros) h.paid(AdValue{"USD", b.paidMicros});
-            } else if (h.loadFailed) {
-                h.loadFailed(err);
-            }
-        });
+        schedule(view->lane_, latencyOf(b), "banner-load", view->unitId(),
+                 [self, view, b, valid, refresh] {
+                     auto impl = self.lock();
+                     if (!impl) return;
+                     bool ok = false;
+                     AdError err;
+                     {
+                         std::lock_guard lock(impl->mutex);
+                         auto* r = impl->recordOf(view.get());
+                         if (!r) return;  // destroyed meanwhile
+                         if (!valid)
+                             err = adError(AdErrorCode::InvalidAdUnit, "Ad unit id is not valid.");
+                         else if (b.fill == UnitBehaviour::Fill::Ok)
+                             ok = true;
+                         else if (b.fill == UnitBehaviour::Fill::Empty)
+                             err = adError(AdErrorCode::NoFill, "No fill.");
+                         else
+                             err = adError(AdErrorCode::NoFill, b.fillMessage);
+                         if (ok && b.paidMicros) {
+                             ++impl->counters.paid;
+                             impl->counters.paidMicros += b.paidMicros;
+                         }
+                         if (ok)
+                             r->loaded = true;
+                         else if (!refresh)
+                             r->loaded = false;
+                     }
+                     auto h = view->handlers();
+                     if (ok) {
+                         if (h.loaded) h.loaded();
+                         if (h.paid && b.paidMicros) h.paid(AdValue{"USD", b.paidMicros});
+                     } else if (h.loadFailed) {
+                         h.loadFailed(err);
+                     }
+                 });
     }
 };
 
@@ -570,7 +682,7 @@ void SimulatedConsentForm::show(ConsentCompletion completion) {
     if (!impl) return;
     std::lock_guard lock(impl->mutex);
     if (impl->consentFormShowing) {
-        impl->schedule(AdNetworkImpl::consentLane, 1, [completion] {
+        impl->schedule(AdNetworkImpl::consentLane, 1, "consent-form-busy", {}, [completion] {
             if (completion)
                 completion(AdError{AdErrorCode::AnotherAdShowing, consentDomain,
                                    "A consent form is already showing."});
@@ -631,7 +743,7 @@ void AdNetwork::shutdown() { impl_->stop(); }
 void AdNetwork::initialize(std::function<void(const InitializationStatus&)> completion) {
     std::lock_guard lock(impl_->mutex);
     InitializationStatus status{impl_->adapters};
-    impl_->schedule(impl_->nextLane++, impl_->latency, [completion, status] {
+    impl_->schedule(impl_->nextLane++, impl_->latency, "init", {}, [completion, status] {
         if (completion) completion(status);
     });
 }
@@ -646,7 +758,7 @@ void AdNetwork::load(AdFormat format, const std::string& unitId, const AdRequest
     std::weak_ptr<AdNetworkImpl> weak = impl_;
     if (!wellFormedUnitId(unitId)) {
         ++impl.counters.loadErrors;
-        impl.schedule(lane, impl.latencyOf(b), [completion] {
+        impl.schedule(lane, impl.latencyOf(b), "load", unitId, [completion] {
             const AdError e = adError(AdErrorCode::InvalidAdUnit, "Ad unit id is not valid.");
             if (completion) completion(nullptr, &e);
         });
@@ -655,22 +767,24 @@ void AdNetwork::load(AdFormat format, const std::string& unitId, const AdRequest
     switch (b.fill) {
         case UnitBehaviour::Fill::Ok:
             ++impl.counters.fills;
-            impl.schedule(lane, impl.latencyOf(b), [completion, format, unitId, lane, weak] {
-                auto ad = std::make_shared<SimulatedAd>(format, unitId, lane, weak);
-                if (completion) completion(ad, nullptr);
-            });
+            impl.schedule(lane, impl.latencyOf(b), "load", unitId,
+                          [completion, format, unitId, lane, weak] {
+                              auto ad = std::make_shared<SimulatedAd>(format, unitId, lane, weak);
+                              if (completion) completion(ad, nullptr);
+                          });
             break;
         case UnitBehaviour::Fill::Empty:
-            impl.schedule(lane, impl.latencyOf(b), [completion] {
+            impl.schedule(lane, impl.latencyOf(b), "load", unitId, [completion] {
                 if (completion) completion(nullptr, nullptr);
             });
             break;
         case UnitBehaviour::Fill::Error:
             ++impl.counters.loadErrors;
-            impl.schedule(lane, impl.latencyOf(b), [completion, msg = b.fillMessage] {
-                const AdError e = adError(AdErrorCode::NoFill, msg);
-                if (completion) completion(nullptr, &e);
-            });
+            impl.schedule(lane, impl.latencyOf(b), "load", unitId,
+                          [completion, msg = b.fillMessage] {
+                              const AdError e = adError(AdErrorCode::NoFill, msg);
+                              if (completion) completion(nullptr, &e);
+                          });
             break;
     }
 }
@@ -688,37 +802,39 @@ void AdNetwork::consentUpdate(const ConsentRequestParameters& parameters,
     std::lock_guard lock(impl_->mutex);
     impl_->lastConsent = parameters;
     auto error = impl_->consent.updateError;
-    impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [completion, error] {
-        if (!completion) return;
-        if (error)
-            completion(AdError{AdErrorCode::InvalidRequest, consentDomain, *error});
-        else
-            completion(std::nullopt);
-    });
+    impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, "consent-update", {},
+                    [completion, error] {
+                        if (!completion) return;
+                        if (error)
+                            completion(AdError{AdErrorCode::InvalidRequest, consentDomain, *error});
+                        else
+                            completion(std::nullopt);
+                    });
 }
 
 void AdNetwork::loadAndShowConsentFormIfRequired(ConsentCompletion completion) {
     std::lock_guard lock(impl_->mutex);
     std::weak_ptr<AdNetworkImpl> weak = impl_;
-    impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [weak, completion] {
-        auto impl = weak.lock();
-        if (!impl) return;
-        std::optional<AdError> error;
-        {
-            std::lock_guard lock(impl->mutex);
-            const auto& c = impl->consent;
-            if (c.form == ConsentBehaviour::Form::Error) {
-                error = AdError{AdErrorCode::InternalError, consentDomain, c.formError};
-            } else if (c.form == ConsentBehaviour::Form::Required && !impl->consentObtained &&
-                       !impl->consentFormShowing) {
-                impl->consentFormShowing = true;
-                impl->consentFormAt = impl->time;
-                impl->consentFormDone = completion;
-                return;  // completes when the user dismisses the form
+    impl_->schedule(
+        AdNetworkImpl::consentLane, impl_->latency, "consent-form", {}, [weak, completion] {
+            auto impl = weak.lock();
+            if (!impl) return;
+            std::optional<AdError> error;
+            {
+                std::lock_guard lock(impl->mutex);
+                const auto& c = impl->consent;
+                if (c.form == ConsentBehaviour::Form::Error) {
+                    error = AdError{AdErrorCode::InternalError, consentDomain, c.formError};
+                } else if (c.form == ConsentBehaviour::Form::Required && !impl->consentObtained &&
+                           !impl->consentFormShowing) {
+                    impl->consentFormShowing = true;
+                    impl->consentFormAt = impl->time;
+                    impl->consentFormDone = completion;
+                    return;  // completes when the user dismisses the form
+                }
             }
-        }
-        if (completion) completion(error);
-    });
+            if (completion) completion(error);
+        });
 }
 
 bool AdNetwork::canRequestAds() const {
@@ -747,13 +863,15 @@ void AdNetwork::loadConsentForm(
     std::weak_ptr<AdNetworkImpl> weak = impl_;
     const bool fails = impl_->consent.form == ConsentBehaviour::Form::Error;
     const std::string message = impl_->consent.formError;
-    impl_->schedule(AdNetworkImpl::consentLane, impl_->latency, [weak, completion, fails, message] {
-        if (!completion) return;
-        if (fails)
-            completion(nullptr, AdError{AdErrorCode::InternalError, consentDomain, message});
-        else
-            completion(std::make_shared<SimulatedConsentForm>(weak), std::nullopt);
-    });
+    impl_->schedule(
+        AdNetworkImpl::consentLane, impl_->latency, "consent-form-load", {},
+        [weak, completion, fails, message] {
+            if (!completion) return;
+            if (fails)
+                completion(nullptr, AdError{AdErrorCode::InternalError, consentDomain, message});
+            else
+                completion(std::make_shared<SimulatedConsentForm>(weak), std::nullopt);
+        });
 }
 
 void AdNetwork::setDelivery(Delivery delivery) {
@@ -895,12 +1013,12 @@ bool AdNetwork::clickBanner(const std::string& unitId) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->view->unitId() != unitId || !it->loaded || !it->visible) continue;
         auto view = it->view;
-        impl_->schedule(view->lane_, 1, [view] {
+        impl_->schedule(view->lane_, 1, "banner-clicked", view->unitId(), [view] {
             auto h = view->handlers();
             if (h.clicked) h.clicked();
             if (h.opened) h.opened();
         });
-        impl_->schedule(view->lane_, 2, [view] {
+        impl_->schedule(view->lane_, 2, "banner-closed", view->unitId(), [view] {
             if (auto h = view->handlers(); h.closed) h.closed();
         });
         return true;
@@ -942,10 +1060,69 @@ bool AdNetwork::idle() const {
 
 bool AdNetwork::awaitDueDeliveries(std::chrono::milliseconds limit) {
     std::unique_lock lock(impl_->mutex);
-    return impl_->cv.wait_for(lock, limit, [&] {
-        return impl_->stopping || impl_->delivery != Delivery::Thread ||
-               (impl_->running == 0 && impl_->findRunnable(UINT64_MAX) == impl_->tasks.end());
+    auto& impl = *impl_;
+    auto settled = [&] {
+        return impl.stopping || impl.delivery != Delivery::Thread ||
+               (impl.running == 0 && impl.findRunnable(UINT64_MAX) == impl.tasks.end());
+    };
+    if (!impl.observer) return impl.cv.wait_for(lock, limit, settled);
+    // Through the gate, the answers run while this thread waits here.
+    const auto until = std::chrono::steady_clock::now() + limit;
+    bool inTime = true;
+    impl.openGate(lock, true, [&] {
+        if (settled()) return true;
+        inTime = std::chrono::steady_clock::now() < until;
+        return !inTime;
     });
+    return inTime;
+}
+
+void AdNetwork::reportDeliveries(std::function<void(const DeliveredAnswer&)> observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = observer
+                          ? std::make_shared<const std::function<void(const DeliveredAnswer&)>>(
+                                std::move(observer))
+                          : nullptr;
+    impl_->cv.notify_all();
+}
+
+std::string AdNetwork::deliver(const DeliveredAnswer& answer, bool now) {
+    std::unique_lock lock(impl_->mutex);
+    auto& impl = *impl_;
+    if (!now) {
+        impl.asked.push_back(answer);
+        return {};
+    }
+    std::string why;
+    auto it = impl.findAsked(answer, why);
+    if (it == impl.tasks.end()) return why;
+    impl.runAsked(lock, it, true);
+    return {};
+}
+
+std::vector<std::string> AdNetwork::takeUnmatchedDeliveries() {
+    std::lock_guard lock(impl_->mutex);
+    return std::exchange(impl_->unmatched, {});
+}
+
+const std::vector<AdNetwork::DeliveryEvent>& AdNetwork::deliveryEvents() {
+    static const std::vector<DeliveryEvent> events = {
+        {"init", false},
+        {"load", true},
+        {"opened", true},
+        {"closed", true},
+        {"reward", true},
+        {"show-failed", true},
+        {"banner-load", true},
+        {"banner-clicked", true},
+        {"banner-closed", true},
+        {"consent-update", false},
+        {"consent-form", false},
+        {"consent-form-load", false},
+        {"consent-form-busy", false},
+        {"consent-form-done", false},
+    };
+    return events;
 }
 
 }  // namespace engine

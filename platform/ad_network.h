@@ -9,6 +9,8 @@
 //           phone. Events of one ad keep their order; different ads run concurrently. A frame
 //           boundary hands everything then due to a worker before the frame goes on, so the
 //           game sees the latency asked for and no more, however busy the machine.
+//   Replay  they run on the main thread only when deliver() names them, in that order: a
+//           recording of a run with thread delivery plays back the order the threads took.
 // Latencies count the network's own frames (one per World::frame, paused or not), so the network
 // clock runs on while a full-screen ad holds the game paused.
 //
@@ -71,6 +73,16 @@ struct BannerInfo {
     bool loaded;
 };
 
+// One answer as it reached the game: its number (the network numbers answers from 1 in the
+// order they were asked for), its event (one of AdNetwork::deliveryEvents()) and the unit it is
+// of (empty for the network's start and the consent component's answers).
+struct DeliveredAnswer {
+    std::uint64_t number = 0;
+    std::string event;
+    std::string unitId;
+    bool betweenFrames = false;  // run while the main thread waited between frames (a settle)
+};
+
 struct AdNetworkCounters {
     std::uint64_t loads = 0, fills = 0, loadErrors = 0, shows = 0, showFailures = 0, closes = 0,
                   rewards = 0, bannerLoads = 0, callbacks = 0;
@@ -80,7 +92,13 @@ struct AdNetworkCounters {
 
 class AdNetwork : public AdsSdk {
 public:
-    enum class Delivery { Inline, Thread };
+    enum class Delivery { Inline, Thread, Replay };
+    struct DeliveryEvent {
+        const char* name;
+        bool ofUnit;  // the answer is of an ad unit
+    };
+    // Every event an answer may be: "init", "load", "opened", "closed", "reward" ...
+    static const std::vector<DeliveryEvent>& deliveryEvents();
     static constexpr double interstitialSeconds = 2.0;
     static constexpr double rewardedSeconds = 5.0;
     static constexpr double consentFormSeconds = 1.0;
@@ -166,6 +184,22 @@ public:
     // `limit` of wall-clock time; false when that ran out). Lets a script check outcomes without
     // racing the workers on a busy machine.
     bool awaitDueDeliveries(std::chrono::milliseconds limit);
+
+    // --- recording and replaying the order of delivery ---
+    // Every answer delivered from now on is reported to `observer`, on the thread that runs it,
+    // before it runs. With thread delivery the workers then run answers one at a time and only
+    // while the main thread waits at a frame boundary (or in awaitDueDeliveries): the reports'
+    // order is the order in which the game received them, and an answer that a worker could not
+    // run before its frame went on runs, late, at the next boundary. For the play recorder.
+    // Main thread, before anything has been asked of the network.
+    void reportDeliveries(std::function<void(const DeliveredAnswer&)> observer);
+    // Replay delivery: the answer numbered `answer.number`, which must be of its event and unit,
+    // due, and first of its ad, runs on the main thread: at once with `now` (else the reason it
+    // cannot is returned), or at the next frame boundary after the network's own step, in the
+    // order asked (one that cannot is kept for takeUnmatchedDeliveries()). Main thread.
+    std::string deliver(const DeliveredAnswer& answer, bool now);
+    // What boundaries since the last call were asked to deliver and did not find, one line each.
+    std::vector<std::string> takeUnmatchedDeliveries();
 
 private:
     std::shared_ptr<AdNetworkImpl> impl_;

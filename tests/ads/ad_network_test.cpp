@@ -2,7 +2,9 @@
 // ads pausing the world, banners, consent and the adapter report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -358,6 +360,103 @@ TEST(AdNetwork, TheAdapterReportNamesTheNetworkItself) {
     ticks(n, 1);
     ASSERT_EQ(status->adapters.size(), 2u);
     EXPECT_EQ(status->adapters[0].first, "b.Second");  // in the order given, not sorted
+}
+
+// With its deliveries reported, thread delivery runs one answer at a time, at frame boundaries,
+// at most a frame after it was due, and the reports come in the order the answers ran; a second
+// network in replay delivery, asked the same and told those reports boundary by boundary, runs
+// the answers in the same order, and says so when it is asked for one it does not have.
+TEST(AdNetwork, ReportedDeliveriesReplayInTheOrderTheyRan) {
+    const std::vector<std::pair<std::string, int>> units = {
+        {"test-pub-0001/2001", 6}, {"test-pub-0001/2002", 2}, {"test-pub-0001/2003", 2},
+        {"test-pub-0001/2004", 2}, {"test-pub-0001/2005", 2}, {"test-pub-0001/2006", 3},
+        {"test-pub-0001/2007", 2}, {"test-pub-0001/2008", 0}};
+    struct Ran {
+        std::mutex mutex;
+        std::vector<std::string> units;
+        std::atomic<int> inside{0};
+        bool overlapped = false;
+    };
+    auto askAll = [&](AdNetwork& n, Ran& ran) {
+        for (const auto& [unit, latency] : units) {
+            n.setUnitLatency(unit, latency);
+            n.load(AdFormat::Rewarded, unit, {}, [&ran, unit = unit](auto, const AdError*) {
+                if (ran.inside.fetch_add(1) != 0) ran.overlapped = true;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                {
+                    std::lock_guard lock(ran.mutex);
+                    ran.units.push_back(unit);
+                }
+                ran.inside.fetch_sub(1);
+            });
+        }
+    };
+
+    AdNetwork recorded;
+    std::mutex reportsMutex;
+    std::vector<std::pair<std::uint64_t, DeliveredAnswer>> reports;  // boundary, answer
+    std::atomic<std::uint64_t> boundary{0};
+    recorded.reportDeliveries([&](const DeliveredAnswer& a) {
+        std::lock_guard lock(reportsMutex);
+        reports.emplace_back(boundary.load(), a);
+    });
+    recorded.setDelivery(AdNetwork::Delivery::Thread);
+    Ran first;
+    askAll(recorded, first);
+    for (int f = 1; f <= 8; ++f) {
+        boundary.store(static_cast<std::uint64_t>(f));
+        recorded.tick(kFrame);
+    }
+    ASSERT_EQ(reports.size(), units.size());
+    EXPECT_FALSE(first.overlapped);
+    std::vector<std::string> reportedUnits;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const auto& [at, a] = reports[i];
+        reportedUnits.push_back(a.unitId);
+        EXPECT_EQ(a.event, "load");
+        EXPECT_FALSE(a.betweenFrames);
+        const auto it = std::find_if(units.begin(), units.end(),
+                                     [&](const auto& u) { return u.first == a.unitId; });
+        ASSERT_NE(it, units.end());
+        EXPECT_EQ(a.number, static_cast<std::uint64_t>(it - units.begin()) + 1) << a.unitId;
+        // Due at the boundary of frame `latency` (the first boundary for none), run then or late
+        // by one.
+        const std::uint64_t due = std::max(it->second, 1);
+        EXPECT_GE(at, due) << a.unitId;
+        EXPECT_LE(at, due + 1) << a.unitId;
+    }
+    EXPECT_EQ(reportedUnits, first.units);
+
+    AdNetwork replayed;
+    replayed.setDelivery(AdNetwork::Delivery::Replay);
+    Ran second;
+    askAll(replayed, second);
+    std::size_t next = 0;
+    for (std::uint64_t f = 1; f <= 8; ++f) {
+        for (; next < reports.size() && reports[next].first == f; ++next)
+            EXPECT_EQ(replayed.deliver(reports[next].second, false), "");
+        replayed.tick(kFrame);
+        EXPECT_EQ(replayed.takeUnmatchedDeliveries(), std::vector<std::string>{}) << f;
+    }
+    EXPECT_EQ(second.units, first.units);
+
+    // Nothing is left, nothing else is of that number, and an answer is not run twice.
+    Loaded l;
+    replayed.load(AdFormat::Interstitial, kUnit, {}, into(l));
+    const std::uint64_t number = units.size() + 1;
+    EXPECT_NE(replayed.deliver({number, "load", kUnit}, true).find("not due"), std::string::npos);
+    replayed.tick(kFrame);
+    EXPECT_NE(replayed.deliver({number, "opened", kUnit}, true).find("is load of"),
+              std::string::npos);
+    EXPECT_EQ(l.calls, 0);
+    EXPECT_EQ(replayed.deliver({number, "load", kUnit}, true), "");
+    EXPECT_EQ(l.calls, 1);
+    replayed.deliver({number, "load", kUnit}, false);
+    replayed.tick(kFrame);
+    const auto missed = replayed.takeUnmatchedDeliveries();
+    ASSERT_EQ(missed.size(), 1u);
+    EXPECT_NE(missed[0].find("not waiting"), std::string::npos) << missed[0];
+    EXPECT_EQ(l.calls, 1);
 }
 
 TEST(AdNetwork, ShutdownDropsWhatIsStillOnItsWay) {

@@ -89,6 +89,14 @@ TEST(ScenarioCompile, MalformedLinesNameFileAndLine) {
         {"ads latency rewarded:H soon\n", "1: FRAMES: \"soon\""},
         {"ads latency network\n", "1: FRAMES: \"network\""},
         {"ads latency rewarded:H 100001\n", "1: FRAMES is more than 100000"},
+        {"ads delivery sideways\n", "1: \"sideways\" is not one of inline|thread|replay"},
+        {"ads deliver 0 load rewarded:H\n", "1: N: answers are numbered from 1"},
+        {"ads deliver 3 landed rewarded:H\n", "1: \"landed\" is not one of init|load|"},
+        {"ads deliver 3 load\n", "1: load needs the unit it is of"},
+        {"ads deliver 3 load now\n", "1: load needs the unit it is of"},
+        {"ads deliver 3 load rewarded:Q\n", "1: unknown tier \"Q\""},
+        {"ads deliver 3 load rewarded:H later\n", "1: after the unit only \"now\" may follow"},
+        {"ads deliver 3 init rewarded:H\n", "1: init is of no unit"},
     };
     for (const Case& c : cases) {
         try {

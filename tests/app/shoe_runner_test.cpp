@@ -565,8 +565,8 @@ TEST(PlayRecorder, AnAutoplayRunReplaysToItsEndState) {
 
 // A script's run, recorded, replays with every expectation of its own end met: what the script
 // did between frames comes back as input, pauses (a pause and a resume between two frames
-// included), store writes, network answers and closed ads; with thread delivery, the answers
-// due before each frame.
+// included), store writes, network answers and closed ads; with thread delivery, the answers in
+// the order they ran. (record.* does the same for every scenario file.)
 TEST(PlayRecorder, RecordedScriptsReplay) {
     const fs::path dir = scratch("record-scripts");
     const std::string scenarios = std::string(SHOE_RUNNER_TEST_DIR) + "/scenarios/";
@@ -580,6 +580,47 @@ TEST(PlayRecorder, RecordedScriptsReplay) {
         ASSERT_EQ(original.status, 0) << original.err;
         const Result replayed = run("--headless --script '" + rec.string() + "'");
         EXPECT_EQ(replayed.status, 0) << replayed.err << readFile(rec);
+    }
+}
+
+// The bot against the faulty network, whose answers come on its threads and late, some units
+// slower than others: every recording replays the run exactly, each time (the same debug lines
+// in the same order, the same design events at the same frames), because it says in which
+// order and before which frame the threads' answers reached the game.
+TEST(PlayRecorder, ThreadDeliveredAnswersReplayInTheOrderTheyRan) {
+    const fs::path dir = scratch("record-threads");
+    const std::string config = SHOE_RUNNER_TEST_DIR "/../config/flaky-network.toml";
+    // The debug lines and the design events of a run; the bot's own lines left out.
+    auto play = [&](const std::string& args, const fs::path& events) {
+        fs::remove(events);
+        const Result r =
+            run(args + " --log --config '" + config + "' --analytics '" + events.string() + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string lines;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("level=", 0) != 0 && line.rfind("summary ", 0) != 0 &&
+                line.rfind("ok ", 0) != 0)
+                lines += line + "\n";
+        return std::make_pair(lines, readFile(events));
+    };
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE("recording " + std::to_string(r));
+        const fs::path rec = dir / ("run" + std::to_string(r) + ".scn");
+        const auto played = play(
+            "--headless --autoplay --levels 2 --fresh --seed 5 --record '" + rec.string() + "'",
+            dir / "played.events");
+        const std::string script = readFile(rec);
+        EXPECT_NE(script.find("\nads delivery replay\n"), std::string::npos) << script;
+        EXPECT_NE(script.find("\nads deliver "), std::string::npos) << script;
+        EXPECT_EQ(script.find("ads settle"), std::string::npos) << script;
+        ASSERT_NE(played.second.find("\"name\""), std::string::npos) << played.second;
+        for (int n = 0; n < 3; ++n) {
+            const auto replayed =
+                play("--headless --script '" + rec.string() + "'", dir / "replayed.events");
+            EXPECT_EQ(replayed.first, played.first) << "replay " << n;
+            EXPECT_EQ(replayed.second, played.second) << "replay " << n;
+        }
     }
 }
 
