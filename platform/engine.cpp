@@ -75,8 +75,6 @@ double sequenceClockNow() { return currentClock ? currentClock->time() : 0.0; }
 // ---------------------------------------------------------------------------------------------
 Component::~Component() = default;
 
-World& Component::world() const { return object_->world(); }
-
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
@@ -309,7 +307,7 @@ World::~World() {
 
 void World::registerComponent(const std::shared_ptr<Component>& c) {
     c->serial_ = nextSerial_++;
-    const Registered r{c.get(), c, c->serial_};
+    const Registered r{c.get(), c, c->serial_, c->object_};
     components_.push_back(r);
     if (c->moments_ & Component::kFixedStep) fixedSteppers_.push_back(r);
     if (c->moments_ & Component::kFrameStep) frameSteppers_.push_back(r);
@@ -395,6 +393,32 @@ void World::runPendingStarts() {
     }
 }
 
+namespace {
+// A pass over a large world walks more than the caches hold, and each component and its object
+// sit in allocations of their own: asked for from memory only when their turn comes, every one
+// of them would stall the pass. So the pass asks for those a few places on ahead of time.
+constexpr std::size_t kFetchAhead = 12;
+constexpr std::size_t kCacheLine = 64;
+// What a pass and a move read of an object: the fields that lead SceneObject.
+constexpr std::size_t kObjectHotBytes = 128;
+
+void fetchRange(const void* from, std::size_t bytes) {
+    // A hint only: fetching never faults, also not on an address freed meanwhile.
+    const auto* p = static_cast<const char*>(from);
+    for (std::size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + bytes - 1);
+}
+}  // namespace
+
+void World::fetchAhead(const Registered& r) {
+    // The component's reference counts sit just before it (make_shared puts them there), its
+    // flags at its start and its type's own fields right after the base.
+    constexpr std::size_t kCounts = 16;
+    fetchRange(reinterpret_cast<const char*>(r.component) - kCounts,
+               kCounts + sizeof(Component) + kCounts);
+    fetchRange(r.object, kObjectHotBytes);
+}
+
 template <class Fn>
 void World::forEachLiveIn(const std::vector<Registered>& list, Fn&& fn) {
     // Components added during the pass wait for the next one. Nothing is freed during a pass
@@ -402,6 +426,7 @@ void World::forEachLiveIn(const std::vector<Registered>& list, Fn&& fn) {
     // pointers hold without taking a reference per call.
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+        if (i + kFetchAhead < list.size()) fetchAhead(list[i + kFetchAhead]);
         if (list[i].alive.expired()) continue;  // freed since the last compaction
         Component* c = list[i].component;
         if (c->destroyed_ || !c->created_) continue;
@@ -413,7 +438,7 @@ void World::listSequenced(Component& c) {
     // Kept in creation order. During the sequence pass a newcomer waits in a side list: its
     // sequences could not run in that pass anyway.
     c.sequenceListed_ = true;
-    Registered r{&c, c.weak_from_this(), c.serial_};
+    Registered r{&c, c.weak_from_this(), c.serial_, c.object_};
     if (inSequencePass_) {
         sequencedLater_.push_back(std::move(r));
         return;

@@ -84,7 +84,7 @@ public:
     virtual void onDestroy() {}
 
     SceneObject& object() const { return *object_; }
-    World& world() const;
+    inline World& world() const;
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
@@ -250,10 +250,6 @@ public:
 
     Handle<SceneObject> handle() { return Handle<SceneObject>(weak_from_this()); }
 
-    // Drawing data.
-    std::optional<Visual> visual;
-    std::optional<UiRect> uiRect;
-
     bool destroyPending() const { return destroyPending_; }
 
 private:
@@ -271,29 +267,41 @@ private:
     void markSubtreeMoved();
     void refreshTransform() const;
 
+    // What the passes and every move read comes first, within the first 128 bytes (which a pass
+    // fetches ahead, World::fetchAhead), so that a frame of a large world touches two cache
+    // lines of an object and no more; the drawing data and names follow.
     World* world_;
-    std::string name_;
-    std::string tag_;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::shared_ptr<SceneObject>> children_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
-    bool survivesLoad_ = false;
+    mutable bool transformStale_ = true;
     bool destroyPending_ = false;
-    bool built_ = false;  // created moments are held back while its scene or template is built
-    SceneObject* parent_ = nullptr;
-    std::size_t rootIndex_ = 0;  // its place in the world's roots, while it is a root
-    std::vector<std::shared_ptr<SceneObject>> children_;
-    std::vector<std::shared_ptr<Component>> components_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     mutable Vec3 worldPosition_{};
     mutable Quat worldRotation_{};
-    mutable bool transformStale_ = true;
+
+public:
+    // Drawing data.
+    std::optional<Visual> visual;
+    std::optional<UiRect> uiRect;
+
+private:
+    std::string name_;
+    std::string tag_;
+    bool survivesLoad_ = false;
+    bool built_ = false;  // created moments are held back while its scene or template is built
+    std::size_t rootIndex_ = 0;  // its place in the world's roots, while it is a root
+    std::vector<std::shared_ptr<Component>> components_;
     struct TypeCacheEntry {
         const void* key;
         void* found;  // a T*, or nullptr for "none"
     };
     mutable std::vector<TypeCacheEntry> typeCache_;  // cleared when the components change
 };
+
+inline World& Component::world() const { return object_->world(); }
 
 inline bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
@@ -468,6 +476,7 @@ private:
         Component* component;
         std::weak_ptr<Component> alive;
         std::uint64_t serial;  // the component's, readable once it is gone
+        SceneObject* object;   // its owner, for fetching ahead only (never read through)
     };
     std::vector<Registered> components_;
     // The components that override each step, and those that have sequences, in creation order.
@@ -481,6 +490,7 @@ private:
     }
     template <class Fn>
     void forEachLiveIn(const std::vector<Registered>& list, Fn&& fn);
+    static void fetchAhead(const Registered& r);
     std::vector<std::pair<std::weak_ptr<SceneObject>, double>> delayedDestroys_;
     std::vector<std::weak_ptr<SceneObject>> pendingDestroys_;
     std::map<int, SceneInfo> scenes_;
