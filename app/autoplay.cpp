@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/buttons.h"
+#include "app/float_steps.h"
 #include "app/game_setup.h"
 #include "platform/components.h"
 #include "run/contact_tags.h"
@@ -72,6 +73,34 @@ std::optional<int> finishTierOf(std::int32_t c, const std::vector<std::int32_t>&
 // ---------------------------------------------------------------------------------------------
 // Reading the track ahead.
 
+float slideX(float x, float dir, float speed, float seconds) {
+    // The bot has always predicted a gate as if it were moved once a frame of 1/60 s, for as
+    // many frames as a float clock counting 0, dt, 2 dt ... stays below `seconds`, each move
+    // x += dir * speed * dt followed by the gate's turn at 15 and at 0. Its choices depend on
+    // that prediction to the last bit, so it is worked out with the very same float sums, in
+    // jumps (addRepeatedly): first the clock's frames, then the gate's runs from turn to turn.
+    constexpr float dt = 1.0f / 60.0f;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    if (!(seconds > 0)) return x;
+    const FloatSteps clock =
+        addRepeatedly(0.0f, dt, std::numeric_limits<std::int64_t>::max(), seconds, -kInf);
+    // A float clock stalls near 2^19 s: a time beyond it is never reached, and the gate's
+    // place then is anyone's guess; it stays where it is.
+    if (!clock.stopped) return x;
+    std::int64_t frames = clock.steps;
+    while (frames > 0) {
+        // Only a turn that changes the heading ends a run: at 15 unless already heading down,
+        // at 0 unless already heading up.
+        const FloatSteps run = addRepeatedly(x, dir * speed * dt, frames, dir == -1 ? kInf : 15,
+                                             dir == 1 ? -kInf : 0);
+        x = run.x;
+        frames -= run.steps;
+        if (!run.stopped) break;
+        dir = x >= 15 ? -1 : 1;
+    }
+    return x;
+}
+
 namespace {
 
 using engine::SceneObject;
@@ -125,21 +154,6 @@ void bounds(const SceneObject& o, Volume volume, const engine::Collider* collide
             std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
             std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
     centre = o.position() + r.rotate(offset);
-}
-
-// Where a sliding gate's x will be after `seconds`, bouncing between 0 and 15 as it does.
-// Stepped frame by frame with the gate's own float arithmetic, so that the bot's choices stay
-// those of every earlier run; only the doors of the next row are ever stepped.
-float slideX(float x, float dir, float speed, float seconds) {
-    const float dt = 1.0f / 60.0f;
-    for (float t = 0; t < seconds; t += dt) {
-        x += dir * speed * dt;
-        if (x >= 15)
-            dir = -1;
-        else if (x <= 0)
-            dir = 1;
-    }
-    return x;
 }
 
 // The x shift a door's sliding gate will have made by the time the runner reaches it.

@@ -137,6 +137,10 @@ private:
     std::uint64_t version_ = 0;
 };
 
+// Where a sliding gate at `x`, heading `dir` (+1 or -1) at `speed`, will be after `seconds`, as
+// the bot reckons it: moved once a frame of 1/60 s, turning at 15 and at 0. Exposed for tests.
+float slideX(float x, float dir, float speed, float seconds);
+
 // With `worst`, the lane that lowers the value most instead: a careless player, for tests of
 // the losing paths. `items` keeps the level's list between plans.
 LanePlan planLane(engine::World& world, TrackItems& items, bool worst = false);
