@@ -324,7 +324,6 @@ constexpr float kMaxPointerStep = 90;  // pixels per frame: a quick but human sw
 constexpr float kScreenMargin = 40;
 }  // namespace
 
-AutoplayDriver::AutoplayDriver(const AppOptions& options) : options_(options) {}
 
 void Steering::release(engine::World& world) {
     if (held_) world.input().setPointer(false, pointer_);
@@ -365,6 +364,24 @@ void Steering::step(engine::World& world) {
     world.input().setPointer(true, pointer_);
 }
 
+bool AutoplayRun::frameInTime(engine::World& world) {
+    if (++levelFrames_ <= static_cast<std::int64_t>(levelTimeLimit * 60)) return true;
+    std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",
+                 levelsDone_ + 1, levelTimeLimit);
+    exitCode_ = 1;
+    end(world);
+    return false;
+}
+
+void AutoplayRun::end(engine::World& world) {
+    ended_ = true;
+    AutoplayWatch::emit(
+        {.kind = AutoplayEvent::Kind::RunEnded, .world = world, .levelsAsked = levelsAsked_});
+}
+
+AutoplayDriver::AutoplayDriver(const AppOptions& options)
+    : options_(options), run_(options.levels) {}
+
 void AutoplayDriver::report(engine::World& world, bool win) {
     PlayerShoes* runner = PlayerShoes::Instance.get();
     const std::int32_t value = runner ? runner->counter : 0;
@@ -380,7 +397,7 @@ void AutoplayDriver::report(engine::World& world, bool win) {
     std::printf("level=%s result=%s value=%d tier=%s coins=%d\n", level.c_str(),
                 win ? "win" : "lose", value, tier.c_str(), coins);
     std::fflush(stdout);
-    ++levelsDone_;
+    run_.levelDone();
     const AutoplayLevelLine line{level, win,   value,
                                  tier,  coins, GameManager::levelIn(world) < levelAtLoad_};
     AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelEnded,
@@ -389,24 +406,12 @@ void AutoplayDriver::report(engine::World& world, bool win) {
                          .line = &line});
 }
 
-void AutoplayDriver::end(engine::World& world) {
-    done_ = true;
-    AutoplayWatch::emit(
-        {.kind = AutoplayEvent::Kind::RunEnded, .world = world, .levelsAsked = options_.levels});
-}
-
 bool AutoplayDriver::beforeFrame(GameSetup& game) {
-    if (done_) return false;
+    if (run_.ended()) return false;
     engine::World& world = *game.world;
     AutoplayContext bot(world);
 
-    if (++levelFrames_ > static_cast<std::int64_t>(levelTimeLimit * 60)) {
-        std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",
-                     levelsDone_ + 1, levelTimeLimit);
-        exitCode_ = 1;
-        end(world);
-        return false;
-    }
+    if (!run_.frameInTime(world)) return false;
     if (AutoplayHooks::run(AutoplayHooks::Moment::EachFrame, bot)) return true;
 
     // A runner we have not seen: a level has been (re)loaded.
@@ -414,7 +419,7 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
     if (current && !(current == runner_)) {
         runner_ = current;
         phase_ = Phase::WaitStart;
-        levelFrames_ = 0;
+        run_.levelLoaded();
         steering_.release(world);
         levelAtLoad_ = GameManager::levelIn(world);
         AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelLoaded,
@@ -446,8 +451,8 @@ bool AutoplayDriver::beforeFrame(GameSetup& game) {
                 report(world, false);
                 phase_ = Phase::WaitResult;
             }
-            if (phase_ == Phase::WaitResult && levelsDone_ >= options_.levels) {
-                end(world);
+            if (phase_ == Phase::WaitResult && run_.allDone()) {
+                run_.end(world);
                 return false;
             }
             return true;

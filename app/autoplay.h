@@ -161,28 +161,50 @@ private:
     TrackItems items_;
 };
 
-class AutoplayDriver : public FrameDriver {
+// What every bot keeps of its run: the levels done, the time limit of the level being played,
+// and the run's end (told to the watchers once).
+class AutoplayRun {
 public:
-    explicit AutoplayDriver(const AppOptions& options);
-    bool beforeFrame(GameSetup& game) override;
-    int exitCode() const override { return exitCode_; }
+    explicit AutoplayRun(int levelsAsked) : levelsAsked_(levelsAsked) {}
 
     // Game seconds one level may take before the bot gives up (exit 1).
     static constexpr double levelTimeLimit = 600;
 
+    // Counts a frame of the level being played. Past the time limit it says so on stderr, ends
+    // the run with exit code 1 and returns false.
+    bool frameInTime(engine::World& world);
+    void levelLoaded() { levelFrames_ = 0; }
+    void levelDone() { ++levelsDone_; }
+    bool allDone() const { return levelsDone_ >= levelsAsked_; }
+    void end(engine::World& world);
+    bool ended() const { return ended_; }
+    int exitCode() const { return exitCode_; }
+
+private:
+    int levelsAsked_;
+    int levelsDone_ = 0;
+    std::int64_t levelFrames_ = 0;
+    int exitCode_ = 0;
+    bool ended_ = false;
+};
+
+class AutoplayDriver : public FrameDriver {
+public:
+    explicit AutoplayDriver(const AppOptions& options);
+    bool beforeFrame(GameSetup& game) override;
+    int exitCode() const override { return run_.exitCode(); }
+
+    static constexpr double levelTimeLimit = AutoplayRun::levelTimeLimit;
+
 private:
     enum class Phase { WaitStart, Running, WaitResult, Leaving };
     void report(engine::World& world, bool win);
-    void end(engine::World& world);
 
     AppOptions options_;
+    AutoplayRun run_;
     Phase phase_ = Phase::WaitStart;
     engine::Handle<engine::Component> runner_;  // the runner of the level being played
     std::string levelLabel_;
-    int levelsDone_ = 0;
-    std::int64_t levelFrames_ = 0;
     std::int32_t levelAtLoad_ = 0;  // the stored level when the level was loaded
     Steering steering_;
-    int exitCode_ = 0;
-    bool done_ = false;
 };

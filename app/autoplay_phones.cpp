@@ -240,7 +240,7 @@ void PhoneAutoplayDriver::report(engine::World& world, bool win) {
     std::printf("level=%s result=%s value=%d tier=- coins=%d\n", level.c_str(),
                 win ? "win" : "lose", year_, coins);
     std::fflush(stdout);
-    ++levelsDone_;
+    run_.levelDone();
     const AutoplayLevelLine line{level, win, year_, "-", coins, false};
     AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelEnded,
                          .world = world,
@@ -248,30 +248,18 @@ void PhoneAutoplayDriver::report(engine::World& world, bool win) {
                          .line = &line});
 }
 
-void PhoneAutoplayDriver::end(engine::World& world) {
-    done_ = true;
-    AutoplayWatch::emit(
-        {.kind = AutoplayEvent::Kind::RunEnded, .world = world, .levelsAsked = options_.levels});
-}
-
 bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
-    if (done_) return false;
+    if (run_.ended()) return false;
     engine::World& world = *game.world;
     AutoplayContext bot(world);
-    if (++levelFrames_ > static_cast<std::int64_t>(levelTimeLimit * 60)) {
-        std::fprintf(stderr, "autoplay: level %d did not end within %.0f s of game time\n",
-                     levelsDone_ + 1, levelTimeLimit);
-        exitCode_ = 1;
-        end(world);
-        return false;
-    }
+    if (!run_.frameInTime(world)) return false;
     const PhoneRunnerView r = PhoneRunnerView::of(world);
     if (!r.runner) return true;  // not loaded yet
     const engine::Handle<engine::Component> current = r.runner->handle<engine::Component>();
     if (!(current == runner_)) {  // a level has been (re)loaded
         runner_ = current;
         phase_ = Phase::WaitStart;
-        levelFrames_ = 0;
+        run_.levelLoaded();
         steering_.release(world);
         AutoplayWatch::emit({.kind = AutoplayEvent::Kind::LevelLoaded,
                              .world = world,
@@ -297,8 +285,8 @@ bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
             if (screen && (shown(screen->winpanel) || shown(screen->losepanel))) {
                 report(world, shown(screen->winpanel));
                 phase_ = Phase::WaitResult;
-                if (levelsDone_ >= options_.levels) {
-                    end(world);
+                if (run_.allDone()) {
+                    run_.end(world);
                     return false;
                 }
             }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app_options.h"
+#include "app/autoplay.h"
 #include "app/frame_driver.h"
 #include "platform/engine.h"
 
@@ -51,24 +52,21 @@ bool isPhoneScene(const std::string& scene);
 
 class PhoneAutoplayDriver : public FrameDriver {
 public:
-    explicit PhoneAutoplayDriver(const AppOptions& options) : options_(options) {}
+    explicit PhoneAutoplayDriver(const AppOptions& options)
+        : options_(options), run_(options.levels) {}
     bool beforeFrame(GameSetup& game) override;
-    int exitCode() const override { return exitCode_; }
+    int exitCode() const override { return run_.exitCode(); }
 
-    static constexpr double levelTimeLimit = 600;
+    static constexpr double levelTimeLimit = AutoplayRun::levelTimeLimit;
 
 private:
     enum class Phase { WaitStart, Running, WaitResult, Leaving };
     void report(engine::World& world, bool win);
-    void end(engine::World& world);
 
     AppOptions options_;
+    AutoplayRun run_;
     Phase phase_ = Phase::WaitStart;
     engine::Handle<engine::Component> runner_;
     std::int32_t year_ = 0;
-    int levelsDone_ = 0;
-    std::int64_t levelFrames_ = 0;
     PhoneSteering steering_;
-    int exitCode_ = 0;
-    bool done_ = false;
 };
