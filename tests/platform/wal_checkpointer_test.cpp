@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "store_support.h"
 
@@ -52,6 +55,50 @@ TEST(WalCheckpointer, LongWalsAreCheckpointedIntoTheFileOffTheWritersThread) {
     std::filesystem::copy_file(path, dir.file("alone.db"));
     EXPECT_GT(Db(dir.file("alone.db")).rows(), 0);
     EXPECT_EQ(Db(path).rows(), 251);
+}
+
+// The store writes from whichever thread the game calls it on, one connection behind a lock; the
+// checkpointer answers those commits on its thread while others ask how far it got.
+TEST(WalCheckpointer, WritersOnSeveralThreadsAndCheckpointsLoseNothing) {
+    store_test::TempDir dir;
+    const std::string path = dir.file("w.db");
+    Db writer(path);
+    ASSERT_TRUE(
+        writer.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                    "CREATE TABLE t(x INTEGER)"));
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 100;
+    auto checkpointer = std::make_unique<engine::WalCheckpointer>(path, writer.db, 8);
+    std::mutex connection;
+    std::atomic<int> failed{0};
+    std::atomic<bool> writing{true};
+    int seenCheckpoints = 0;
+    std::thread watcher([&] {
+        while (writing) {
+            const int n = checkpointer->checkpoints();
+            if (n < seenCheckpoints) ++failed;  // it only ever counts up
+            seenCheckpoints = n;
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < kWrites; ++i) {
+                std::lock_guard lock(connection);
+                if (!writer.exec("INSERT INTO t VALUES(1)")) ++failed;
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    for (int i = 0; i < 10000 && checkpointer->checkpoints() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writing = false;
+    watcher.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(checkpointer->checkpoints(), 0);
+    checkpointer.reset();
+    EXPECT_EQ(Db(path).rows(), kThreads * kWrites);
 }
 
 }  // namespace
