@@ -17,6 +17,7 @@
 #include "app/game_setup.h"
 #include "app/headless.h"
 #include "app/scenario.h"
+#include "content/ads_content.h"
 #include "platform/web/page.h"
 #include "run/player_shoes.h"
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     po.personInput = game.driver->interactive();
     po.fixedStep = game.driver->wantsFixedStep();
     po.fast = fast;
+    if (game.config) po.adUnitTiers = content::adUnitTierNames(game.config->ads.manager);
     std::string error;
     running->page = engine::web::Page::open(*game.world, po, error);
     if (!running->page) return fail("error: " + error, 1);

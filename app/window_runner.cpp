@@ -119,17 +119,8 @@ int runWindow(GameSetup& game) {
     wo.fixedStep = !wo.screenshots.empty() || game.driver->wantsFixedStep();
     wo.unpaced = !wo.screenshots.empty() || flags.fast;
 
-    // The ad cards name the tier of the unit on screen, from the identifier record in use.
-    if (game.config) {
-        const auto settings = game.config->ads.manager;
-        const std::pair<const char*, const char*> tiers[] = {
-            {"H", "high"}, {"M", "medium"}, {"L", "low"}};
-        for (const char* format : {"interstitial", "rewarded", "rewardedinterstitial", "banner",
-                                   "mediumbanner", "appopen"})
-            for (const auto& [tier, name] : tiers)
-                if (auto unit = content::adUnitFor(settings, format, tier); unit && !unit->empty())
-                    wo.adUnitTiers.emplace(*unit, name);
-    }
+    // The ad cards' notes name the tier of the unit on screen, from the identifier record in use.
+    if (game.config) wo.adUnitTiers = content::adUnitTierNames(game.config->ads.manager);
 
     addAdsInspector(game, wo);
 

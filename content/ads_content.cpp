@@ -141,4 +141,16 @@ std::optional<std::string> adUnitFor(const AdsManagerSettings& settings, const s
     return adUnitOf(settings, *f, *t);
 }
 
+std::map<std::string, std::string> adUnitTierNames(const AdsManagerSettings& settings) {
+    std::map<std::string, std::string> names;
+    const std::pair<const char*, const char*> tiers[] = {
+        {"H", "high"}, {"M", "medium"}, {"L", "low"}};
+    for (const char* format :
+         {"interstitial", "rewarded", "rewardedinterstitial", "banner", "mediumbanner", "appopen"})
+        for (const auto& [tier, name] : tiers)
+            if (auto unit = adUnitFor(settings, format, tier); unit && !unit->empty())
+                names.emplace(*unit, name);
+    return names;
+}
+
 }  // namespace content

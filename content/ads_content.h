@@ -15,6 +15,7 @@
 // request for it with an invalid-unit error.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,5 +38,10 @@ void addAdsManager(engine::World& world, const std::shared_ptr<const GameConfig>
 // smartbanner, which share the banner units); TIER H, M or L. Empty when unknown.
 std::optional<std::string> adUnitFor(const AdsManagerSettings& settings, const std::string& format,
                                      const std::string& tier);
+
+// The tier's name ("high", "medium" or "low") of every unit of the active identifier record, by
+// unit id. The front ends hand it to their ad layer, which names an ad's tier in its notes of
+// what is on screen, never to the player.
+std::map<std::string, std::string> adUnitTierNames(const AdsManagerSettings& settings);
 
 }  // namespace content

@@ -27,12 +27,15 @@ constexpr const char* kCanvas = "#canvas";
 constexpr std::uint64_t kFramesPerClockRead = 16;  // about 0.1 ms of frames in a fast batch
 
 // clang-format off
-// The named frame's picture, kept for whoever drives the page (the browser tests).
-EM_JS(void, shoe_page_keep_shot, (const char* name), {
+// The named frame's picture and what the ads showed in it, kept for whoever drives the page (the
+// browser tests).
+EM_JS(void, shoe_page_keep_shot, (const char* name, const char* adsJson), {
     const canvas = document.getElementById("canvas");
     const shoeRunner = globalThis.shoeRunner = globalThis.shoeRunner || {};
     shoeRunner.shots = shoeRunner.shots || {};
+    shoeRunner.shotAds = shoeRunner.shotAds || {};
     shoeRunner.shots[UTF8ToString(name)] = canvas.toDataURL("image/png");
+    shoeRunner.shotAds[UTF8ToString(name)] = JSON.parse(UTF8ToString(adsJson));
 });
 // The first picture is on the page: the shell takes its loading bar away.
 EM_JS(void, shoe_page_first_frame, (double ms), {
@@ -72,6 +75,12 @@ std::string jsonText(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+std::string jsonTexts(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (const auto& t : texts) out += (out.size() > 1 ? "," : "") + jsonText(t);
+    return out + "]";
 }
 
 int gameKey(const char* key) {
@@ -134,6 +143,7 @@ struct Page::Impl {
     void finish();
     void draw();
     void noteFrame();
+    void keepShots();
 };
 
 Page::Impl::~Impl() {
@@ -360,8 +370,7 @@ void Page::Impl::tick() {
         stats.firstFrameMs = emscripten_get_now();
         shoe_page_first_frame(stats.firstFrameMs);
     }
-    for (const auto& name : requested) shoe_page_keep_shot(name.c_str());
-    requested.clear();
+    keepShots();
 }
 
 void Page::Impl::finish() {
@@ -369,8 +378,7 @@ void Page::Impl::finish() {
     emscripten_cancel_main_loop();
     if (!requested.empty()) {
         draw();
-        for (const auto& name : requested) shoe_page_keep_shot(name.c_str());
-        requested.clear();
+        keepShots();
     }
     letGo();
     stats.logicMedianMs = percentile(logic, 0.5);
@@ -383,6 +391,14 @@ void Page::Impl::draw() {
     frame.draw(*world, *renderer, canvas, ui, ads, pixelWidth, pixelHeight,
                emscripten_get_now() / 1000.0);
     if (shoe_page_notes_wanted()) noteFrame();
+}
+
+void Page::Impl::keepShots() {
+    if (requested.empty()) return;
+    const std::string shownAds =
+        "{\"lines\":" + jsonTexts(ads.describe()) + ",\"texts\":" + jsonTexts(ads.texts()) + "}";
+    for (const auto& name : requested) shoe_page_keep_shot(name.c_str(), shownAds.c_str());
+    requested.clear();
 }
 
 // The texts drawn and the phone's screen area (both in CSS pixels from the viewport's top left,
@@ -479,7 +495,7 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
             std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
         }
     }
-    impl->ads.attach(world, options.personInput);
+    impl->ads.attach(world, options.personInput, options.adUnitTiers);
     return std::unique_ptr<Page>(new Page(std::move(impl)));
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ struct PageOptions {
     bool fast = false;
     // False while a script or the bot plays: the person's input does not reach the game.
     bool personInput = true;
+    // What the ad cards' notes call the tier of an ad unit ("high", "medium", "low"), by unit id;
+    // the player never sees it.
+    std::map<std::string, std::string> adUnitTiers;
 };
 
 struct PageRunStats {
@@ -54,7 +58,9 @@ public:
              std::function<void(const PageRunStats&)> ended);
 
     // The next frame drawn is kept, as a PNG data address, under this name in the page's
-    // `shoeRunner.shots` (for the browser tests).
+    // `shoeRunner.shots`, and what the ads layer shows in it in `shoeRunner.shotAds` (`lines`:
+    // its notes, the tier and unit of each ad; `texts`: every text a player could read on them),
+    // for the browser tests.
     void requestScreenshot(std::string name);
     // While held on, frames run at 60 a second even with `fast`: a script that waits for
     // something outside the page (the page hidden by whoever drives the browser) waits in wall

@@ -166,6 +166,26 @@ def text_centre(page, text, timeout):
     return found and ((found[2] + found[4]) / 2, (found[3] + found[5]) / 2)
 
 
+def check_interstitial_card(page):
+    """The card on screen is noted with its unit's tier, and names neither to the player."""
+    shown = page.evaluate("shoeRunner.shotAds && shoeRunner.shotAds['interstitial']")
+    if not shown:
+        return "the page kept no ads with the picture named interstitial"
+    cards = [l for l in shown["lines"] if l.startswith("fullscreen interstitial ")]
+    if not cards:
+        return "no interstitial card on the screen: %r" % shown["lines"]
+    fields = dict(f.split("=", 1) for f in cards[0].split() if "=" in f)
+    if fields.get("tier") != "high":
+        return "the card's note names tier %r for the High unit: %r" % (fields.get("tier"), cards[0])
+    if not shown["texts"]:
+        return "the card shows no text at all"
+    told = [t for t in shown["texts"]
+            if fields.get("unit", "?") in t or any(w in t.lower() for w in ("high", "ecpm", "tier"))]
+    if told:
+        return "the player reads the tier or the unit on the card: %r" % told
+    return None
+
+
 def person_plays_with_mouse_and_touch(base):
     """No script: a person's mouse presses PLAY in the menu, a touch taps to start and a touch
     drag crosses the screen, through the page's own event handling."""
@@ -286,6 +306,8 @@ CASES = {
     "progress_kept_across_reload": scripted(
         "tests/web/progress_first_visit.scn", "ok ", extra="&store=page",
         then=("tests/web/progress_after_reload.scn", "ok ")),
+    "interstitial_card_names_its_tier_in_notes_only": scripted(
+        "tests/web/interstitial_card.scn", "ok ", check=check_interstitial_card),
     "mid_run_screenshot": scripted("tests/web/run_screenshot.scn", "ok ",
                                    check=check_mid_run_picture),
     "failure_reaches_title": scripted("tests/web/reports_a_failure.scn",
