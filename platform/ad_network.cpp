@@ -374,14 +374,22 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         ++counters.callbacks;
         cv.notify_all();
     }
-    // The main thread lets gated workers run until `done` holds. Mutex held.
+    // The main thread lets gated workers run until `done` holds (false: `deadline` came first).
+    // Mutex held.
     template <class Done>
-    void openGate(std::unique_lock<std::mutex>& lock, bool betweenFrames, Done done) {
+    bool openGate(std::unique_lock<std::mutex>& lock, bool betweenFrames, Done done,
+                  std::optional<std::chrono::steady_clock::time_point> deadline = {}) {
         gateOpen = true;
         gateBetweenFrames = betweenFrames;
         cv.notify_all();
-        cv.wait(lock, [&] { return stopping || (!gateBusy && done()); });
+        auto closed = [&] { return stopping || (!gateBusy && done()); };
+        bool inTime = true;
+        if (deadline)
+            inTime = cv.wait_until(lock, *deadline, closed);
+        else
+            cv.wait(lock, closed);
         gateOpen = false;
+        return inTime;
     }
     // Waiting answers taken before `f`: the boundary of frame f lets them run before it goes on.
     bool waitersBefore(std::uint64_t f) const {
@@ -1067,14 +1075,7 @@ bool AdNetwork::awaitDueDeliveries(std::chrono::milliseconds limit) {
     };
     if (!impl.observer) return impl.cv.wait_for(lock, limit, settled);
     // Through the gate, the answers run while this thread waits here.
-    const auto until = std::chrono::steady_clock::now() + limit;
-    bool inTime = true;
-    impl.openGate(lock, true, [&] {
-        if (settled()) return true;
-        inTime = std::chrono::steady_clock::now() < until;
-        return !inTime;
-    });
-    return inTime;
+    return impl.openGate(lock, true, settled, std::chrono::steady_clock::now() + limit);
 }
 
 void AdNetwork::reportDeliveries(std::function<void(const DeliveredAnswer&)> observer) {
