@@ -231,6 +231,7 @@ void SceneObject::refreshTransform() const {
         worldPosition_ = parentPosition + parentRotation.rotate(localPosition_);
         worldRotation_ = parentRotation * localRotation_;
     }
+    ++poseVersion_;
     transformStale_ = false;
 }
 

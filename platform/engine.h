@@ -197,6 +197,12 @@ public:
         if (transformStale_) refreshTransform();
         return worldRotation_;
     }
+    // Moves whenever the world pose is computed again (this object or an ancestor has moved,
+    // turned or changed parents since): what is derived from the pose holds while it has not.
+    std::uint64_t poseVersion() const {
+        if (transformStale_) refreshTransform();
+        return poseVersion_;
+    }
     void setRotation(Quat q);
     // Move by delta expressed in the object's own (rotated) axes.
     void translateSelf(Vec3 delta);
@@ -281,6 +287,7 @@ private:
     Quat localRotation_{};
     mutable Vec3 worldPosition_{};
     mutable Quat worldRotation_{};
+    mutable std::uint64_t poseVersion_ = 0;
 
 public:
     // Drawing data.

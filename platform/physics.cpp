@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -74,6 +75,63 @@ void World::PhysicsState::track(const std::shared_ptr<Component>& c) {
     }
 }
 
+namespace {
+bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+const World::PhysicsState::Tracked::Volume& World::PhysicsState::volumeOf(Tracked& t) {
+    const Collider& c = *t.collider;
+    Vec3 shape{};
+    switch (t.kind) {
+        case Kind::Box:
+            shape = static_cast<const BoxCollider&>(c).size;
+            break;
+        case Kind::Sphere:
+            shape.x = static_cast<const SphereCollider&>(c).radius;
+            break;
+        case Kind::Capsule:
+            shape = {static_cast<const CapsuleCollider&>(c).radius,
+                     static_cast<const CapsuleCollider&>(c).height, 0};
+            break;
+        case Kind::Other:
+            break;
+    }
+    const std::uint64_t pose = c.object().poseVersion();
+    if (t.volumeBuilt && pose == t.volumePose && sameBits(c.center, t.volumeOffset) &&
+        sameBits(shape, t.volumeShape))
+        return t.volume;
+    Tracked::Volume& v = t.volume;
+    v = {};
+    v.center = c.object().position() + c.center;
+    switch (t.kind) {
+        case Kind::Box:
+            v.half = {std::fabs(shape.x) * 0.5f, std::fabs(shape.y) * 0.5f,
+                      std::fabs(shape.z) * 0.5f};
+            break;
+        case Kind::Sphere: {
+            const float r = std::fabs(shape.x);
+            v.sphere = true;
+            v.half = {r, r, r};
+            break;
+        }
+        case Kind::Capsule: {
+            // The capsule's bounding box: radius sideways, half the height up and down.
+            const float r = std::fabs(shape.x);
+            v.half = {r, std::max(r, std::fabs(shape.y) * 0.5f), r};
+            break;
+        }
+        case Kind::Other:
+            break;
+    }
+    v.zMin = v.center.z - v.half.z;
+    v.zMax = v.center.z + v.half.z;
+    t.volumeBuilt = true;
+    t.volumePose = pose;
+    t.volumeOffset = c.center;
+    t.volumeShape = shape;
+    return v;
+}
+
 void World::PhysicsState::compact() {
     std::erase_if(bodies, [](const auto& w) {
         auto c = w.lock();
@@ -114,32 +172,8 @@ void World::PhysicsState::detectContacts(World& world) {
         if (t.ref.expired()) continue;
         Collider& c = *t.collider;
         if (!World::live(c) || !c.enabled() || !c.object().activeInHierarchy()) continue;
-        Live l{&c, t.body, t.serial, false, c.object().position() + c.center, {}, 0, 0};
-        switch (t.kind) {
-            case Kind::Box: {
-                const Vec3 size = static_cast<const BoxCollider&>(c).size;
-                l.half = {std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f,
-                          std::fabs(size.z) * 0.5f};
-                break;
-            }
-            case Kind::Sphere: {
-                const float r = std::fabs(static_cast<const SphereCollider&>(c).radius);
-                l.sphere = true;
-                l.half = {r, r, r};
-                break;
-            }
-            case Kind::Capsule: {
-                // The capsule's bounding box: radius sideways, half the height up and down.
-                const auto& cap = static_cast<const CapsuleCollider&>(c);
-                const float r = std::fabs(cap.radius);
-                l.half = {r, std::max(r, std::fabs(cap.height) * 0.5f), r};
-                break;
-            }
-            case Kind::Other:
-                break;
-        }
-        l.zMin = l.center.z - l.half.z;
-        l.zMax = l.center.z + l.half.z;
+        const Tracked::Volume& v = volumeOf(t);
+        const Live l{&c, t.body, t.serial, v.sphere, v.center, v.half, v.zMin, v.zMax};
         t.zMin = std::isnan(l.zMin) ? std::numeric_limits<float>::infinity() : l.zMin;
         if (t.body) anyMoving = true;
         stepIndex[i] = static_cast<std::int32_t>(inStep.size());

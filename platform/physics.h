@@ -22,6 +22,20 @@ struct World::PhysicsState {
         // whenever the world's tree has changed (bodiesVersion).
         Rigidbody* body = nullptr;
         float zMin = 0;  // at the last step it took part in: its place in the sweep's order
+        // Its volume in world space, kept from step to step. It is built again once its object's
+        // pose has changed (SceneObject::poseVersion) or its shape has: the shape's fields are
+        // plain values the game may write at any time, so the ones it was built from are kept
+        // and compared.
+        struct Volume {
+            bool sphere = false;
+            Vec3 center{};
+            Vec3 half{};  // box half extents; for a sphere, the radius on every axis
+            float zMin = 0, zMax = 0;
+        } volume;
+        bool volumeBuilt = false;
+        std::uint64_t volumePose = 0;
+        Vec3 volumeOffset{};  // the collider's center, and its size, radius or height, as built
+        Vec3 volumeShape{};
     };
     std::vector<std::weak_ptr<Rigidbody>> bodies;
     std::vector<Tracked> colliders;
@@ -52,6 +66,8 @@ struct World::PhysicsState {
     std::vector<Key> now;
 
     void track(const std::shared_ptr<Component>& c);
+    // The collider's volume now, built again only when its pose or shape changed.
+    static const Tracked::Volume& volumeOf(Tracked& t);
     void compact();
     // Dynamic bodies: gravity, then position += velocity * dt.
     void integrate(double dt);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "engine_recorder.h"
@@ -164,6 +165,59 @@ TEST(EnginePhysics, ObjectsMadeByAContactStartBeforeTheirFirstUpdate) {
     w.frame(0.02);
     EXPECT_EQ(log, (enginetest::Log{"Spark.created", "Spark.enable", "Spark.start", "Spark.update",
                                     "Spark.late"}));
+}
+
+// Volumes are kept from step to step: whatever moves or reshapes a trigger between two steps is
+// seen at the next one.
+TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
+    enum class Kind { Box, Sphere, Capsule };
+    struct Case {
+        const char* what;
+        Kind kind;
+        Vec3 at;  // the gate's place under its holder, clear of the runner at first
+        std::function<void(SceneObject& holder, SceneObject& gate)> change;
+    };
+    const Case cases[] = {
+        {"its box grown", Kind::Box, {0, 0, 5},
+         [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->size = {1, 1, 12}; }},
+        {"its box's center moved", Kind::Box, {0, 0, 5},
+         [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->center = {0, 0, -5}; }},
+        {"its holder moved", Kind::Box, {0, 0, 5},
+         [](SceneObject& h, SceneObject&) { h.setPosition({0, 0, -5}); }},
+        {"moved itself", Kind::Box, {0, 0, 5},
+         [](SceneObject&, SceneObject& g) { g.setLocalPosition({0, 0, 0.2f}); }},
+        {"its sphere grown", Kind::Sphere, {0, 5, 0},
+         [](SceneObject&, SceneObject& g) { g.getComponent<SphereCollider>()->radius = 6; }},
+        {"its capsule lengthened", Kind::Capsule, {0, 5, 0},
+         [](SceneObject&, SceneObject& g) { g.getComponent<CapsuleCollider>()->height = 12; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        SceneObject& runner = *w.createObject("Runner");
+        runner.addComponent<Rigidbody>().isKinematic = true;
+        runner.addComponent<SphereCollider>().radius = 0.25f;
+        auto& heard = runner.addComponent<Counter>();
+        SceneObject& holder = *w.createObject("Holder");
+        SceneObject& gate = *w.createObject("Gate", &holder);
+        gate.setLocalPosition(c.at);
+        switch (c.kind) {
+            case Kind::Box:
+                gate.addComponent<BoxCollider>();
+                break;
+            case Kind::Sphere:
+                gate.addComponent<SphereCollider>().radius = 1;
+                break;
+            case Kind::Capsule:
+                gate.addComponent<CapsuleCollider>().radius = 0.5f;
+                break;
+        }
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        ASSERT_TRUE(heard.touched.empty());
+        c.change(holder, gate);
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        EXPECT_EQ(heard.touched, std::vector<std::string>{"Gate"});
+    }
 }
 
 // A runner crossing a long field of triggers created in no particular order: every trigger is
