@@ -122,6 +122,14 @@ void AdsOverlay::note(const std::string& what, const Rect2& r, bool fullScreen) 
     shown_.push_back({fullScreen, r});
 }
 
+bool AdsOverlay::hidesScreen(World& world) {
+    const auto* n = world.services().find<AdNetwork>();
+    if (!n) return false;
+    // The full-screen card's background is the creative's colour, which is opaque.
+    const auto ad = n->adOnScreen();
+    return ad && creativeFor(ad->unitId).color.a >= 1.0f;
+}
+
 bool AdsOverlay::pointerDown(float x, float y) {
     armed_.reset();
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it)

@@ -34,6 +34,9 @@ public:
     void pointerUp(World& world, float x, float y);
     // Something of the network covers the whole screen.
     bool capturesPointer() const { return covering_; }
+    // A full-screen ad is up, opaque over the whole phone screen: what is under it need not be
+    // drawn. Asked before draw(), for the frame about to be drawn.
+    static bool hidesScreen(World& world);
 
     // What is on screen, one line each, for screenshot notes: what it is, then "rect X0 Y0 X1
     // Y1" in window pixels.

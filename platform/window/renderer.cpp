@@ -8,6 +8,7 @@
 
 #include "platform/components.h"
 #include "platform/window/shader.h"
+#include "platform/window/unit_meshes.h"
 
 namespace engine::window {
 
@@ -88,7 +89,14 @@ void main() {
     vec3 sky = uSkyTop * 0.35 + vec3(0.55);
     vec3 ambient = mix(ground, sky, n.y * 0.5 + 0.5);
     vec3 halfway = normalize(toSun + toEye);
-    float highlight = pow(max(dot(n, halfway), 0.0), 40.0) * 0.22;
+    // The highlight's power of 40 by squaring (x^32 x^8): pow is slow on a software rasteriser.
+    float h1 = max(dot(n, halfway), 0.0);
+    float h2 = h1 * h1;
+    float h8 = h2 * h2;
+    h8 *= h8;
+    float h32 = h8 * h8;
+    h32 *= h32;
+    float highlight = h32 * h8 * 0.22;
     vec3 sun = vec3(1.0, 0.96, 0.88);
     vec3 lit = vColor.rgb * (ambient * 0.62 + sun * diffuse * 0.62) + sun * highlight;
     lit = mix(lit, vColor.rgb * 1.15, vEmissive);
@@ -125,6 +133,7 @@ void main() {
 
 // The 2D layer's quads and the world's labels: rounded rectangles by their distance to the
 // edge, glyphs from the font's distance field with an optional dark rim. Premultiplied alpha.
+// A vertex's fourth shape parameter tells the two apart (Canvas2D::kGlyphMode for a glyph).
 const char* kQuadVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -142,30 +151,39 @@ void main() {
 }
 )";
 
-const char* kQuadFragment = R"(
+// Shapes and glyphs are two programs rather than one with a branch: a software rasteriser runs
+// both sides of a branch for every pixel, and the shapes, most of the 2D layer's pixels, need no
+// texture.
+const char* kShapeFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vParams;
+out vec4 fragColor;
+void main() {
+    vec2 halfSize = vParams.xy;
+    float r = vParams.z;
+    float soft = -vParams.w;
+    vec2 q = abs(vUv) - (halfSize - vec2(r));
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
+    fragColor = vec4(vColor.rgb * vColor.a * cover, vColor.a * cover);
+}
+)";
+
+const char* kGlyphFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vParams;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    if (vParams.w > 0.5) {
-        float d = texture(uAtlas, vUv).r;
-        float w = max(fwidth(d) * 0.7, 0.004);
-        float fill = smoothstep(0.5 - w, 0.5 + w, d);
-        float edge = 0.5 - vParams.x;
-        float rim = vParams.x > 0.0 ? smoothstep(edge - w, edge + w, d) : 0.0;
-        float rimAlpha = rim * vParams.y * (1.0 - fill);
-        fragColor = vec4(vColor.rgb * vColor.a * fill, vColor.a * fill + rimAlpha);
-    } else {
-        vec2 halfSize = vParams.xy;
-        float r = vParams.z;
-        float soft = -vParams.w;
-        vec2 q = abs(vUv) - (halfSize - vec2(r));
-        float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        float cover = 1.0 - smoothstep(-soft * 0.5, soft * 0.5, dist);
-        fragColor = vec4(vColor.rgb * vColor.a * cover, vColor.a * cover);
-    }
+    float d = texture(uAtlas, vUv).r;
+    float w = max(fwidth(d) * 0.7, 0.004);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    float edge = 0.5 - vParams.x;
+    float rim = vParams.x > 0.0 ? smoothstep(edge - w, edge + w, d) : 0.0;
+    float rimAlpha = rim * vParams.y * (1.0 - fill);
+    fragColor = vec4(vColor.rgb * vColor.a * fill, vColor.a * fill + rimAlpha);
 }
 )";
 
@@ -180,106 +198,6 @@ Vec3 normalize(Vec3 v) {
 glm::mat4 placed(Vec3 pos, Quat rot, Vec3 scale) {
     glm::mat4 m = glm::translate(glm::mat4(1), gv(pos)) * glm::mat4_cast(gq(rot));
     return glm::scale(m, gv(scale));
-}
-
-// Vertices are position + normal, 6 floats each.
-void pushVertex(std::vector<float>& v, Vec3 p, Vec3 n) {
-    v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-}
-
-void boxGeometry(std::vector<float>& v, std::vector<unsigned>& idx) {
-    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (const Vec3& n : normals) {
-        const Vec3 a = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-        const Vec3 b = cross(n, a);
-        const auto base = static_cast<unsigned>(v.size() / 6);
-        for (int i = 0; i < 4; ++i) {
-            const float sa = (i == 1 || i == 2) ? 0.5f : -0.5f;
-            const float sb = (i >= 2) ? 0.5f : -0.5f;
-            pushVertex(v, n * 0.5f + a * sa + b * sb, n);
-        }
-        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-}
-
-void sphereGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int rings, int segments) {
-    for (int r = 0; r <= rings; ++r) {
-        const float phi = kPi * static_cast<float>(r) / static_cast<float>(rings);
-        for (int s = 0; s <= segments; ++s) {
-            const float theta = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-            const Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi),
-                         std::sin(phi) * std::sin(theta)};
-            pushVertex(v, n * 0.5f, n);
-        }
-    }
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
-            const auto a = static_cast<unsigned>(r * (segments + 1) + s);
-            const auto b = static_cast<unsigned>(a + segments + 1);
-            idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
-        }
-}
-
-// A cylinder (top radius 0.5) or a cone (top radius 0) of height 1 about the y axis.
-void roundGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int segments, float top) {
-    const float slope = 0.5f - top;  // radius lost over the unit height
-    for (int s = 0; s <= segments; ++s) {
-        const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-        const Vec3 n = normalize(Vec3{std::cos(t), slope, std::sin(t)});
-        pushVertex(v, Vec3{std::cos(t) * 0.5f, -0.5f, std::sin(t) * 0.5f}, n);
-        pushVertex(v, Vec3{std::cos(t) * top, 0.5f, std::sin(t) * top}, n);
-    }
-    for (int s = 0; s < segments; ++s) {
-        const auto a = static_cast<unsigned>(2 * s);
-        idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
-    }
-    for (float y : {-0.5f, 0.5f}) {
-        const float radius = y > 0 ? top : 0.5f;
-        if (radius <= 0) continue;
-        const Vec3 n{0, y > 0 ? 1.0f : -1.0f, 0};
-        const auto centre = static_cast<unsigned>(v.size() / 6);
-        pushVertex(v, Vec3{0, y, 0}, n);
-        for (int s = 0; s <= segments; ++s) {
-            const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-            pushVertex(v, Vec3{std::cos(t) * radius, y, std::sin(t) * radius}, n);
-        }
-        for (int s = 0; s < segments; ++s)
-            idx.insert(idx.end(), {centre, centre + 1 + static_cast<unsigned>(s),
-                                   centre + 2 + static_cast<unsigned>(s)});
-    }
-}
-
-// A ring about the y axis, 1 across its outside, the tube 0.2 thick.
-void torusGeometry(std::vector<float>& v, std::vector<unsigned>& idx, int segments, int sides) {
-    const float major = 0.4f, minor = 0.1f;
-    for (int s = 0; s <= segments; ++s) {
-        const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-        const Vec3 around{std::cos(t), 0, std::sin(t)};
-        for (int k = 0; k <= sides; ++k) {
-            const float p = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
-            const Vec3 n = around * std::cos(p) + Vec3{0, std::sin(p), 0};
-            pushVertex(v, around * major + n * minor, n);
-        }
-    }
-    for (int s = 0; s < segments; ++s)
-        for (int k = 0; k < sides; ++k) {
-            const auto a = static_cast<unsigned>(s * (sides + 1) + k);
-            const auto b = static_cast<unsigned>(a + sides + 1);
-            idx.insert(idx.end(), {a, a + 1, b, b, a + 1, b + 1});
-        }
-}
-
-// A unit square facing +y (the plane) or -z (the sprite quad, facing a camera behind it).
-void squareGeometry(std::vector<float>& v, std::vector<unsigned>& idx, bool upright) {
-    for (int i = 0; i < 4; ++i) {
-        const float a = (i == 1 || i == 2) ? 0.5f : -0.5f;
-        const float b = (i >= 2) ? 0.5f : -0.5f;
-        if (upright)
-            pushVertex(v, Vec3{a, b, 0}, Vec3{0, 0, -1});
-        else
-            pushVertex(v, Vec3{a, 0, b}, Vec3{0, 1, 0});
-    }
-    idx.insert(idx.end(), {0, 1, 2, 0, 2, 3});
 }
 
 Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -335,14 +253,16 @@ View sceneView(const World& world, int width, int height, Vec3 offset) {
 std::vector<std::pair<std::string, std::pair<std::string, std::string>>> Renderer::shaderBodies() {
     return {{"mesh", {kMeshVertex, kMeshFragment}},
             {"sky", {kSkyVertex, kSkyFragment}},
-            {"quad", {kQuadVertex, kQuadFragment}}};
+            {"shape", {kQuadVertex, kShapeFragment}},
+            {"glyph", {kQuadVertex, kGlyphFragment}}};
 }
 
 Renderer::Renderer() {
     meshProgram_ = linkProgram(kMeshVertex, kMeshFragment, error_);
     if (meshProgram_) skyProgram_ = linkProgram(kSkyVertex, kSkyFragment, error_);
-    if (skyProgram_) quadProgram_ = linkProgram(kQuadVertex, kQuadFragment, error_);
-    if (!quadProgram_) {
+    if (skyProgram_) shapeProgram_ = linkProgram(kQuadVertex, kShapeFragment, error_);
+    if (shapeProgram_) glyphProgram_ = linkProgram(kQuadVertex, kGlyphFragment, error_);
+    if (!glyphProgram_) {
         if (error_.empty()) error_ = "the shaders did not build";
         return;
     }
@@ -359,24 +279,18 @@ Renderer::Renderer() {
     sTan_ = glGetUniformLocation(skyProgram_, "uTan");
     sTop_ = glGetUniformLocation(skyProgram_, "uTop");
     sHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
-    qMatrix_ = glGetUniformLocation(quadProgram_, "uMatrix");
-    qAtlas_ = glGetUniformLocation(quadProgram_, "uAtlas");
+    shapeMatrix_ = glGetUniformLocation(shapeProgram_, "uMatrix");
+    glyphMatrix_ = glGetUniformLocation(glyphProgram_, "uMatrix");
+    glyphAtlas_ = glGetUniformLocation(glyphProgram_, "uAtlas");
 
     glGenBuffers(1, &instanceVbo_);
-    std::vector<float> v;
-    std::vector<unsigned> i;
-    auto build = [&](Mesh& m, auto&& geometry) {
-        v.clear(), i.clear();
-        geometry();
-        m = makeMesh(v, i);
-    };
-    build(box_, [&] { boxGeometry(v, i); });
-    build(sphere_, [&] { sphereGeometry(v, i, 9, 14); });
-    build(cylinder_, [&] { roundGeometry(v, i, 16, 0.5f); });
-    build(cone_, [&] { roundGeometry(v, i, 12, 0.0f); });
-    build(torus_, [&] { torusGeometry(v, i, 16, 6); });
-    build(plane_, [&] { squareGeometry(v, i, false); });
-    build(quad_, [&] { squareGeometry(v, i, true); });
+    box_ = makeMesh(boxMesh());
+    sphere_ = makeMesh(sphereMesh(9, 14));
+    cylinder_ = makeMesh(roundMesh(16, 0.5f));
+    cone_ = makeMesh(roundMesh(12, 0.0f));
+    torus_ = makeMesh(torusMesh(16, 6));
+    plane_ = makeMesh(squareMesh(false));
+    quad_ = makeMesh(squareMesh(true));
     glGenVertexArrays(1, &skyVao_);
 
     glGenVertexArrays(1, &quadVao_);
@@ -425,7 +339,8 @@ Renderer::~Renderer() {
     if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
     glDeleteProgram(meshProgram_);
     glDeleteProgram(skyProgram_);
-    glDeleteProgram(quadProgram_);
+    glDeleteProgram(shapeProgram_);
+    glDeleteProgram(glyphProgram_);
 }
 
 void Renderer::warmUp(int width, int height) {
@@ -453,9 +368,10 @@ void Renderer::warmUp(int width, int height) {
         glUniform1f(uShadow_, 1);
         drawRuns({item});
         glUniform1f(uShadow_, 0);
-        const std::vector<Canvas2D::Vertex> quad = {
-            {0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 1, -1}, {1, 0, 0, 1, 0, 1, 1, 1, 1, 2, 2, 1, -1},
-            {1, 1, 0, 1, 1, 1, 1, 1, 1, 0.1f, 1, 0, 1}};
+        // A triangle of a shape and one of a glyph.
+        const Canvas2D::Vertex shape{0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 1, -1};
+        const Canvas2D::Vertex glyph{0, 0, 0, 0, 0, 1, 1, 1, 1, 0.1f, 1, 0, Canvas2D::kGlyphMode};
+        const std::vector<Canvas2D::Vertex> quad = {shape, shape, shape, glyph, glyph, glyph};
         drawQuads(quad, glm::mat4(1));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -475,9 +391,11 @@ void Renderer::setFont(const FontAtlas& font) {
                  GL_UNSIGNED_BYTE, font.pixels().data());
 }
 
-Renderer::Mesh Renderer::makeMesh(const std::vector<float>& vertices,
-                                  const std::vector<unsigned>& indices) {
+Renderer::Mesh Renderer::makeMesh(const UnitMesh& unit) {
+    const std::vector<float>& vertices = unit.vertices;
+    const std::vector<unsigned>& indices = unit.indices;
     Mesh m;
+    m.closed = unit.closed;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -536,7 +454,11 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
     if (depth > view.nearPlane && radius * view.pixelsPerUnit(depth) < 0.75f) return;
     for (const auto& p : frustum_)
         if (p[0] * pos.x + p[1] * pos.y + p[2] * pos.z + p[3] < -radius) return;
-    (color.a < 0.999f ? transparent_ : opaque_).push_back({mesh, model, color, emissive, depth});
+    // A solid's faces turned away are hidden behind its front ones; a mirrored part winds the
+    // other way and keeps both. See-through parts show their back faces through the front.
+    const bool solid = color.a >= 0.999f;
+    const bool cull = solid && mesh->closed && glm::determinant(glm::mat3(model)) > 0;
+    (solid ? opaque_ : transparent_).push_back({mesh, model, color, emissive, depth, cull});
 }
 
 void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color,
@@ -750,7 +672,9 @@ void Renderer::collect(World& world, const View& view) {
     // Near to far, so that hidden pixels are rejected early; by mesh within that is not needed,
     // an instanced run breaks only where the mesh changes.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
-        return a.mesh != b.mesh ? a.mesh < b.mesh : a.depth < b.depth;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.cull != b.cull) return a.cull;
+        return a.depth < b.depth;
     });
     // Far to near, so that they blend over what is behind them.
     std::stable_sort(transparent_.begin(), transparent_.end(),
@@ -771,12 +695,21 @@ void Renderer::drawRuns(const std::vector<Item>& items) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)),
                  instanceData_.data(), GL_STREAM_DRAW);
+    // The unit meshes wind counter-clockwise seen from outside in the game's left-handed axes,
+    // which every view here turns clockwise on the screen.
+    glFrontFace(GL_CW);
     const GLsizei stride = kFloats * sizeof(float);
     std::size_t start = 0;
     while (start < items.size()) {
         std::size_t end = start + 1;
-        while (end < items.size() && items[end].mesh == items[start].mesh) ++end;
+        while (end < items.size() && items[end].mesh == items[start].mesh &&
+               items[end].cull == items[start].cull)
+            ++end;
         const Mesh* mesh = items[start].mesh;
+        if (items[start].cull)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
         glBindVertexArray(mesh->vao);
         const auto offset = [&](int floats) {
             return reinterpret_cast<void*>((start * kFloats + static_cast<std::size_t>(floats)) *
@@ -789,6 +722,7 @@ void Renderer::drawRuns(const std::vector<Item>& items) {
         glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, stride, offset(20));
         glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(end - start));
+        glDisable(GL_CULL_FACE);
         ++drawCalls_;
         drawn_ += static_cast<int>(end - start);
         start = end;
@@ -820,11 +754,6 @@ void Renderer::drawQuads(const std::vector<Canvas2D::Vertex>& vertices,
                          bool upload) {
     count = std::min(count, vertices.size() - std::min(first, vertices.size()));
     if (count == 0) return;
-    glUseProgram(quadProgram_);
-    glUniformMatrix4fv(qMatrix_, 1, GL_FALSE, glm::value_ptr(projection));
-    glUniform1i(qAtlas_, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
     if (upload)
@@ -833,8 +762,30 @@ void Renderer::drawQuads(const std::vector<Canvas2D::Vertex>& vertices,
                      vertices.data(), GL_STREAM_DRAW);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
-    ++drawCalls_;
+    // In the order given, one draw per run of shapes or of glyphs.
+    const auto isGlyph = [&](std::size_t i) { return vertices[i].p3 > 0.5f; };
+    GLuint current = 0;
+    const std::size_t end = first + count;
+    for (std::size_t start = first; start < end;) {
+        const bool glyph = isGlyph(start);
+        std::size_t stop = start + 1;
+        while (stop < end && isGlyph(stop) == glyph) ++stop;
+        const GLuint program = glyph ? glyphProgram_ : shapeProgram_;
+        if (program != current) {
+            glUseProgram(program);
+            glUniformMatrix4fv(glyph ? glyphMatrix_ : shapeMatrix_, 1, GL_FALSE,
+                               glm::value_ptr(projection));
+            if (glyph) {
+                glUniform1i(glyphAtlas_, 0);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, fontTexture_);
+            }
+            current = program;
+        }
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start), static_cast<GLsizei>(stop - start));
+        ++drawCalls_;
+        start = stop;
+    }
     glBindVertexArray(0);
 }
 
@@ -851,10 +802,14 @@ void Renderer::setMeshUniforms(const View& view, Color top, Color horizon, float
     glUniform1f(uShadow_, 0);
 }
 
-void Renderer::draw(World& world, const View& view, float sceneScale) {
+void Renderer::draw(World& world, const View& view, float sceneScale, bool hidden) {
     drawn_ = 0;
     drawCalls_ = 0;
     if (!ok()) return;
+    if (hidden) {
+        collect(world, view);
+        return;
+    }
     const float scale = std::clamp(sceneScale, 0.25f, 1.0f);
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(view.width) * scale)));
     const int h =

@@ -15,6 +15,7 @@
 #include "platform/model.h"
 #include "platform/window/canvas2d.h"
 #include "platform/window/gl.h"
+#include "platform/window/unit_meshes.h"
 
 namespace engine::window {
 
@@ -63,8 +64,9 @@ public:
 
     // Draws the 3D scene into the window's `view.width` x `view.height` pixels; with `sceneScale`
     // below 1 the scene is drawn that much smaller and stretched over the window (the 2D layer
-    // stays sharp).
-    void draw(World& world, const View& view, float sceneScale = 1);
+    // stays sharp). `hidden`: something opaque covers the whole window this frame; the scene's
+    // labels and flourishes are worked out as ever, but no pixel is drawn.
+    void draw(World& world, const View& view, float sceneScale = 1, bool hidden = false);
     // Draws the 2D layer's quads over the window of `width` x `height` pixels, with its 3D
     // insets in their places among them.
     void drawCanvas(World& world, const Canvas2D& canvas, int width, int height);
@@ -92,6 +94,7 @@ public:
     struct Mesh {
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei indexCount = 0;
+        bool closed = true;  // its faces turned away from the camera are hidden
     };
 
 private:
@@ -102,8 +105,9 @@ private:
         Color color;
         float emissive;
         float depth;
+        bool cull = false;  // its back faces are left out (a closed mesh, not mirrored)
     };
-    Mesh makeMesh(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
+    Mesh makeMesh(const UnitMesh& unit);
     const Mesh* meshOf(PartMesh m) const;
     void collect(World& world, const View& view);
     void collectObject(SceneObject& o, Vec3 offset, const View& view, const ModelLibrary* models,
@@ -121,7 +125,7 @@ private:
     bool ensureTarget(int width, int height);
 
     std::string error_;
-    GLuint meshProgram_ = 0, skyProgram_ = 0, quadProgram_ = 0;
+    GLuint meshProgram_ = 0, skyProgram_ = 0, shapeProgram_ = 0, glyphProgram_ = 0;
     GLuint skyVao_ = 0, instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, fontTexture_ = 0;
     GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetW_ = 0, targetH_ = 0;
@@ -141,7 +145,7 @@ private:
     GLint uViewProj_ = -1, uLightDir_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uCameraPos_ = -1,
           uFog_ = -1, uShadow_ = -1;
     GLint sRight_ = -1, sUp_ = -1, sForward_ = -1, sTan_ = -1, sTop_ = -1, sHorizon_ = -1;
-    GLint qMatrix_ = -1, qAtlas_ = -1;
+    GLint shapeMatrix_ = -1, glyphMatrix_ = -1, glyphAtlas_ = -1;
 };
 
 }  // namespace engine::window

@@ -15,8 +15,12 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
                  k * std::cos(static_cast<float>(t) * 70.0f), 0};
     }
     const View view = sceneView(world, width, height, shake);
-    renderer.draw(world, view, sceneScale);
     const ScreenArea phone = phoneArea(static_cast<float>(width), static_cast<float>(height));
+    // A full-screen ad over the whole window hides the scene and the screen's panels: they are
+    // laid out (their texts noted, their buttons placed) but not drawn.
+    const bool hidden = AdsOverlay::hidesScreen(world) && phone.x <= 0 &&
+                        phone.w >= static_cast<float>(width);
+    renderer.draw(world, view, sceneScale, hidden);
     const float uiScale = std::min(phone.w / 1080.0f, phone.h / 1920.0f);
     for (const auto& f : renderer.flourishes()) {
         switch (f.kind) {
@@ -40,6 +44,7 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
         ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
     ui.drawScreen(world, phone, canvas, seconds);
     ui.drawEffects(canvas, seconds, uiScale * 2);
+    if (hidden) canvas.clear();
     ads.draw(world, canvas, phone, seconds);
     renderer.drawCanvas(world, canvas, width, height);
 }
