@@ -456,18 +456,8 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
     }
     emscripten_webgl_make_context_current(impl->context);
     impl->resize();
-    impl->renderer = std::make_unique<window::Renderer>();
-    if (!impl->renderer->ok()) {
-        error = "the WebGL 2 renderer did not start: " + impl->renderer->error();
-        return nullptr;
-    }
-    std::string fontError;
-    if (!impl->font.load(window::defaultFontPath(), fontError)) {
-        error = "no font for the screen: " + fontError;
-        return nullptr;
-    }
-    impl->renderer->setFont(impl->font);
-    impl->canvas.setFont(&impl->font);
+    impl->renderer = window::startRenderer("WebGL 2", impl->font, impl->canvas, error);
+    if (!impl->renderer) return nullptr;
 
     Impl* m = impl.get();
     emscripten_set_touchstart_callback(kCanvas, m, EM_FALSE, onTouch);

@@ -5,6 +5,23 @@
 
 namespace engine::window {
 
+std::unique_ptr<Renderer> startRenderer(const char* gl, FontAtlas& font, Canvas2D& canvas,
+                                        std::string& error) {
+    auto renderer = std::make_unique<Renderer>();
+    if (!renderer->ok()) {
+        error = std::string("the ") + gl + " renderer did not start: " + renderer->error();
+        return nullptr;
+    }
+    std::string fontError;
+    if (!font.load(defaultFontPath(), fontError)) {
+        error = "no font for the screen: " + fontError;
+        return nullptr;
+    }
+    renderer->setFont(font);
+    canvas.setFont(&font);
+    return renderer;
+}
+
 void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, ScreenUi& ui,
                        AdsOverlay& ads, int width, int height, double seconds, float sceneScale) {
     // A crash shakes the view for a moment, less and less.

@@ -4,6 +4,9 @@
 // page each own one and call draw() once a frame with their drawable's size in pixels.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "platform/engine.h"
 #include "platform/window/ads_overlay.h"
 #include "platform/window/canvas2d.h"
@@ -11,6 +14,12 @@
 #include "platform/window/screen_ui.h"
 
 namespace engine::window {
+
+// Starts the renderer on the front end's current GL context (`gl` names it in the error: "OpenGL",
+// "WebGL 2") and bakes the screen's font for it and the 2D layer; `font` must outlive both. Null
+// with `error` set when the shaders are refused or the font cannot be read.
+std::unique_ptr<Renderer> startRenderer(const char* gl, FontAtlas& font, Canvas2D& canvas,
+                                        std::string& error);
 
 class ScreenFrame {
 public:

@@ -202,17 +202,8 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
     // display), the loop paces itself.
     SDL_GL_SetSwapInterval(options.unpaced ? 0 : 1);
 
-    impl->renderer = std::make_unique<window::Renderer>();
-    if (!impl->renderer->ok()) {
-        error = "the OpenGL renderer did not start: " + impl->renderer->error();
-        return nullptr;
-    }
-    std::string fontError;
-    if (!impl->font.load(window::defaultFontPath(), fontError)) {
-        error = "no font for the screen: " + fontError;
-        return nullptr;
-    }
-    impl->renderer->setFont(impl->font);
+    impl->renderer = window::startRenderer("OpenGL", impl->font, impl->canvas, error);
+    if (!impl->renderer) return nullptr;
     {
         int dw = 1, dh = 1;
         SDL_GL_GetDrawableSize(impl->window, &dw, &dh);
@@ -224,7 +215,6 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
                                  renderer.find("softpipe") != std::string::npos ||
                                  renderer.find("SwiftShader") != std::string::npos;
     }
-    impl->canvas.setFont(&impl->font);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     impl->imgui = true;
