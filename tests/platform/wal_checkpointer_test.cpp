@@ -33,18 +33,30 @@ struct Db {
     }
 };
 
-TEST(WalCheckpointer, LongWalsAreCheckpointedIntoTheFileOffTheWritersThread) {
+// A WAL-journalled file with a table, and the connection that writes it.
+struct WalFile {
     store_test::TempDir dir;
     const std::string path = dir.file("w.db");
-    Db writer(path);
-    ASSERT_TRUE(
-        writer.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                    "CREATE TABLE t(x INTEGER)"));
+    Db writer{path};
+    bool ready = writer.exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE t(x INTEGER)");
+};
+
+// The thread answers in its own time; the bound only keeps a broken build from hanging.
+void waitForACheckpoint(const engine::WalCheckpointer& checkpointer) {
+    for (int i = 0; i < 10000 && checkpointer.checkpoints() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(WalCheckpointer, LongWalsAreCheckpointedIntoTheFileOffTheWritersThread) {
+    WalFile file;
+    ASSERT_TRUE(file.ready);
+    const std::string& path = file.path;
+    Db& writer = file.writer;
+    store_test::TempDir& dir = file.dir;
     auto checkpointer = std::make_unique<engine::WalCheckpointer>(path, writer.db, 16);
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(1)"));
-    // The thread answers in its own time; the bound only keeps a broken build from hanging.
-    for (int i = 0; i < 10000 && checkpointer->checkpoints() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitForACheckpoint(*checkpointer);
     ASSERT_GT(checkpointer->checkpoints(), 0);
     // Stopping with more asked for, and writing on afterwards, loses nothing.
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(2)"));
@@ -60,15 +72,12 @@ TEST(WalCheckpointer, LongWalsAreCheckpointedIntoTheFileOffTheWritersThread) {
 // The store writes from whichever thread the game calls it on, one connection behind a lock; the
 // checkpointer answers those commits on its thread while others ask how far it got.
 TEST(WalCheckpointer, WritersOnSeveralThreadsAndCheckpointsLoseNothing) {
-    store_test::TempDir dir;
-    const std::string path = dir.file("w.db");
-    Db writer(path);
-    ASSERT_TRUE(
-        writer.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                    "CREATE TABLE t(x INTEGER)"));
+    WalFile file;
+    ASSERT_TRUE(file.ready);
+    Db& writer = file.writer;
     constexpr int kThreads = 4;
     constexpr int kWrites = 100;
-    auto checkpointer = std::make_unique<engine::WalCheckpointer>(path, writer.db, 8);
+    auto checkpointer = std::make_unique<engine::WalCheckpointer>(file.path, writer.db, 8);
     std::mutex connection;
     std::atomic<int> failed{0};
     std::atomic<bool> writing{true};
@@ -91,14 +100,13 @@ TEST(WalCheckpointer, WritersOnSeveralThreadsAndCheckpointsLoseNothing) {
         });
     }
     for (auto& w : writers) w.join();
-    for (int i = 0; i < 10000 && checkpointer->checkpoints() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitForACheckpoint(*checkpointer);
     writing = false;
     watcher.join();
     EXPECT_EQ(failed, 0);
     EXPECT_GT(checkpointer->checkpoints(), 0);
     checkpointer.reset();
-    EXPECT_EQ(Db(path).rows(), kThreads * kWrites);
+    EXPECT_EQ(Db(file.path).rows(), kThreads * kWrites);
 }
 
 }  // namespace
