@@ -407,9 +407,11 @@ def measure(base, repeats, bench):
         print("page: best %.2f, median %.2f µs a frame" % (min(page_us),
                                                           sorted(page_us)[len(page_us) // 2]))
     if native_us:
-        print("natively: best %.2f, median %.2f µs a frame; the page's best / the native best: "
-              "%.2f" % (min(native_us), sorted(native_us)[len(native_us) // 2],
-                        min(page_us) / min(native_us)))
+        page_median = sorted(page_us)[len(page_us) // 2]
+        native_median = sorted(native_us)[len(native_us) // 2]
+        print("natively: best %.2f, median %.2f µs a frame; the page / natively: %.2f (best), "
+              "%.2f (median)" % (min(native_us), native_median, min(page_us) / min(native_us),
+                                 page_median / native_median))
 
 
 def main():
