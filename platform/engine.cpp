@@ -403,11 +403,12 @@ constexpr std::size_t kCacheLine = 64;
 // What a pass and a move read of an object: the fields that lead SceneObject.
 constexpr std::size_t kObjectHotBytes = 128;
 
-void fetchRange(const void* from, std::size_t bytes) {
-    // A hint only: fetching never faults, also not on an address freed meanwhile.
-    const auto* p = static_cast<const char*>(from);
-    for (std::size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(p + at);
-    __builtin_prefetch(p + bytes - 1);
+void fetchRange(std::uintptr_t from, std::size_t bytes) {
+    // A hint only: fetching never faults, also not on an address freed meanwhile. Addresses are
+    // reckoned as numbers, as they may lie a little outside the object.
+    for (std::size_t at = 0; at < bytes; at += kCacheLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(from + at));
+    __builtin_prefetch(reinterpret_cast<const void*>(from + bytes - 1));
 }
 }  // namespace
 
@@ -415,9 +416,9 @@ void World::fetchAhead(const Registered& r) {
     // The component's reference counts sit just before it (make_shared puts them there), its
     // flags at its start and its type's own fields right after the base.
     constexpr std::size_t kCounts = 16;
-    fetchRange(reinterpret_cast<const char*>(r.component) - kCounts,
+    fetchRange(reinterpret_cast<std::uintptr_t>(r.component) - kCounts,
                kCounts + sizeof(Component) + kCounts);
-    fetchRange(r.object, kObjectHotBytes);
+    fetchRange(reinterpret_cast<std::uintptr_t>(r.object), kObjectHotBytes);
 }
 
 template <class Fn>
