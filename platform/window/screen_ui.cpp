@@ -139,6 +139,22 @@ void ScreenUi::drawImage(Canvas2D& c, const Image& image, const Rect2& r, const 
            std::max(radius - 3 * s, 0.0f));
 }
 
+namespace {
+
+// The box around the glyphs the canvas took from vertex `first` on.
+Rect2 inkSince(const Canvas2D& canvas, std::size_t first) {
+    Rect2 r{1e9f, 1e9f, -1e9f, -1e9f};
+    const auto& v = canvas.vertices();
+    for (std::size_t i = first; i < v.size(); ++i)
+        if (v[i].p3 == Canvas2D::kGlyphMode) {
+            r.x0 = std::min(r.x0, v[i].x), r.y0 = std::min(r.y0, v[i].y);
+            r.x1 = std::max(r.x1, v[i].x), r.y1 = std::max(r.y1, v[i].y);
+        }
+    return r.x1 >= r.x0 ? r : Rect2{};
+}
+
+}  // namespace
+
 void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, double seconds) {
     buttons_.clear();
     keepClear_.clear();
@@ -172,9 +188,11 @@ void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, doubl
             // An invisible button (the whole start area) is no button a player aims at.
             if (!image || image->color.a > 0.05f) keepClear_.push_back({o.name(), r});
             if (!button->label.empty() && !o.getComponentInChildren<UiText>()) {
+                const std::size_t first = canvas.vertices().size();
                 drawTextInBox(canvas, button->label, {1, 1, 1, 1}, 52 * s, face.inset(4 * s),
                               0.06f);
-                texts_.push_back({o.name(), button->label, r.x0, r.y0, r.x1, r.y1, false});
+                texts_.push_back({o.name(), button->label, r.x0, r.y0, r.x1, r.y1, false,
+                                  inkSince(canvas, first)});
             }
         }
         if (o.visual && !o.visual->model.empty()) canvas.inset(r, o);
@@ -184,8 +202,10 @@ void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, doubl
                                   ? r.offset(0, std::max(4 * s, 2.0f) * 0.8f)
                                   : r;
             const float pop = t->effect.empty() ? 1.0f : popOf(*t, t->effect, r, s);
+            const std::size_t first = canvas.vertices().size();
             drawTextInBox(canvas, t->text, t->color, t->fontSize * s * pop, box.scaled(pop), 0.07f);
-            texts_.push_back({o.name(), t->text, r.x0, r.y0, r.x1, r.y1, false});
+            texts_.push_back(
+                {o.name(), t->text, r.x0, r.y0, r.x1, r.y1, false, inkSince(canvas, first)});
             if (o.name() == "title") keepClear_.push_back({o.name(), r});
         }
     });

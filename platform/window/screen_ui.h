@@ -45,6 +45,8 @@ public:
         std::string text;
         float x0, y0, x1, y1;  // pixels, origin top-left
         bool label3d;
+        // Where its glyphs were drawn (empty for a 3D label, or text with nothing visible).
+        Rect2 ink{};
     };
     const std::vector<DrawnText>& drawnTexts() const { return texts_; }
     void noteText(DrawnText t) { texts_.push_back(std::move(t)); }

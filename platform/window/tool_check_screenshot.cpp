@@ -3,6 +3,7 @@
 //   check_screenshot FILE.png [--expect-scene NAME] [--expect-text TEXT]...
 //                    [--expect-object NAME TEXT]... [--expect-labels N] [--expect-ad TEXT]...
 //                    [--expect-no-ad TEXT]... [--expect-ads-clear titles-and-buttons]
+//                    [--expect-layout-of OTHER.png]
 //
 // The picture must not be blank or one colour: many distinct colours and no colour covering
 // nearly all of it. FILE.png.txt, written beside it by the window, lists the texts the frame drew
@@ -12,7 +13,10 @@
 // --expect-labels N asks for at least N 3D labels drawn likewise; --expect-ad TEXT for an ad
 // screen (card, banner or consent dialog) whose note holds TEXT, --expect-no-ad TEXT for none.
 // --expect-ads-clear titles-and-buttons asks that a banner is on screen and that no banner's
-// rectangle meets a title or a button the frame drew.
+// rectangle meets a title or a button the frame drew. --expect-layout-of OTHER.png asks that
+// the screen is laid out as in OTHER (the same frame at another window size) in proportion to
+// the two sizes: every text both list, its box and where its glyphs were drawn ("ink"), is
+// OTHER's scaled, and every text of this one lies on the screen.
 #include <stb_image.h>
 
 #include <algorithm>
@@ -70,6 +74,66 @@ int fail(const std::string& file, const std::string& why) {
     return 1;
 }
 
+// The screen's texts as a notes file lists them: "text" and "ink" lines by object and text.
+struct Layout {
+    int w = 0, h = 0;
+    std::map<std::string, std::vector<int>> boxes;  // "text|ink OBJECT TEXT" -> x0 y0 x1 y1
+};
+
+bool readLayout(const std::string& notesFile, Layout& out) {
+    std::ifstream in(notesFile);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("size ", 0) == 0) {
+            std::stringstream(line.substr(5)) >> out.w >> out.h;
+            continue;
+        }
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
+        if (cols.size() != 4 || (cols[0] != "text" && cols[0] != "ink")) continue;
+        std::vector<int> r(4);
+        std::stringstream(cols[2]) >> r[0] >> r[1] >> r[2] >> r[3];
+        // A text repeated under one name (two panels' "title") keeps its first place.
+        out.boxes.emplace(cols[0] + " " + cols[1] + " " + cols[3], r);
+    }
+    return out.w > 0 && out.h > 0;
+}
+
+// Empty when `mine` is `theirs` scaled from their screen to this one, else why not.
+std::string compareLayouts(const Layout& mine, const Layout& theirs) {
+    const double kx = static_cast<double>(mine.w) / theirs.w;
+    const double ky = static_cast<double>(mine.h) / theirs.h;
+    int compared = 0, inked = 0;
+    for (const auto& [key, r] : mine.boxes) {
+        if (r[0] < 0 || r[1] < 0 || r[2] > mine.w || r[3] > mine.h)
+            return key + " runs off the screen";
+        const auto other = theirs.boxes.find(key);
+        if (other == theirs.boxes.end()) continue;
+        const std::vector<int>& o = other->second;
+        const double want[4] = {o[0] * kx, o[1] * ky, o[2] * kx, o[3] * ky};
+        // Whole pixels on both sides, and glyph edges that land on different pixels.
+        const double slack = 2 + 0.02 * std::max(want[2] - want[0], want[3] - want[1]);
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(r[i] - want[i]) > slack) {
+                char why[256];
+                std::snprintf(why, sizeof why,
+                              "%s is at %d %d %d %d, expected %.0f %.0f %.0f %.0f (scaled by "
+                              "%.2f x %.2f)",
+                              key.c_str(), r[0], r[1], r[2], r[3], want[0], want[1], want[2],
+                              want[3], kx, ky);
+                return why;
+            }
+        ++compared;
+        if (key.rfind("ink ", 0) == 0) ++inked;
+    }
+    if (compared < 4 || inked < 2)
+        return "only " + std::to_string(compared) + " boxes (" + std::to_string(inked) +
+               " of glyphs) in both frames to compare";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +149,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> ads, noAds;
     int labels = 0;
     bool adsClear = false;
+    std::string layoutOf;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) {
@@ -104,6 +169,8 @@ int main(int argc, char** argv) {
             noAds.push_back(argv[++i]);
         else if (a == "--expect-ads-clear" && std::string(argv[i + 1]) == "titles-and-buttons")
             adsClear = ++i > 0;
+        else if (a == "--expect-layout-of")
+            layoutOf = argv[++i];
         else if (a == "--expect-labels")
             labels = std::atoi(argv[++i]);
         else {
@@ -204,6 +271,14 @@ int main(int argc, char** argv) {
             for (const Box& k : kept)
                 if (a.x0 < k.x1 && k.x0 < a.x1 && a.y0 < k.y1 && k.y0 < a.y1)
                     return fail(file, "the ad \"" + a.what + "\" covers " + k.what);
+    }
+    if (!layoutOf.empty()) {
+        Layout mine, theirs;
+        if (!readLayout(file + ".txt", mine)) return fail(file, "no screen size in its notes");
+        if (!readLayout(layoutOf + ".txt", theirs))
+            return fail(file, "no notes with a screen size in " + layoutOf + ".txt");
+        if (const std::string why = compareLayouts(mine, theirs); !why.empty())
+            return fail(file, "not laid out as " + layoutOf + ": " + why);
     }
     int drawnLabels = 0;
     for (const Listed& l : listed)

@@ -59,8 +59,10 @@ bool createContext(SDL_Window*& window, SDL_GLContext& context, int w, int h, Ui
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // On a high-density display the drawable has more pixels than the window has points: the
+    // screen is laid out and its text drawn in the drawable's own pixels.
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_OPENGL | extraFlags);
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -441,6 +443,11 @@ bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, s
              << static_cast<int>(t.x0 * sx) << " " << static_cast<int>(t.y0 * sy) << " "
              << static_cast<int>(t.x1 * sx) << " " << static_cast<int>(t.y1 * sy) << "\t" << text
              << "\n";
+        if (t.ink.width() > 0)
+            info << "ink\t" << t.object << "\t" << static_cast<int>(std::floor(t.ink.x0)) << " "
+                 << static_cast<int>(std::floor(t.ink.y0)) << " "
+                 << static_cast<int>(std::ceil(t.ink.x1)) << " "
+                 << static_cast<int>(std::ceil(t.ink.y1)) << "\t" << text << "\n";
     }
     for (const auto& line : ads.describe()) info << "ad\t" << line << "\n";
     for (const auto& k : ui.keepClear())

@@ -8,7 +8,7 @@ exe=$1 check=$2 script=$3 ads=$4 results=$5 out=$6
 mkdir -p "$out"
 cd "$out"
 rm -f start.png* run.png* win.png* frame.png* consent.png* interstitial.png* rewarded.png* \
-    win_ads.png* lose_ads.png*
+    win_ads.png* lose_ads.png* start_*.png*
 
 # No sound card in CI; Mesa's software rasteriser where there is no GPU.
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
@@ -26,6 +26,18 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 "$check" frame.png --expect-scene GamePlay --expect-object taptostart "TAP TO START"
 grep -q "^frame 20$" frame.png.txt
 grep -q "^size 360 640$" frame.png.txt
+# The screen scales with the window's height, its text drawn at the window's own pixel size: the
+# start panel at 540 x 960 and at 1080 x 1920 (a high-density phone) is the same layout, every
+# text's box and glyphs twice the size and in twice the place, none off the screen.
+for size in 540x960 1080x1920; do
+    "${display[@]/1280x1024x24/1200x2000x24}" "$exe" --fresh --seed 5 --scene GamePlay --mute \
+        --window "$size" --screenshot "start_$size.png" --at-frame 20
+done
+grep -q "^size 1080 1920$" start_1080x1920.png.txt
+"$check" start_1080x1920.png --expect-object taptostart "TAP TO START" \
+    --expect-object title "VALUE" --expect-layout-of start_540x960.png
+"$check" start_540x960.png --expect-object taptostart "TAP TO START" \
+    --expect-layout-of start_1080x1920.png
 # The network's screens: the consent dialog, then the cards with their format, tier and countdown.
 # A full-screen ad covers everything: the menu's banner, up behind it, is not drawn.
 "${display[@]}" "$exe" --script "$ads" --fast
