@@ -373,6 +373,12 @@ void Renderer::warmUp(int width, int height) {
         const Canvas2D::Vertex glyph{0, 0, 0, 0, 0, 1, 1, 1, 1, 0.1f, 1, 0, Canvas2D::kGlyphMode};
         const std::vector<Canvas2D::Vertex> quad = {shape, shape, shape, glyph, glyph, glyph};
         drawQuads(quad, glm::mat4(1));
+        if (scale < 1) {
+            // The stretch of the reduced scene over the window (a pixel of it, scissored).
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, 2, 2, 0, 0, 3, 3, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glDisable(GL_SCISSOR_TEST);
