@@ -125,6 +125,24 @@ void Canvas2D::rect(const Rect2& r, Color top, Color bottom, float radius, float
          hh, radius, -soft);
 }
 
+std::size_t Canvas2D::lastCover(float width, float height) const {
+    for (std::size_t i = vertices_.size() / 6; i-- > 0;) {
+        const Vertex* q = &vertices_[i * 6];
+        // Shapes only (not glyphs, not turned confetti), opaque at every corner.
+        if (q[0].p3 > 0.5f || q[0].p0 >= 1e5f) continue;
+        if (std::any_of(q, q + 6, [](const Vertex& v) { return v.a < 0.999f; })) continue;
+        // The quad is the shape grown by its blur; the shape is its half size about the centre,
+        // and within its corners' radius and half its soft edge it does not paint fully. Every
+        // pixel's centre, half a pixel in from the window's edge, must be inside that.
+        const float cx = (q[0].x + q[2].x) * 0.5f, cy = (q[0].y + q[2].y) * 0.5f;
+        const float margin = q[0].p2 - q[0].p3 * 0.5f - 0.5f;
+        if (cx - q[0].p0 + margin <= 0 && cy - q[0].p1 + margin <= 0 &&
+            cx + q[0].p0 - margin >= width && cy + q[0].p1 - margin >= height)
+            return i * 6;
+    }
+    return kNoCover;
+}
+
 void Canvas2D::turnedRect(float cx, float cy, float w, float h, float radians, Color c) {
     const float cs = std::cos(radians), sn = std::sin(radians);
     const float hw = w * 0.5f, hh = h * 0.5f;

@@ -4,6 +4,8 @@
 // display.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,12 @@ public:
         insets_.push_back({vertices_.size(), r, &object});
     }
     const std::vector<Inset>& insets() const { return insets_; }
+
+    // The first vertex of the last quad that paints every pixel of a `width` x `height` window
+    // opaquely (a loading screen, a full-screen card): what was drawn before it, the 3D scene
+    // included, cannot be seen. kNoCover when no quad covers the window.
+    static constexpr std::size_t kNoCover = SIZE_MAX;
+    std::size_t lastCover(float width, float height) const;
 
     // A filled rectangle with corners of `radius`, shaded from `top` to `bottom`; `softness`
     // blurs its edge over that many pixels (a shadow), else it is anti-aliased over one.

@@ -131,6 +131,26 @@ void main() {
 }
 )";
 
+// The reduced scene stretched over the window: one triangle that covers it, read through the
+// texture's filter. A software rasteriser fills it in well under the time of a framebuffer blit.
+const char* kStretchVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uScene, vUv).rgb, 1.0);
+}
+)";
+
 // The 2D layer's quads and the world's labels: rounded rectangles by their distance to the
 // edge, glyphs from the font's distance field with an optional dark rim. Premultiplied alpha.
 // A vertex's fourth shape parameter tells the two apart (Canvas2D::kGlyphMode for a glyph).
@@ -254,7 +274,8 @@ std::vector<std::pair<std::string, std::pair<std::string, std::string>>> Rendere
     return {{"mesh", {kMeshVertex, kMeshFragment}},
             {"sky", {kSkyVertex, kSkyFragment}},
             {"shape", {kQuadVertex, kShapeFragment}},
-            {"glyph", {kQuadVertex, kGlyphFragment}}};
+            {"glyph", {kQuadVertex, kGlyphFragment}},
+            {"stretch", {kStretchVertex, kStretchFragment}}};
 }
 
 Renderer::Renderer() {
@@ -262,7 +283,8 @@ Renderer::Renderer() {
     if (meshProgram_) skyProgram_ = linkProgram(kSkyVertex, kSkyFragment, error_);
     if (skyProgram_) shapeProgram_ = linkProgram(kQuadVertex, kShapeFragment, error_);
     if (shapeProgram_) glyphProgram_ = linkProgram(kQuadVertex, kGlyphFragment, error_);
-    if (!glyphProgram_) {
+    if (glyphProgram_) stretchProgram_ = linkProgram(kStretchVertex, kStretchFragment, error_);
+    if (!stretchProgram_) {
         if (error_.empty()) error_ = "the shaders did not build";
         return;
     }
@@ -282,6 +304,9 @@ Renderer::Renderer() {
     shapeMatrix_ = glGetUniformLocation(shapeProgram_, "uMatrix");
     glyphMatrix_ = glGetUniformLocation(glyphProgram_, "uMatrix");
     glyphAtlas_ = glGetUniformLocation(glyphProgram_, "uAtlas");
+    glUseProgram(stretchProgram_);
+    glUniform1i(glGetUniformLocation(stretchProgram_, "uScene"), 0);
+    glUseProgram(0);
 
     glGenBuffers(1, &instanceVbo_);
     box_ = makeMesh(boxMesh());
@@ -335,12 +360,13 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteTextures(1, &fontTexture_);
     if (targetFbo_) glDeleteFramebuffers(1, &targetFbo_);
-    if (targetColor_) glDeleteRenderbuffers(1, &targetColor_);
+    if (targetColor_) glDeleteTextures(1, &targetColor_);
     if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
     glDeleteProgram(meshProgram_);
     glDeleteProgram(skyProgram_);
     glDeleteProgram(shapeProgram_);
     glDeleteProgram(glyphProgram_);
+    glDeleteProgram(stretchProgram_);
 }
 
 void Renderer::warmUp(int width, int height) {
@@ -375,9 +401,8 @@ void Renderer::warmUp(int width, int height) {
         drawQuads(quad, glm::mat4(1));
         if (scale < 1) {
             // The stretch of the reduced scene over the window (a pixel of it, scissored).
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, 2, 2, 0, 0, 3, 3, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            stretchTarget();
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -739,15 +764,20 @@ bool Renderer::ensureTarget(int width, int height) {
     if (targetFbo_ && targetW_ == width && targetH_ == height) return true;
     if (!targetFbo_) {
         glGenFramebuffers(1, &targetFbo_);
-        glGenRenderbuffers(1, &targetColor_);
+        glGenTextures(1, &targetColor_);
         glGenRenderbuffers(1, &targetDepth_);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, targetColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindTexture(GL_TEXTURE_2D, targetColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColor_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -808,14 +838,24 @@ void Renderer::setMeshUniforms(const View& view, Color top, Color horizon, float
     glUniform1f(uShadow_, 0);
 }
 
-void Renderer::draw(World& world, const View& view, float sceneScale, bool hidden) {
+void Renderer::prepare(World& world, const View& view) {
     drawn_ = 0;
     drawCalls_ = 0;
+    if (ok()) collect(world, view);
+}
+
+void Renderer::clearWindow(int width, int height) {
     if (!ok()) return;
-    if (hidden) {
-        collect(world, view);
-        return;
-    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Renderer::drawScene(World& world, const View& view, float sceneScale) {
+    if (!ok()) return;
     const float scale = std::clamp(sceneScale, 0.25f, 1.0f);
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(view.width) * scale)));
     const int h =
@@ -834,7 +874,6 @@ void Renderer::draw(World& world, const View& view, float sceneScale, bool hidde
     const float t = std::tan(view.fovYDegrees * kPi / 360.0f);
     const float aspect = static_cast<float>(view.width) / static_cast<float>(view.height);
 
-    collect(world, view);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
@@ -878,13 +917,25 @@ void Renderer::draw(World& world, const View& view, float sceneScale, bool hidde
     glBindVertexArray(0);
 
     if (offscreen) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, view.width, view.height, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, view.width, view.height);
+        stretchTarget();
     }
+}
+
+void Renderer::stretchTarget() {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(stretchProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, targetColor_);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDepthMask(GL_TRUE);
 }
 
 void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height) {
@@ -958,9 +1009,13 @@ void Renderer::drawCanvas(World& world, const Canvas2D& canvas, int width, int h
     const auto& vertices = canvas.vertices();
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    std::size_t done = 0;
+    // Nothing under a quad that covers the whole window is drawn.
+    const std::size_t cover =
+        canvas.lastCover(static_cast<float>(width), static_cast<float>(height));
+    std::size_t done = cover == Canvas2D::kNoCover ? 0 : cover;
     bool uploaded = false;
     for (const Canvas2D::Inset& inset : canvas.insets()) {
+        if (inset.firstVertexAfter <= done) continue;
         glViewport(0, 0, width, height);
         drawQuads(vertices, projection, done, inset.firstVertexAfter - done, !uploaded);
         uploaded = uploaded || inset.firstVertexAfter > done;

@@ -62,11 +62,15 @@ public:
     void setFont(const FontAtlas& font);
     const FontAtlas* font() const { return font_; }
 
-    // Draws the 3D scene into the window's `view.width` x `view.height` pixels; with `sceneScale`
-    // below 1 the scene is drawn that much smaller and stretched over the window (the 2D layer
-    // stays sharp). `hidden`: something opaque covers the whole window this frame; the scene's
-    // labels and flourishes are worked out as ever, but no pixel is drawn.
-    void draw(World& world, const View& view, float sceneScale = 1, bool hidden = false);
+    // Works out what the 3D scene of this frame shows: its parts, its labels and the flourishes
+    // that begin; nothing is drawn yet.
+    void prepare(World& world, const View& view);
+    // Draws the prepared scene into the window's `view.width` x `view.height` pixels; with
+    // `sceneScale` below 1 the scene is drawn that much smaller and stretched over the window
+    // (the 2D layer stays sharp). A frame whose window something opaque covers draws no scene
+    // and only clears the window.
+    void drawScene(World& world, const View& view, float sceneScale = 1);
+    void clearWindow(int width, int height);
     // Draws the 2D layer's quads over the window of `width` x `height` pixels, with its 3D
     // insets in their places among them.
     void drawCanvas(World& world, const Canvas2D& canvas, int width, int height);
@@ -123,9 +127,12 @@ private:
     void drawInset(World& world, const Canvas2D::Inset& inset, int height);
     void setMeshUniforms(const View& view, Color top, Color horizon, float fogNear, float fogFar);
     bool ensureTarget(int width, int height);
+    // Draws the reduced scene of the target over the whole bound framebuffer.
+    void stretchTarget();
 
     std::string error_;
     GLuint meshProgram_ = 0, skyProgram_ = 0, shapeProgram_ = 0, glyphProgram_ = 0;
+    GLuint stretchProgram_ = 0;
     GLuint skyVao_ = 0, instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, fontTexture_ = 0;
     GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetW_ = 0, targetH_ = 0;

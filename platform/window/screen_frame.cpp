@@ -37,7 +37,7 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
     // laid out (their texts noted, their buttons placed) but not drawn.
     const bool hidden = AdsOverlay::hidesScreen(world) && phone.x <= 0 &&
                         phone.w >= static_cast<float>(width);
-    renderer.draw(world, view, sceneScale, hidden);
+    renderer.prepare(world, view);
     const float uiScale = std::min(phone.w / 1080.0f, phone.h / 1920.0f);
     for (const auto& f : renderer.flourishes()) {
         switch (f.kind) {
@@ -63,6 +63,12 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
     ui.drawEffects(canvas, seconds, uiScale * 2);
     if (hidden) canvas.clear();
     ads.draw(world, canvas, phone, seconds);
+    // The scene is drawn only where no ad, panel or card covers the whole window.
+    if (!hidden && canvas.lastCover(static_cast<float>(width), static_cast<float>(height)) ==
+                       Canvas2D::kNoCover)
+        renderer.drawScene(world, view, sceneScale);
+    else
+        renderer.clearWindow(width, height);
     renderer.drawCanvas(world, canvas, width, height);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <sched.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -50,8 +51,24 @@ int gameKey(SDL_Keycode k) {
     return 0;
 }
 
+// Mesa's software rasteriser (llvmpipe) starts one thread per processor the process may run on,
+// and each of its passes ends only when its last thread is done: whenever the game's own thread
+// or the display server holds one of those processors for a moment, the pass waits for it. Two
+// threads per processor keep both busy and even out such moments; on two processors the frame's
+// 99th percentile falls by about a third. A value the user set stands, and other GL drivers
+// never read it. Called before the first window, while the process sets its environment alone.
+void spreadSoftwareRasteriser() {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+    const int threads = std::clamp(2 * CPU_COUNT(&set), 2, 32);
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 bool createContext(SDL_Window*& window, SDL_GLContext& context, int w, int h, Uint32 extraFlags,
                    const std::string& title, std::string& error) {
+    spreadSoftwareRasteriser();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -11,6 +11,7 @@
 using engine::window::Canvas2D;
 using engine::window::FontAtlas;
 using engine::window::Rect2;
+using engine::Color;
 
 namespace {
 
@@ -125,6 +126,53 @@ TEST(WindowCanvas, ShapesBecomeQuadsWithTheirCornersAndNothingForEmptyOnes) {
     c.clear();
     c.rect({0, 0, 10, 10}, {1, 1, 1, 0});  // fully transparent
     EXPECT_TRUE(c.vertices().empty());
+}
+
+// What a full-window opaque quad hides is not drawn (the 3D scene included), so a quad that
+// leaves any pixel showing through must not count as covering the window.
+TEST(WindowCanvas, OnlyAnOpaqueQuadOverEveryPixelCoversTheWindow) {
+    constexpr float W = 540, H = 960;
+    const Color solid{0.1f, 0.1f, 0.1f, 1};
+    struct Case {
+        const char* what;
+        Rect2 r;
+        Color top, bottom;
+        float radius, softness;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"a backdrop exactly the window's size", {0, 0, W, H}, solid, solid, 0, 0, true},
+        {"a backdrop beyond the window", {-50, -50, W + 50, H + 50}, solid, solid, 0, 0, true},
+        {"one pixel short at the right", {0, 0, W - 1, H}, solid, solid, 0, 0, false},
+        {"one pixel short at the top", {0, 1, W, H}, solid, solid, 0, 0, false},
+        {"translucent at the bottom", {0, 0, W, H}, solid, {0, 0, 0, 0.9f}, 0, 0, false},
+        {"rounded corners show the scene", {0, 0, W, H}, solid, solid, 20, 0, false},
+        {"rounded corners off the window", {-30, -30, W + 30, H + 30}, solid, solid, 20, 0, true},
+        {"a soft edge inside the window", {0, 0, W, H}, solid, solid, 0, 24, false},
+        {"a soft edge beyond the window", {-13, -13, W + 13, H + 13}, solid, solid, 0, 24, true},
+    };
+    for (const Case& c : cases) {
+        Canvas2D canvas;
+        canvas.rect(c.r, c.top, c.bottom, c.radius, c.softness);
+        EXPECT_EQ(canvas.lastCover(W, H) != Canvas2D::kNoCover, c.covers) << c.what;
+    }
+
+    // The last cover counts: what was drawn before it is hidden, what comes after shows.
+    Canvas2D canvas;
+    canvas.setFont(&font());
+    canvas.rect({10, 10, 100, 100}, solid);
+    canvas.rect({0, 0, W, H}, solid);
+    const std::size_t first = canvas.vertices().size();
+    canvas.rect({0, 0, W, H}, solid);
+    canvas.rect({20, 20, 200, 60}, {1, 1, 1, 1}, 8);
+    canvas.text("LOADING...", 100, 500, 40, {1, 1, 1, 1});
+    EXPECT_EQ(canvas.lastCover(W, H), first);
+    // Neither glyphs nor turned confetti count, however large.
+    Canvas2D others;
+    others.setFont(&font());
+    others.text("M", -W, H * 4, H * 8, solid);
+    others.turnedRect(W / 2, H / 2, W * 4, H * 4, 0.1f, solid);
+    EXPECT_EQ(others.lastCover(W, H), Canvas2D::kNoCover);
 }
 
 TEST(WindowShaders, OneBodyGetsEachDialectsHeader) {
