@@ -168,9 +168,10 @@ struct Window::Impl {
 };
 
 // A software rasteriser spends its time filling pixels: the 3D scene gets at most
-// kSoftwareScenePixels of them, stretched over the window; the screen's text and panels are
-// drawn at full resolution on top.
-constexpr double kSoftwareScenePixels = 540.0 * 960.0 * 0.3;
+// kSoftwareScenePixels of them (at 540 x 960, 229 x 407), stretched over the window; the screen's
+// text and panels are drawn at full resolution on top. That share keeps a frame's work within
+// half of a 60 Hz frame on two processors.
+constexpr double kSoftwareScenePixels = 540.0 * 960.0 * 0.18;
 
 float Window::Impl::sceneScale(int width, int height) const {
     if (options.sceneScale > 0) return options.sceneScale;
@@ -561,12 +562,13 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         SDL_GL_GetDrawableSize(m.window, &dw, &dh);
         std::printf(
             "frame-stats: %zu frames at %dx%d, work per frame: median %.2f ms, 99th "
-            "percentile %.2f ms, max %.2f ms (frame %zu)\n",
+            "percentile %.2f ms, max %.2f ms (frame %zu), first frame %.2f ms\n",
             w.frames, dw, dh, w.median, w.p99, w.max,
             work.empty() ? std::size_t{0}
                          : static_cast<std::size_t>(std::max_element(work.begin(), work.end()) -
                                                     work.begin()) +
-                               1);
+                               1,
+            work.empty() ? 0.0 : work.front());
         std::printf(
             "frame-stats: frame interval: median %.2f ms, 99th percentile %.2f ms, max "
             "%.2f ms (%s)\n",
