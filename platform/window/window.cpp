@@ -66,6 +66,28 @@ void spreadSoftwareRasteriser() {
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
 }
 
+// SDL's video runs on a driver that shows nothing: no display was found.
+bool drawsOffScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    return name == "offscreen" || name == "dummy";
+}
+
+// Starts SDL with `flags` (video among them). Opening the X display has been seen to fail for a
+// moment on a loaded machine, and SDL then starts on its off-screen driver instead: where a display
+// is named and no driver is asked for, such a start is tried again a few times before it stands.
+bool startVideo(Uint32 flags) {
+    const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const bool driverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    for (int attempt = 1;; ++attempt) {
+        const bool started = SDL_Init(flags) == 0;
+        if ((started && !drawsOffScreen()) || !displayNamed || driverNamed || attempt == 5)
+            return started;
+        if (started) SDL_Quit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+    }
+}
+
 bool createContext(SDL_Window*& window, SDL_GLContext& context, int w, int h, Uint32 extraFlags,
                    const std::string& title, std::string& error) {
     spreadSoftwareRasteriser();
@@ -113,12 +135,10 @@ FrameTimeStats frameTimeStats(std::vector<double> millis) {
 }
 
 bool windowAvailable() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (!startVideo(SDL_INIT_VIDEO)) return false;
     // Without a display SDL falls back to drawing off screen, which nobody can see or play; that
     // counts only when asked for by name (SDL_VIDEODRIVER).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string name = driver ? driver : "";
-    if (!std::getenv("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy")) {
+    if (!std::getenv("SDL_VIDEODRIVER") && drawsOffScreen()) {
         SDL_Quit();
         return false;
     }
@@ -209,7 +229,7 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
     // Leave the desktop's compositor alone and let a touch screen act as the mouse.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!startVideo(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return nullptr;
     }
