@@ -104,7 +104,8 @@ void main() {
 }
 )";
 
-const char* kSkyVertex = R"(
+// One triangle over the whole view, at the far depth (the sky and the stretch of the scene).
+const char* kWindowTriangleVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
@@ -131,23 +132,14 @@ void main() {
 }
 )";
 
-// The reduced scene stretched over the window: one triangle that covers it, read through the
-// texture's filter. A software rasteriser fills it in well under the time of a framebuffer blit.
-const char* kStretchVertex = R"(
-out vec2 vUv;
-void main() {
-    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-    vUv = p * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
+// The reduced scene stretched over the window, read through the texture's filter. A software
+// rasteriser fills it in well under the time of a framebuffer blit.
 const char* kStretchFragment = R"(
-in vec2 vUv;
+in vec2 vNdc;
 uniform sampler2D uScene;
 out vec4 fragColor;
 void main() {
-    fragColor = vec4(texture(uScene, vUv).rgb, 1.0);
+    fragColor = vec4(texture(uScene, vNdc * 0.5 + 0.5).rgb, 1.0);
 }
 )";
 
@@ -272,18 +264,19 @@ View sceneView(const World& world, int width, int height, Vec3 offset) {
 
 std::vector<std::pair<std::string, std::pair<std::string, std::string>>> Renderer::shaderBodies() {
     return {{"mesh", {kMeshVertex, kMeshFragment}},
-            {"sky", {kSkyVertex, kSkyFragment}},
+            {"sky", {kWindowTriangleVertex, kSkyFragment}},
             {"shape", {kQuadVertex, kShapeFragment}},
             {"glyph", {kQuadVertex, kGlyphFragment}},
-            {"stretch", {kStretchVertex, kStretchFragment}}};
+            {"stretch", {kWindowTriangleVertex, kStretchFragment}}};
 }
 
 Renderer::Renderer() {
     meshProgram_ = linkProgram(kMeshVertex, kMeshFragment, error_);
-    if (meshProgram_) skyProgram_ = linkProgram(kSkyVertex, kSkyFragment, error_);
+    if (meshProgram_) skyProgram_ = linkProgram(kWindowTriangleVertex, kSkyFragment, error_);
     if (skyProgram_) shapeProgram_ = linkProgram(kQuadVertex, kShapeFragment, error_);
     if (shapeProgram_) glyphProgram_ = linkProgram(kQuadVertex, kGlyphFragment, error_);
-    if (glyphProgram_) stretchProgram_ = linkProgram(kStretchVertex, kStretchFragment, error_);
+    if (glyphProgram_)
+        stretchProgram_ = linkProgram(kWindowTriangleVertex, kStretchFragment, error_);
     if (!stretchProgram_) {
         if (error_.empty()) error_ = "the shaders did not build";
         return;
@@ -1003,16 +996,14 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
     glDepthMask(GL_FALSE);
 }
 
-void Renderer::drawCanvas(World& world, const Canvas2D& canvas, int width, int height) {
+void Renderer::drawCanvas(World& world, const Canvas2D& canvas, int width, int height,
+                          std::size_t firstVertex) {
     const glm::mat4 projection = glm::ortho(0.0f, static_cast<float>(width),
                                             static_cast<float>(height), 0.0f, -1.0f, 1.0f);
     const auto& vertices = canvas.vertices();
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    // Nothing under a quad that covers the whole window is drawn.
-    const std::size_t cover =
-        canvas.lastCover(static_cast<float>(width), static_cast<float>(height));
-    std::size_t done = cover == Canvas2D::kNoCover ? 0 : cover;
+    std::size_t done = firstVertex;
     bool uploaded = false;
     for (const Canvas2D::Inset& inset : canvas.insets()) {
         if (inset.firstVertexAfter <= done) continue;

@@ -72,8 +72,10 @@ public:
     void drawScene(World& world, const View& view, float sceneScale = 1);
     void clearWindow(int width, int height);
     // Draws the 2D layer's quads over the window of `width` x `height` pixels, with its 3D
-    // insets in their places among them.
-    void drawCanvas(World& world, const Canvas2D& canvas, int width, int height);
+    // insets in their places among them; the quads and insets before `firstVertex` are hidden
+    // (under a quad that covers the window) and left out.
+    void drawCanvas(World& world, const Canvas2D& canvas, int width, int height,
+                    std::size_t firstVertex = 0);
 
     int objectsDrawn() const { return drawn_; }
     int drawCalls() const { return drawCalls_; }

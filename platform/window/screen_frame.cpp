@@ -63,13 +63,15 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
     ui.drawEffects(canvas, seconds, uiScale * 2);
     if (hidden) canvas.clear();
     ads.draw(world, canvas, phone, seconds);
-    // The scene is drawn only where no ad, panel or card covers the whole window.
-    if (!hidden && canvas.lastCover(static_cast<float>(width), static_cast<float>(height)) ==
-                       Canvas2D::kNoCover)
+    // Neither the scene nor the 2D layer under an ad, panel or card that covers the whole window
+    // is drawn.
+    const std::size_t cover =
+        canvas.lastCover(static_cast<float>(width), static_cast<float>(height));
+    if (!hidden && cover == Canvas2D::kNoCover)
         renderer.drawScene(world, view, sceneScale);
     else
         renderer.clearWindow(width, height);
-    renderer.drawCanvas(world, canvas, width, height);
+    renderer.drawCanvas(world, canvas, width, height, cover == Canvas2D::kNoCover ? 0 : cover);
 }
 
 }  // namespace engine::window
