@@ -101,11 +101,13 @@ engine::Template moneyAnimTemplate() {
     return t;
 }
 
+constexpr engine::UiRect kResultPanel{0.06f, 0.185f, 0.88f, 0.455f};
+
 SceneObject& titled(SceneObject& canvas, const std::string& name, engine::UiRect rect, Color tint,
                     const std::string& title) {
     SceneObject& panel = uiNode(canvas, name, rect);
     uiImage(panel, tint, "panel");
-    uiText(uiNode(panel, "title", {rect.x + 0.07f, rect.y + 0.05f, rect.w - 0.14f, 0.07f}), title,
+    uiText(uiNode(panel, "title", {rect.x + 0.04f, rect.y + 0.02f, rect.w - 0.08f, 0.065f}), title,
            80, kWhite);
     return panel;
 }
@@ -146,25 +148,28 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     ingame.setActive(false);
     screen.ingame = ingame.handle();
 
-    SceneObject& win = titled(canvas, "winpanel", {0.08f, 0.25f, 0.84f, 0.5f},
-                              {0.12f, 0.45f, 0.25f, 0.95f}, "LEVEL COMPLETE!");
+    // The result panels keep to the top two thirds of the screen, laid out as the shoe runner's:
+    // the medium banner they show takes the bottom third, the small one the top strip.
+    SceneObject& win = titled(canvas, "winpanel", kResultPanel, {0.12f, 0.45f, 0.25f, 0.95f},
+                              "LEVEL COMPLETE!");
     screen.level_nbr_win_panel =
-        uiText(uiNode(win, "level_nbr_win_panel", {0.25f, 0.40f, 0.5f, 0.06f}), "LEVEL 1", 64,
+        uiText(uiNode(win, "level_nbr_win_panel", {0.25f, 0.29f, 0.5f, 0.05f}), "LEVEL 1", 64,
                kWhite)
             .handle<engine::UiText>();
-    uiButton(uiNode(win, "next", {0.25f, 0.60f, 0.5f, 0.08f}), "NEXT", {0.95f, 0.65f, 0.15f, 1},
+    uiButton(uiNode(win, "next", {0.25f, 0.535f, 0.5f, 0.075f}), "NEXT", {0.95f, 0.65f, 0.15f, 1},
              engine::bindMethod(h, &CanvasManager::btn_next));
     addResultBanner(win);
     win.setActive(false);
     screen.winpanel = win.handle();
 
-    SceneObject& lose = titled(canvas, "losepanel", {0.08f, 0.25f, 0.84f, 0.5f},
-                               {0.50f, 0.14f, 0.14f, 0.95f}, "YOU LOST");
+    // Revive, retry, then the skip offer (addSkipButton) below them.
+    SceneObject& lose = titled(canvas, "losepanel", kResultPanel, {0.50f, 0.14f, 0.14f, 0.95f},
+                               "YOU LOST");
     if (onRevive)
-        uiButton(uiNode(lose, "revive", {0.25f, 0.46f, 0.5f, 0.08f}), "REVIVE",
+        uiButton(uiNode(lose, "revive", {0.22f, 0.315f, 0.56f, 0.07f}), "REVIVE",
                  {0.20f, 0.60f, 0.95f, 1}, std::move(onRevive));
-    uiButton(uiNode(lose, "retry", {0.25f, 0.60f, 0.5f, 0.08f}), "RETRY", {0.95f, 0.65f, 0.15f, 1},
-             engine::bindMethod(h, &CanvasManager::btn_retry));
+    uiButton(uiNode(lose, "retry", {0.22f, 0.41f, 0.56f, 0.07f}), "RETRY",
+             {0.95f, 0.65f, 0.15f, 1}, engine::bindMethod(h, &CanvasManager::btn_retry));
     addSkipButton(lose, screen);
     addResultBanner(lose);
     lose.setActive(false);
