@@ -201,7 +201,7 @@ void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, doubl
             const Rect2 box = onButton && armed_.get() == o.parent()->getComponent<Button>()
                                   ? r.offset(0, std::max(4 * s, 2.0f) * 0.8f)
                                   : r;
-            const float pop = t->effect.empty() ? 1.0f : popOf(*t, t->effect, r, s);
+            const float pop = t->effect.empty() ? 1.0f : popOf(*t, t->effect, r, s, world.time().frameCount());
             const std::size_t first = canvas.vertices().size();
             drawTextInBox(canvas, t->text, t->color, t->fontSize * s * pop, box.scaled(pop), 0.07f);
             texts_.push_back(
@@ -217,15 +217,18 @@ float ScreenUi::random() {
 }
 
 // How much a watched label is blown up now; notices its changes and starts their flourishes.
-float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r, float s) {
+float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r, float s,
+                      std::uint64_t frame) {
     auto it = std::find_if(watched_.begin(), watched_.end(),
                            [&](const Watched& w) { return w.text.get() == &t; });
     if (it == watched_.end()) {
-        watched_.push_back({const_cast<UiText&>(t).handle<UiText>(), t.text, -10, true});
+        watched_.push_back({const_cast<UiText&>(t).handle<UiText>(), t.text, -10, true, frame});
         return 1;
     }
     it->seen = true;
-    if (it->last != t.text) {
+    if (it->last != t.text && frame <= it->firstFrame + 1) {
+        it->last = t.text;  // set up by its scene's starts: nothing was paid or won
+    } else if (it->last != t.text) {
         const auto before = numberIn(it->last), after = numberIn(t.text);
         it->last = t.text;
         it->changed = seconds_;

@@ -76,13 +76,18 @@ private:
                    bool pressed, float scale, const Rect2& screen);
 
     // Labels that show their changes ("pop", "coins"): what they said, when they last changed.
+    // A label is often drawn once with its authored text before the starts of its scene have
+    // run (a scene loads at the end of a frame) and set it: what it says once the world has run
+    // a frame after it first appeared is where it starts, not a change.
     struct Watched {
         Handle<UiText> text;
         std::string last;
         double changed = -10;
         bool seen = false;
+        std::uint64_t firstFrame = 0;  // the world's frame count when it was first drawn
     };
-    float popOf(const UiText& t, const std::string& effect, const Rect2& r, float scale);
+    float popOf(const UiText& t, const std::string& effect, const Rect2& r, float scale,
+                std::uint64_t frame);
     struct Particle {
         enum class Kind { Spark, Confetti, Coin } kind;
         float x, y, vx, vy;

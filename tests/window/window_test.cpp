@@ -428,6 +428,7 @@ TEST(WindowScreen, ChangedNumbersStartTheirFlourishes) {
     double now = 0;
     auto frame = [&] {
         now += 1.0 / 60;
+        world.frame(1.0 / 60);
         canvas.clear();
         ui.beginFrame();
         ui.drawScreen(world, {0, 0, 540, 960}, canvas, now);
@@ -452,4 +453,19 @@ TEST(WindowScreen, ChangedNumbersStartTheirFlourishes) {
         text.text = c.to;
         EXPECT_EQ(frame() > 0, c.flourish);
     }
+
+    // A scene loads at the end of a frame: its balance label is drawn once with its authored
+    // text before the scene's starts set it. That first setting pays nothing; a later rise does.
+    text.effect = "";
+    for (int i = 0; i < 200; ++i) frame();
+    auto balance = world.createObject("txt_mmoney");
+    balance->uiRect = engine::UiRect{0.6f, 0.1f, 0.3f, 0.05f};
+    auto& coins = balance->addComponent<engine::UiText>();
+    coins.effect = "coins";
+    coins.text = "0";
+    ASSERT_EQ(frame(), 0u);
+    coins.text = "1500";
+    EXPECT_EQ(frame(), 0u) << "coins flew in at the start of a level";
+    coins.text = "1560";
+    EXPECT_GT(frame(), 0u) << "no coins flew in when coins were paid";
 }
