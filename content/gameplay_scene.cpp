@@ -36,6 +36,11 @@ using engine::Vec3;
 using engine::Visual;
 using engine::World;
 
+// The ground's colours: dark asphalt and bright grass, against which the doors stand out.
+constexpr Color kAsphalt{0.27f, 0.29f, 0.35f, 1};
+constexpr Color kPlaza{0.36f, 0.37f, 0.44f, 1};
+constexpr Color kGrass{0.30f, 0.64f, 0.27f, 1};
+
 // The track is as wide as the runner may steer.
 constexpr float kTrackHalfWidth = PlayerShoes::kTrackHalfWidth;
 constexpr float kTrackWidth = 2 * kTrackHalfWidth;
@@ -146,7 +151,7 @@ SceneObject& floorTile(SceneObject& piece, const GameConfig& c) {
     // The pieces' tiles meet exactly at the spacing, so the road is continuous however long. A
     // tile belongs to its piece, never to a door that stands off the centre or slides.
     model(f, "road", Shape::Box, {kTrackWidth, 0.5f, static_cast<float>(c.track.increase)},
-          {0.78f, 0.80f, 0.84f, 1});
+          kAsphalt);
     return f;
 }
 
@@ -364,6 +369,10 @@ bool againstObstacle(const SceneObject& runner) {
     return hit;
 }
 
+// Where the runner holds the shoe box (over his head), and how long it takes to fall.
+constexpr Vec3 kBoxHeld{0, 2.95f, 0.15f};
+constexpr float kBoxFallSeconds = 0.45f;
+
 Runner buildRunner(World& world, const GameConfig& c) {
     SceneObject& r = make(nullptr, world, "PlayerShoes", {0, 0, 0});
     r.setTag(tags::kPlayer);
@@ -406,8 +415,34 @@ Runner buildRunner(World& world, const GameConfig& c) {
     shoes.playerAnim = anim.handle<engine::Animator>();
 
     // Held up over the head, where the camera behind the runner sees the shoe on it.
-    SceneObject& box = child(r, "BoxPlayer", {0, 2.95f, 0.15f});
+    SceneObject& box = child(r, "BoxPlayer", kBoxHeld);
     shoes.BoxPlayer = box.handle();
+    // When the run is lost the runner falls on his back and the box he held up drops behind
+    // him, tumbling onto its side on the road; a revive lifts it up again.
+    auto& boxFall = box.addComponent<engine::Animator>();
+    boxFall.motion = [runner = shoes.handle<PlayerShoes>(),
+                      fellAt = -1.0f](SceneObject& self, float seconds) mutable {
+        const PlayerShoes* p = runner.get();
+        if (!p) return;
+        const SceneObject* tap = p->taptostart.get();
+        const bool started = !tap || !tap->activeSelf();
+        if (!(started && !p->gamerun && !p->is_final)) {
+            fellAt = -1;
+            self.setLocalPosition(kBoxHeld);
+            self.setLocalRotation({});
+            return;
+        }
+        if (fellAt < 0) fellAt = seconds;
+        const float t = std::clamp((seconds - fellAt) / kBoxFallSeconds, 0.0f, 1.0f);
+        // Thrown back a little, then down under gravity: y falls with t squared.
+        const Vec3 to{0.3f, 0.45f, -3.1f};
+        const float drop = t * t;
+        self.setLocalPosition({kBoxHeld.x + (to.x - kBoxHeld.x) * t,
+                               kBoxHeld.y + 0.5f * std::sin(t * 3.14159265f) * (1 - t) +
+                                   (to.y - kBoxHeld.y) * drop,
+                               kBoxHeld.z + (to.z - kBoxHeld.z) * t});
+        self.setLocalRotation(engine::Quat::fromEuler(-100 * t, 0, 25 * t));
+    };
     for (std::size_t k = 0; k < kTiers; ++k) {
         SceneObject& m = child(box, indexedName("ShoeBoxes", k));
         const float s = 1.0f + 0.04f * static_cast<float>(k);
@@ -434,7 +469,7 @@ Runner buildRunner(World& world, const GameConfig& c) {
 SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& shoes) {
     SceneObject& end = make(nullptr, world, "EndSection");
     SceneObject& ground = child(end, "floor", {0, -0.25f, 25});
-    look(ground, Shape::Box, {kTrackWidth + 14, 0.5f, 72}, {0.70f, 0.74f, 0.80f, 1});
+    look(ground, Shape::Box, {kTrackWidth + 14, 0.5f, 72}, kPlaza);
 
     // The end door slides across the right half, so a careful runner can still keep its value.
     SceneObject& endDoor = child(end, "enddoor", {7, 0, 0});
@@ -750,14 +785,28 @@ void buildCamera(World& world, const GameConfig& c, const Runner& runner) {
     runner.shoes->cameraAnim = cam.handle();
 }
 
+// The land either side of the road, out to where the haze of the horizon swallows it, and the
+// scenery along the verges from behind the start to past the longest level's closet. None of it
+// collides or is looked up by the game.
 void buildEnvironment(World& world) {
     SceneObject& env = make(nullptr, world, "environment");
     SceneObject& road = child(env, "start_floor", {0, -0.25f, 0});
-    look(road, Shape::Box, {kTrackWidth, 0.5f, 40}, {0.78f, 0.80f, 0.84f, 1});
+    model(road, "road", Shape::Box, {kTrackWidth, 0.5f, 40}, kAsphalt);
+    constexpr float kLandWidth = 400, kLandFrom = -200, kLandTo = 1600;
     for (float side : {-1.0f, 1.0f}) {
-        SceneObject& verge = child(env, "verge", {side * (kTrackHalfWidth + 6), -0.3f, 150});
-        look(verge, Shape::Box, {12, 0.4f, 400}, {0.45f, 0.72f, 0.40f, 1});
+        SceneObject& land =
+            child(env, "verge", {side * (kTrackHalfWidth + kLandWidth / 2), -0.3f,
+                                 (kLandFrom + kLandTo) / 2});
+        look(land, Shape::Box, {kLandWidth, 0.4f, kLandTo - kLandFrom}, kGrass);
     }
+    constexpr float kStrip = 44, kStripWidth = 16, kSceneryFrom = -60, kSceneryTo = 620;
+    for (float z = kSceneryFrom; z < kSceneryTo; z += kStrip)
+        for (float side : {-1.0f, 1.0f}) {
+            SceneObject& strip = child(env, "scenery",
+                                       {side * (kTrackHalfWidth + 0.6f + kStripWidth / 2), -0.1f,
+                                        z + kStrip / 2});
+            model(strip, "scenery", Shape::None, {kStripWidth, 1, kStrip}, kGrass);
+        }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "platform/components.h"
@@ -364,25 +365,110 @@ void door(const ModelContext& c, ModelOutput& out) {
     for (float side : {-1.0f, 1.0f})
         b.part(PartMesh::Box, {side * (s.x / 2 + post / 2), 0.1f, 0}, {post, s.y + 0.2f, post}, frame);
     b.part(PartMesh::Box, {0, s.y / 2 + 0.12f, 0}, {s.x + 2 * post, 0.26f, post}, frame);
+    // The panel is the brightest colour on the road: nearly opaque and lit a little from within.
     b.part(PartMesh::Box, {0, s.y / 2 - 0.02f, 0}, {s.x, 0.08f, 0.12f}, alpha(tint, 1), {}, 0.7f);
-    b.part(PartMesh::Box, {0, 0, 0}, {s.x, s.y, s.z * 0.4f}, alpha(tint, std::min(tint.a, 0.55f)));
+    b.part(PartMesh::Box, {0, 0, 0}, {s.x, s.y, s.z * 0.4f}, alpha(tint, std::min(tint.a, 0.8f)),
+           {}, 0.3f);
 }
 
-// The road: asphalt-light paving with a dashed centre line and kerbs along both edges.
+// The road: dark asphalt with a dashed centre line, white edge lines and stone kerbs, so that
+// the doors' colours stand out against it.
 void road(const ModelContext& c, ModelOutput& out) {
     Builder b{out};
     const Vec3 s = c.visual.size;
     b.part(PartMesh::Box, {}, s, c.visual.color);
     for (float side : {-1.0f, 1.0f}) {
-        b.part(PartMesh::Box, {side * (s.x / 2 - 0.3f), s.y / 2 + 0.04f, 0}, {0.6f, 0.08f, s.z},
+        b.part(PartMesh::Box, {side * (s.x / 2 - 0.45f), s.y / 2 + 0.01f, 0}, {0.3f, 0.02f, s.z},
                {0.95f, 0.95f, 0.97f, 1});
-        b.part(PartMesh::Box, {side * (s.x / 2 + 0.25f), s.y / 2 - 0.05f, 0}, {0.5f, 0.3f, s.z},
-               {0.86f, 0.36f, 0.30f, 1});
+        b.part(PartMesh::Box, {side * (s.x / 2 + 0.3f), s.y / 2 - 0.02f, 0}, {0.6f, 0.24f, s.z},
+               {0.80f, 0.80f, 0.78f, 1});
     }
     const int dashes = std::max(1, static_cast<int>(s.z / 5.5f));
     for (int i = 0; i < dashes; ++i) {
         const float z = -s.z / 2 + s.z * (static_cast<float>(i) + 0.5f) / static_cast<float>(dashes);
         b.part(PartMesh::Box, {0, s.y / 2 + 0.01f, z}, {0.3f, 0.02f, 2.4f}, {1, 1, 1, 1});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The verges' scenery: a strip of trees, bushes, rocks and lamps along one side of the road, laid
+// out from a hash of where the strip stands (the same strip always looks the same). Nothing of
+// it collides; it is a look only. The strip's size is x across (the road's kerb at its inner
+// edge, which is the side nearer x = 0) and z along.
+
+std::uint32_t hashed(std::uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7feb352du;
+    v ^= v >> 15;
+    v *= 0x846ca68bu;
+    v ^= v >> 16;
+    return v;
+}
+
+void scenery(const ModelContext& c, ModelOutput& out) {
+    Builder b{out};
+    const Vec3 s = c.visual.size;
+    const Vec3 at = c.object.position();
+    const float inner = at.x > 0 ? -1.0f : 1.0f;  // towards the road
+    const auto cell = static_cast<std::int64_t>(std::floor(at.z));
+    std::uint32_t state = hashed(static_cast<std::uint32_t>(cell * 2 + (at.x > 0 ? 1 : 0)) + 0x9e37u);
+    const auto next = [&] {
+        state = hashed(state + 0x632be5abu);
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    const Color trunk{0.42f, 0.27f, 0.15f, 1};
+    const Color pine{0.10f, 0.42f, 0.24f, 1}, leaf{0.22f, 0.58f, 0.20f, 1},
+        leafLight{0.40f, 0.68f, 0.22f, 1}, autumn{0.90f, 0.55f, 0.16f, 1};
+    const Color shade{0.14f, 0.36f, 0.14f, 1}, rock{0.56f, 0.55f, 0.58f, 1};
+    const Color blossom[] = {{1.0f, 0.95f, 0.4f, 1}, {1.0f, 0.55f, 0.75f, 1}, {1, 1, 1, 1}};
+    // A lamp on the kerb every 22 units keeps a rhythm as the road runs by.
+    const float kerbX = inner * (s.x / 2 - 0.6f);
+    for (float z = -s.z / 2 + 5.5f; z < s.z / 2; z += 22) {
+        b.part(PartMesh::Cylinder, {kerbX, 2.2f, z}, {0.22f, 4.4f, 0.22f}, {0.30f, 0.32f, 0.36f, 1});
+        b.part(PartMesh::Box, {kerbX + inner * 0.55f, 4.35f, z}, {1.2f, 0.16f, 0.26f},
+               {0.30f, 0.32f, 0.36f, 1});
+        b.part(PartMesh::Sphere, {kerbX + inner * 1.05f, 4.15f, z}, {0.42f, 0.3f, 0.42f},
+               {1.0f, 0.93f, 0.70f, 1}, {}, 1);
+    }
+    const int items = std::max(1, static_cast<int>(s.z / 5.5f));
+    for (int i = 0; i < items; ++i) {
+        const float z = -s.z / 2 + s.z * (static_cast<float>(i) + 0.2f + 0.6f * next()) /
+                                      static_cast<float>(items);
+        // From 2.5 past the kerb out to the strip's far edge.
+        const float out01 = next();
+        const float x = inner * (s.x / 2 - 2.5f - out01 * (s.x - 4.0f));
+        const float pick = next();
+        const float k = 0.8f + 0.5f * next();
+        if (pick < 0.34f) {  // a pine: a trunk under three cones
+            b.part(PartMesh::Cylinder, {x, 0.02f, z}, {3.2f * k, 0.04f, 3.2f * k}, shade);
+            b.part(PartMesh::Cylinder, {x, 0.8f * k, z}, {0.5f * k, 1.6f * k, 0.5f * k}, trunk);
+            for (int tier = 0; tier < 3; ++tier) {
+                const float t = static_cast<float>(tier);
+                b.part(PartMesh::Cone, {x, (1.2f + 1.5f * t) * k, z},
+                       {(3.4f - 0.8f * t) * k, 2.4f * k, (3.4f - 0.8f * t) * k},
+                       tier == 2 ? mixed(pine, leafLight, 0.25f) : pine);
+            }
+        } else if (pick < 0.68f) {  // a round tree, now and then in autumn colours
+            const Color crown = next() < 0.2f ? autumn : next() < 0.5f ? leaf : leafLight;
+            b.part(PartMesh::Cylinder, {x, 0.02f, z}, {3.6f * k, 0.04f, 3.6f * k}, shade);
+            b.part(PartMesh::Cylinder, {x, 1.1f * k, z}, {0.55f * k, 2.2f * k, 0.55f * k}, trunk);
+            b.part(PartMesh::Sphere, {x, 3.1f * k, z}, {3.2f * k, 2.8f * k, 3.2f * k}, crown);
+            b.part(PartMesh::Sphere, {x + 0.7f * k, 3.8f * k, z - 0.4f * k},
+                   {1.8f * k, 1.6f * k, 1.8f * k}, mixed(crown, kWhite, 0.12f));
+        } else if (pick < 0.9f) {  // a bush in flower
+            b.part(PartMesh::Sphere, {x, 0.55f * k, z}, {2.2f * k, 1.3f * k, 1.8f * k}, leaf);
+            b.part(PartMesh::Sphere, {x + 0.8f * k, 0.45f * k, z + 0.5f * k},
+                   {1.4f * k, 1.0f * k, 1.3f * k}, mixed(leaf, leafLight, 0.5f));
+            const Color bloom = blossom[static_cast<int>(next() * 2.99f)];
+            for (int f = 0; f < 3; ++f)
+                b.part(PartMesh::Sphere,
+                       {x + (next() - 0.5f) * 1.6f * k, 1.05f * k, z + (next() - 0.5f) * 1.2f * k},
+                       {0.3f, 0.3f, 0.3f}, bloom);
+        } else {  // a rock
+            b.part(PartMesh::Sphere, {x, 0.3f * k, z}, {1.8f * k, 0.9f * k, 1.4f * k}, rock);
+            b.part(PartMesh::Sphere, {x + 0.8f * k, 0.2f * k, z + 0.3f * k},
+                   {0.9f * k, 0.6f * k, 0.8f * k}, darker(rock, 0.85f));
+        }
     }
 }
 
@@ -418,6 +504,7 @@ std::shared_ptr<engine::ModelLibrary> gameModels() {
     lib->add("glow", glow);
     lib->add("door", door);
     lib->add("road", road);
+    lib->add("scenery", scenery);
     return lib;
 }
 

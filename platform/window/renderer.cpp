@@ -19,6 +19,12 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kLabelFadeStart = 70, kLabelFadeEnd = 115;
 // How far a label may slide along its door to stay on the screen (world units).
 constexpr float kLabelSlide = 3;
+// Fog into the horizon's haze: it begins at this fraction of its full distance, which is at most
+// kFogEnd (and the view's far plane). Whatever lies wholly beyond it is the haze's colour and
+// is not drawn at all.
+constexpr float kFogEnd = 170, kFogStart = 0.3f;
+
+float fogEnd(const View& view) { return std::min(view.farPlane, kFogEnd); }
 
 // Lit per pixel: one sun with a soft highlight, a sky-to-ground ambient term, and fog into the
 // horizon colour at the far end. Shadows are soft discs drawn with the same program.
@@ -55,7 +61,7 @@ void main() {
     // Fog changes slowly across a surface: per vertex is enough.
     float dist = length(world.xyz - uCameraPos);
     float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
-    vFog = fog * fog;
+    vFog = fog * fog * (3.0 - 2.0 * fog);
     gl_Position = uViewProj * world;
 }
 )";
@@ -126,8 +132,10 @@ out vec4 fragColor;
 void main() {
     vec3 dir = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
     vec3 c;
+    // Below the horizon, where the scene's ground has ended, the haze that the far ground
+    // fades into: the ground's end is never a line against the sky.
     if (dir.y >= 0.0) c = mix(uHorizon, uTop, sqrt(clamp(dir.y / 0.7, 0.0, 1.0)));
-    else c = mix(uHorizon, uHorizon * 0.75, clamp(-dir.y * 4.0, 0.0, 1.0));
+    else c = uHorizon;
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -473,7 +481,8 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
                          glm::dot(glm::vec3(model[1]), glm::vec3(model[1])) +
                          glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
     const float depth = glm::dot(pos - gv(view.position), gv(view.forward));
-    if (depth + radius < view.nearPlane || depth - radius > view.farPlane) return;
+    if (depth + radius < view.nearPlane || depth - radius > std::min(view.farPlane, hazeFrom_))
+        return;
     // Parts too small to cover a pixel (a far barrel's rings, a far wall's mortar) are left out.
     if (depth > view.nearPlane && radius * view.pixelsPerUnit(depth) < 0.75f) return;
     for (const auto& p : frustum_)
@@ -678,6 +687,7 @@ void Renderer::collect(World& world, const View& view) {
     labels_.clear();
     flourishes_.clear();
     flourishingNow_.clear();
+    hazeFrom_ = fogEnd(view);
     // The four side planes of the view, from the rows of the view-projection matrix.
     const glm::mat4& m = view.viewProjection;
     for (int i = 0; i < 4; ++i) {
@@ -870,8 +880,7 @@ void Renderer::drawScene(World& world, const View& view, float sceneScale) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
-    setMeshUniforms(view, top, horizon, std::min(view.farPlane * 0.25f, 90.0f),
-                    std::min(view.farPlane, 190.0f));
+    setMeshUniforms(view, top, horizon, fogEnd(view) * kFogStart, fogEnd(view));
     drawRuns(opaque_);
 
     // The sky after the solid shapes, only where they left the far depth: no pixel is shaded
@@ -971,6 +980,7 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
     opaque_.clear();
     transparent_.clear();
     for (auto& p : frustum_) p[0] = p[1] = p[2] = 0, p[3] = 1;  // everything is inside
+    hazeFrom_ = v.farPlane;  // no haze in an inset
     for (const ModelPart& p : modelOut_.parts)
         add(meshOf(p.mesh), placed(p.position, p.rotation, p.scale), p.color, p.emissive, v);
 

@@ -150,6 +150,8 @@ private:
     // plays when an object is in the second and not the first.
     std::vector<const SceneObject*> flourishing_, flourishingNow_;
     int drawn_ = 0, drawCalls_ = 0;
+    // Parts wholly farther than this along the view are lost in the haze and left out.
+    float hazeFrom_ = 1e9f;
     float frustum_[4][4] = {};  // side planes (a, b, c, d), inside where a x + b y + c z + d >= 0
     GLint uViewProj_ = -1, uLightDir_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uCameraPos_ = -1,
           uFog_ = -1, uShadow_ = -1;

@@ -303,6 +303,25 @@ TEST_F(GamePlayScene, ARunWithoutSteeringEndsOnAResultPanel) {
     EXPECT_TRUE(ended);
 }
 
+// The box held over the head falls onto the road when the run is lost (it does not hang in the
+// air over the fallen runner) and is held up again after a revive.
+TEST_F(GamePlayScene, TheHeldBoxFallsToTheRoadWhenTheRunIsLostAndRisesOnRevive) {
+    PlayerShoes* runner = PlayerShoes::Instance.get();
+    engine::SceneObject& box = named("BoxPlayer");
+    const auto heightOverRoad = [&] { return box.position().y - runner->object().position().y; };
+    ASSERT_TRUE(buttonNamed("start").press());
+    for (int i = 0; i < 30; ++i) world->frame(kStep);
+    EXPECT_GT(heightOverRoad(), 2.5f);
+    runner->gamerun = false;  // as a crash or a value below zero ends the run
+    for (int i = 0; i < 60; ++i) world->frame(kStep);
+    EXPECT_LT(heightOverRoad(), 1.0f) << "the box hangs in the air";
+    EXPECT_GT(heightOverRoad(), 0.0f) << "the box sank into the road";
+    EXPECT_LT(box.position().z, runner->object().position().z - 1.5f) << "not behind the runner";
+    runner->Revive();
+    for (int i = 0; i < 2; ++i) world->frame(kStep);
+    EXPECT_GT(heightOverRoad(), 2.5f) << "the revived runner does not hold the box up";
+}
+
 }  // namespace
 
 // The road is whole under every piece: each piece's tile lies on the centre line, meets the next
