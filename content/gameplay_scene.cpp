@@ -111,9 +111,10 @@ Color tierColor(std::size_t tier) {
     return colors[std::min(tier, kTiers - 1)];
 }
 
+// A shoe's proportions (width, height at the collar, length), growing with the tier.
 Vec3 shoeSize(std::size_t tier, float scale) {
     const float t = static_cast<float>(tier);
-    return Vec3{0.45f + 0.03f * t, 0.25f + 0.04f * t, 0.9f + 0.05f * t} * scale;
+    return Vec3{0.38f + 0.02f * t, 0.36f + 0.03f * t, 0.9f + 0.05f * t} * scale;
 }
 
 // Which tier and tint entry i of the carried-shoe array shows: 0 ... 13 the plain tier models,
@@ -446,16 +447,19 @@ Runner buildRunner(World& world, const GameConfig& c) {
     for (std::size_t k = 0; k < kTiers; ++k) {
         SceneObject& m = child(box, indexedName("ShoeBoxes", k));
         const float s = 1.0f + 0.04f * static_cast<float>(k);
+        // A bright orange shoe box, tinged with its tier's colour.
         model(m, "shoe_box", Shape::Box, {1.3f * s, 0.6f * s, 0.9f * s},
-              mix(tierColor(k), {0.85f, 0.7f, 0.5f, 1}, 0.55f));
+              mix({1.0f, 0.5f, 0.12f, 1}, tierColor(k), 0.3f));
         m.setActive(k == 0);
         shoes.ShoeBoxes.push_back(m.handle());
     }
     for (std::size_t i = 0; i < 40; ++i) {
         const ShoeModel carried = carriedShoeModel(i);
-        // Standing on the open box, big enough to read from the camera behind.
-        const Vec3 size = shoeSize(carried.tier, 1.5f);
+        // Standing on the open box turned across it, so that the camera behind sees the shoe's
+        // outline (the toe to the runner's right), big enough to read at a glance.
+        const Vec3 size = shoeSize(carried.tier, 1.7f);
         SceneObject& m = child(box, indexedName("Shoes", i), {0, 0.3f + size.y / 2, 0});
+        m.setLocalRotation(engine::Quat::fromEuler(-12, 75, 0));
         model(m, shoeModel(carried.tier, i < kTiers ? ShoeShow::Plain : ShoeShow::Picked),
               Shape::Box, size, carried.color);
         m.setActive(i == 0);
@@ -717,13 +721,17 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     SceneObject& winLevel = child(win, "level_nbr_win_panel");
     addUi(winLevel, {0.25f, 0.27f, 0.5f, 0.04f});
     screen.level_nbr_win_panel = uiText(winLevel, "LEVEL 1", 56, {1, 1, 1, 0.85f}).handle<engine::UiText>();
+    // The shoe the run reached, large, turning in a glow.
+    SceneObject& halo = child(win, "prize_glow");
+    addUi(halo, {0.2f, 0.3f, 0.6f, 0.16f});
+    panelImage(halo, {1.0f, 0.95f, 0.6f, 1.0f}, "glow");
     SceneObject& prize = child(win, "prize");
-    addUi(prize, {0.3f, 0.315f, 0.4f, 0.13f});
+    addUi(prize, {0.14f, 0.3f, 0.72f, 0.16f});
     SceneObject& earnedIcon = child(win, "earned_icon");
-    addUi(earnedIcon, {0.34f, 0.46f, 0.07f, 0.04f});
+    addUi(earnedIcon, {0.34f, 0.468f, 0.07f, 0.04f});
     panelImage(earnedIcon, gold, "coin");
     SceneObject& earned = child(win, "earned");
-    addUi(earned, {0.42f, 0.455f, 0.26f, 0.05f});
+    addUi(earned, {0.42f, 0.463f, 0.26f, 0.05f});
     auto& earnedText = uiText(earned, "", 72, gold);
     auto& summary = win.addComponent<WinSummary>();
     summary.runner = runner;

@@ -66,75 +66,104 @@ ShoeStyle styleOf(std::size_t tier) {
     return ShoeStyle::Luxury;
 }
 
-// A shoe in a unit box (x width, y height, z length, toe at +z), sitting on y = -0.5.
+// A shoe in a unit box (x width, y height, z length, toe at +z), sitting on y = -0.5. What
+// makes it read as a shoe at a glance, from any side: a sole that curves up at the toe, an upper
+// that falls from a high heel collar to a low rounded toe, the dark opening where the foot goes,
+// a tongue and laces on the instep and a stripe along each side.
+struct ShoeParts {
+    Color upper, sole, trim, lining;
+    float collar;     // height of the collar's top (-0.5 ... 0.5)
+    float soleThick;  // the sole's thickness
+    int laces;
+};
+
+void shoeBase(Builder& b, const ShoeParts& p) {
+    const float soleTop = -0.5f + p.soleThick;
+    // The sole, its toe turned up, with a darker tread under it.
+    b.fit(PartMesh::Box, {0, -0.5f + p.soleThick / 2, -0.06f}, {0.96f, p.soleThick, 0.86f}, p.sole);
+    b.fit(PartMesh::Sphere, {0, -0.5f + p.soleThick * 0.6f, 0.3f}, {0.96f, p.soleThick * 1.3f, 0.4f},
+          p.sole);
+    b.fit(PartMesh::Box, {0, -0.485f, -0.04f}, {0.9f, 0.03f, 0.84f}, darker(p.sole, 0.55f));
+    // The heel's counter up to the collar, then the vamp falling to the toe.
+    const float heelH = p.collar - soleTop;
+    b.fit(PartMesh::Cylinder, {0, soleTop + heelH / 2, -0.22f}, {0.88f, heelH, 0.54f}, p.upper);
+    b.fit(PartMesh::Sphere, {0, soleTop + 0.02f, 0.1f}, {0.88f, 0.5f, 0.8f}, p.upper);
+    b.fit(PartMesh::Sphere, {0, soleTop, 0.3f}, {0.84f, 0.34f, 0.42f}, mixed(p.upper, p.sole, 0.35f));
+    // The opening where the foot goes, with a padded rim.
+    b.fit(PartMesh::Cylinder, {0, p.collar + 0.005f, -0.25f}, {0.66f, 0.02f, 0.36f}, p.lining);
+    b.fit(PartMesh::Torus, {0, p.collar, -0.25f}, {0.84f, 0.3f, 0.48f}, darker(p.upper, 0.8f));
+    // The tongue standing up in front of it, and the laces across the instep below.
+    b.fit(PartMesh::Box, {0, p.collar - 0.02f, -0.02f}, {0.42f, 0.32f, 0.07f},
+          mixed(p.upper, kWhite, 0.2f), Quat::fromEuler(-18, 0, 0));
+    for (int i = 0; i < p.laces; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(std::max(p.laces - 1, 1));
+        const float y = p.collar - 0.12f - t * (p.collar - soleTop - 0.2f) * 0.9f;
+        b.fit(PartMesh::Box, {0, y + 0.02f, -0.02f + 0.24f * t}, {0.56f, 0.05f, 0.07f}, kWhite,
+              Quat::fromEuler(30, 0, 0));
+    }
+    // The stripe along each side, rising to the heel, and the heel tab.
+    for (float side : {-1.0f, 1.0f})
+        b.fit(PartMesh::Box, {side * 0.445f, soleTop + 0.12f, -0.08f}, {0.03f, 0.1f, 0.56f}, p.trim,
+              Quat::fromEuler(14, 0, 0));
+    b.fit(PartMesh::Box, {0, p.collar - 0.1f, -0.48f}, {0.3f, 0.3f, 0.06f}, p.trim);
+}
+
 void shoe(Builder& b, std::size_t tier, Color upper) {
     const ShoeStyle style = styleOf(tier);
-    const Color sole = style == ShoeStyle::HighTop   ? Color{0.62f, 0.42f, 0.24f, 1}
-                       : style == ShoeStyle::Boot    ? kDark
-                       : style == ShoeStyle::Luxury  ? Color{0.98f, 0.98f, 0.98f, 1}
-                       : style == ShoeStyle::Runner  ? mixed(upper, kWhite, 0.75f)
-                                                     : kWhite;
+    const Color lining{0.10f, 0.09f, 0.10f, 1};
     const Color trim = style == ShoeStyle::Luxury ? Color{1.0f, 0.85f, 0.3f, 1}
-                       : tier % 2 == 0            ? kWhite
-                                                  : darker(upper, 0.55f);
+                       : tier % 2 == 0            ? Color{0.95f, 0.25f, 0.25f, 1}
+                                                  : darker(upper, 0.5f);
+    // A white shoe's stripe is a colour, a dark shoe's is white: it always shows.
+    const float light = upper.r + upper.g + upper.b;
+    const Color stripe = light > 2.4f ? Color{0.2f, 0.45f, 0.95f, 1} : light < 0.6f ? kWhite : trim;
     switch (style) {
         case ShoeStyle::Sneaker:
-            b.fit(PartMesh::Box, {0, -0.38f, 0}, {1.0f, 0.24f, 1.0f}, sole);
-            b.fit(PartMesh::Box, {0, -0.05f, -0.18f}, {0.92f, 0.48f, 0.6f}, upper);
-            b.fit(PartMesh::Sphere, {0, -0.16f, 0.22f}, {0.94f, 0.5f, 0.62f}, upper);
-            b.fit(PartMesh::Box, {0, 0.14f, 0.02f}, {0.5f, 0.07f, 0.3f}, trim);
-            for (int i = 0; i < 3; ++i)
-                b.fit(PartMesh::Box, {0, 0.1f - 0.07f * static_cast<float>(i), 0.1f + 0.09f * static_cast<float>(i)},
-                      {0.56f, 0.04f, 0.05f}, kWhite);
+            shoeBase(b, {upper, kWhite, stripe, lining, 0.12f, 0.2f, 3});
             break;
         case ShoeStyle::HighTop:
-            b.fit(PartMesh::Box, {0, -0.4f, 0}, {1.0f, 0.2f, 1.0f}, sole);
-            b.fit(PartMesh::Box, {0, -0.12f, 0.12f}, {0.9f, 0.38f, 0.7f}, upper);
-            b.fit(PartMesh::Sphere, {0, -0.2f, 0.3f}, {0.9f, 0.4f, 0.44f}, kWhite);
-            b.fit(PartMesh::Box, {0, 0.12f, -0.22f}, {0.92f, 0.86f, 0.52f}, upper);
-            b.fit(PartMesh::Cylinder, {0, 0.52f, -0.22f}, {0.95f, 0.08f, 0.55f}, trim);
-            b.fit(PartMesh::Sphere, {0.47f, 0.12f, -0.22f}, {0.08f, 0.3f, 0.3f}, trim);
-            b.fit(PartMesh::Sphere, {-0.47f, 0.12f, -0.22f}, {0.08f, 0.3f, 0.3f}, trim);
+            shoeBase(b, {upper, {0.96f, 0.93f, 0.85f, 1}, stripe, lining, 0.46f, 0.18f, 5});
+            // The round ankle patch of a basketball boot.
+            for (float side : {-1.0f, 1.0f})
+                b.fit(PartMesh::Cylinder, {side * 0.45f, 0.2f, -0.24f}, {0.28f, 0.04f, 0.28f}, kWhite,
+                      Quat::fromEuler(0, 0, 90));
             break;
         case ShoeStyle::Runner:
-            b.fit(PartMesh::Box, {0, -0.36f, 0}, {1.02f, 0.28f, 1.04f}, sole);
-            b.fit(PartMesh::Box, {0, -0.43f, 0}, {1.04f, 0.12f, 1.06f}, darker(sole, 0.7f));
-            b.fit(PartMesh::Sphere, {0, -0.08f, 0.05f}, {0.9f, 0.6f, 1.0f}, upper);
-            b.fit(PartMesh::Box, {0, 0.12f, -0.34f}, {0.7f, 0.4f, 0.2f}, upper);
-            // The stripe along each side.
+            shoeBase(b, {upper, mixed(upper, kWhite, 0.8f), stripe, lining, 0.2f, 0.3f, 4});
+            // A bright cushion in the heel.
             for (float side : {-1.0f, 1.0f})
-                b.fit(PartMesh::Box, {side * 0.44f, -0.1f, 0.0f}, {0.04f, 0.12f, 0.7f}, trim,
-                      Quat::fromEuler(-18, 0, 0));
-            b.fit(PartMesh::Box, {0, 0.32f, -0.44f}, {0.22f, 0.3f, 0.08f}, trim);
+                b.fit(PartMesh::Box, {side * 0.47f, -0.35f, -0.28f}, {0.04f, 0.12f, 0.3f},
+                      Color{0.2f, 0.85f, 1.0f, 1}, {}, 0.3f);
             break;
         case ShoeStyle::Boot:
-            b.fit(PartMesh::Box, {0, -0.42f, 0.02f}, {1.0f, 0.16f, 1.0f}, sole);
-            b.fit(PartMesh::Box, {0, -0.38f, -0.36f}, {0.9f, 0.24f, 0.26f}, sole);
-            b.fit(PartMesh::Sphere, {0, -0.22f, 0.26f}, {0.9f, 0.42f, 0.5f}, upper);
-            b.fit(PartMesh::Box, {0, 0.08f, -0.16f}, {0.88f, 1.0f, 0.62f}, upper);
-            b.fit(PartMesh::Box, {0, 0.56f, -0.16f}, {0.94f, 0.1f, 0.66f}, trim);
-            b.fit(PartMesh::Box, {0, 0.1f, 0.16f}, {0.5f, 0.7f, 0.04f}, darker(upper, 0.7f));
+            shoeBase(b, {upper, kDark, darker(upper, 0.7f), lining, 0.5f, 0.18f, 5});
+            b.fit(PartMesh::Box, {0, -0.36f, -0.36f}, {0.9f, 0.28f, 0.26f}, kDark);  // the heel block
+            b.fit(PartMesh::Box, {0, 0.44f, -0.24f}, {0.92f, 0.1f, 0.5f}, Color{0.85f, 0.7f, 0.45f, 1});
             break;
         case ShoeStyle::Heel:
-            b.fit(PartMesh::Box, {0, -0.44f, 0.3f}, {0.86f, 0.1f, 0.44f}, kDark);
-            b.fit(PartMesh::Box, {0, -0.1f, -0.1f}, {0.8f, 0.08f, 0.7f}, kDark,
+            // A court shoe: a pointed toe, a low cut, a thin high heel.
+            b.fit(PartMesh::Box, {0, -0.46f, 0.28f}, {0.8f, 0.08f, 0.44f}, kDark);
+            b.fit(PartMesh::Box, {0, -0.16f, -0.12f}, {0.74f, 0.07f, 0.62f}, kDark,
                   Quat::fromEuler(32, 0, 0));
-            b.fit(PartMesh::Cylinder, {0, -0.2f, -0.42f}, {0.12f, 0.6f, 0.12f}, kDark);
-            b.fit(PartMesh::Sphere, {0, -0.28f, 0.28f}, {0.84f, 0.34f, 0.5f}, upper);
-            b.fit(PartMesh::Box, {0, 0.12f, -0.36f}, {0.82f, 0.3f, 0.22f}, upper);
-            b.fit(PartMesh::Sphere, {0, -0.14f, 0.12f}, {0.2f, 0.2f, 0.2f}, trim);
+            b.fit(PartMesh::Cylinder, {0, -0.22f, -0.42f}, {0.12f, 0.56f, 0.12f}, kDark);
+            b.fit(PartMesh::Sphere, {0, -0.3f, 0.26f}, {0.8f, 0.34f, 0.52f}, upper);
+            b.fit(PartMesh::Cone, {0, -0.34f, 0.5f}, {0.5f, 0.3f, 0.24f}, upper,
+                  Quat::fromEuler(90, 0, 0));
+            b.fit(PartMesh::Box, {0, 0.02f, -0.34f}, {0.8f, 0.34f, 0.26f}, upper,
+                  Quat::fromEuler(32, 0, 0));
+            b.fit(PartMesh::Cylinder, {0, -0.08f, -0.1f}, {0.6f, 0.02f, 0.42f}, lining,
+                  Quat::fromEuler(20, 0, 0));
+            b.fit(PartMesh::Sphere, {0, -0.16f, 0.14f}, {0.2f, 0.2f, 0.2f}, trim, {}, 0.4f);
             break;
-        case ShoeStyle::Luxury:
-            b.fit(PartMesh::Box, {0, -0.38f, 0}, {1.02f, 0.24f, 1.04f}, sole);
-            b.fit(PartMesh::Box, {0, -0.27f, 0}, {1.04f, 0.04f, 1.06f}, trim, {}, 0.8f);
-            b.fit(PartMesh::Sphere, {0, -0.06f, 0.06f}, {0.94f, 0.62f, 1.0f}, upper);
-            b.fit(PartMesh::Box, {0, 0.2f, -0.3f}, {0.84f, 0.5f, 0.34f}, upper);
-            b.fit(PartMesh::Box, {0, 0.46f, -0.3f}, {0.88f, 0.06f, 0.38f}, trim, {}, 0.8f);
+        case ShoeStyle::Luxury: {
+            shoeBase(b, {upper, {0.98f, 0.98f, 0.98f, 1}, trim, lining, 0.3f, 0.24f, 4});
+            b.fit(PartMesh::Box, {0, -0.27f, -0.05f}, {1.0f, 0.04f, 0.9f}, trim, {}, 0.8f);
             // Wings at the heel.
             for (float side : {-1.0f, 1.0f})
                 b.fit(PartMesh::Box, {side * 0.55f, 0.24f, -0.34f}, {0.08f, 0.34f, 0.36f}, trim,
                       Quat::fromEuler(0, 0, side * -28), 0.6f);
             break;
+        }
     }
 }
 

@@ -23,6 +23,10 @@ constexpr float kLabelSlide = 3;
 // kFogEnd (and the view's far plane). Whatever lies wholly beyond it is the haze's colour and
 // is not drawn at all.
 constexpr float kFogEnd = 170, kFogStart = 0.3f;
+// A model in a panel is seen from a little above, turning gently from side to side about this
+// angle from its front (degrees): three quarters of its side, which shows a figure's face and a
+// shoe's outline.
+constexpr float kInsetTurn = 62, kInsetSwing = 20;
 
 float fogEnd(const View& view) { return std::min(view.farPlane, kFogEnd); }
 
@@ -960,14 +964,35 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
     const glm::vec3 centre = (lo + hi) * 0.5f;
     const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.05f);
     const float aspect = std::max(inset.rect.width(), 1.0f) / std::max(inset.rect.height(), 1.0f);
-    const float turn = glm::radians(35.0f + 25.0f * std::sin(time * 0.9f));
+    const float turn = glm::radians(kInsetTurn + kInsetSwing * std::sin(time * 0.9f));
     const glm::vec3 dir = glm::normalize(glm::vec3(std::sin(turn), 0.35f, std::cos(turn)));
     View v;
     v.fovYDegrees = 30;
     v.width = std::max(1, static_cast<int>(inset.rect.width()));
     v.height = std::max(1, static_cast<int>(inset.rect.height()));
-    const float fit = radius / std::sin(glm::radians(v.fovYDegrees * 0.5f)) /
-                      std::min(aspect, 1.0f);
+    // Near enough that the parts' bounds fill the inset's height or its width, whichever they
+    // meet first, at every angle the camera turns through (so that it does not breathe in and
+    // out as it turns).
+    const float tanY = std::tan(glm::radians(v.fovYDegrees * 0.5f));
+    float fit = 0;
+    for (int step = 0; step <= 4; ++step) {
+        const float degrees = kInsetTurn + kInsetSwing * (static_cast<float>(step) * 0.5f - 1);
+        const float a = glm::radians(degrees);
+        const glm::vec3 back = glm::normalize(glm::vec3(std::sin(a), 0.35f, std::cos(a)));
+        const glm::vec3 side = glm::normalize(glm::cross(glm::vec3(0, 1, 0), back));
+        const glm::vec3 upward = glm::cross(back, side);
+        float wide = 0, high = 0, toward = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 c{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
+                              corner & 4 ? hi.z : lo.z};
+            const glm::vec3 rel = c - centre;
+            wide = std::max(wide, std::fabs(glm::dot(rel, side)));
+            high = std::max(high, std::fabs(glm::dot(rel, upward)));
+            toward = std::max(toward, glm::dot(rel, back));
+        }
+        fit = std::max(fit, std::max(high / tanY, wide / (tanY * aspect)) * 1.06f + toward * 0.5f);
+    }
+    fit = std::max(fit, radius * 1.05f);
     const glm::vec3 eye = centre + dir * fit;
     v.position = {eye.x, eye.y, eye.z};
     v.forward = {-dir.x, -dir.y, -dir.z};

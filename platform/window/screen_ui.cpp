@@ -112,6 +112,18 @@ void ScreenUi::drawImage(Canvas2D& c, const Image& image, const Rect2& r, const 
         c.rect(r, withAlpha(col, col.a * 0.9f), withAlpha(col, col.a * 0.5f), radius, 10 * s);
         return;
     }
+    if (sprite == "glow") {
+        // A prize's glow: a soft halo with slowly turning rays.
+        const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+        const float rad = std::min(r.width(), r.height()) * 0.5f;
+        const auto turn = static_cast<float>(std::fmod(seconds_ * 0.4, 6.283185307179586));
+        for (int i = 0; i < 8; ++i)
+            c.turnedRect(cx, cy, rad * 2.2f, rad * 0.28f, turn + static_cast<float>(i) * 0.3927f,
+                         withAlpha(col, col.a * 0.22f));
+        c.rect({cx - rad, cy - rad, cx + rad, cy + rad}, withAlpha(col, col.a * 0.75f),
+               withAlpha(col, col.a * 0.75f), rad, rad * 1.2f);
+        return;
+    }
     if (sprite == "pill") {
         c.rect(r, col, shade(col, 0.8f), r.height() * 0.5f);
         return;

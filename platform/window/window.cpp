@@ -419,7 +419,11 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
 void Window::Impl::render() {
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
-    const double seconds = std::chrono::duration<double>(WallClock::now() - opened).count();
+    // With fixed steps the screen's own motion (pulses, particles, the shake) follows the run's
+    // clock too, so that the same run draws the same pictures.
+    const double seconds =
+        options.fixedStep ? world->time().unscaledTime()
+                          : std::chrono::duration<double>(WallClock::now() - opened).count();
     frame.draw(*world, *renderer, canvas, ui, ads, dw, dh, seconds, sceneScale(dw, dh));
 
     // Developer overlays (none by default) go over everything.
