@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "content/version.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdint>
@@ -70,12 +72,18 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         ->type_name("NAME");
     app.add_flag("--has-window", o.hasWindowQuery,
                  "Exit 0 when a window front end is built in and a display is usable, else 1");
+    app.set_version_flag("--version", std::string("shoe-runner ") + content::kGameVersion,
+                         "Print the version and exit");
     for (const auto& add : CommandLineOptions::all()) add(app);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        result.exitNow = true;
+        return result;
+    } catch (const CLI::CallForVersion& e) {
+        std::printf("%s\n", e.what());
         result.exitNow = true;
         return result;
     } catch (const CLI::ParseError& e) {

@@ -12,6 +12,7 @@
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
 #include "content/ui_authoring.h"
+#include "content/version.h"
 #include "platform/components.h"
 #include "run/game_manager.h"
 #include "screens/main_scene.h"
@@ -165,6 +166,9 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         // small developer button in the corner.
         uiButton(uiNode(&menu, world, "demo", {0.02f, 0.955f, 0.16f, 0.035f}), "ADS DEMO",
                  {0.35f, 0.35f, 0.42f, 0.8f}, [&world] { world.loadScene("AdsDemo"); });
+        // The version the player runs, for a bug report: small, in the other corner.
+        uiText(uiNode(&menu, world, "version", {0.80f, 0.955f, 0.18f, 0.035f}),
+               std::string("v") + kGameVersion, 30, {0.80f, 0.83f, 0.90f, 0.85f});
 
         // The loading overlay starts up and is hidden when MainScene starts.
         SceneObject& loading = uiNode(nullptr, world, "loading", {0, 0, 1, 1});

@@ -31,7 +31,7 @@ struct World::PhysicsState {
             Vec3 center{};
             Vec3 half{};  // box half extents; for a sphere, the radius on every axis
             float zMin = 0, zMax = 0;
-        } volume;
+        } volume{};
         bool volumeBuilt = false;
         std::uint64_t volumePose = 0;
         Vec3 volumeOffset{};  // the collider's center, and its size, radius or height, as built

@@ -50,8 +50,20 @@ TEST(CommandLine, HelpListsEveryOption) {
     const Result r = run("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--data-dir", "--fresh", "--seed", "--log", "--config",
-                            "--autoplay", "--levels", "--script", "--scene", "--has-window"})
+                            "--autoplay", "--levels", "--script", "--scene", "--has-window",
+                            "--version"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+// The version comes from the project's one declaration and stops the program before anything
+// else runs, even with options that would play.
+TEST(CommandLine, VersionIsTheProjectsAndRunsNothing) {
+    for (const char* args : {"--version", "--headless --autoplay --levels 3 --version"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, "shoe-runner " SHOE_RUNNER_PROJECT_VERSION "\n") << args;
+        EXPECT_TRUE(r.err.empty()) << args;
+    }
 }
 
 TEST(CommandLine, BadArgumentsGetOneLineAndStatus2) {

@@ -297,6 +297,30 @@ def person_wins_a_level(device, base):
     return None
 
 
+def project_version():
+    """The version declared in the top CMakeLists.txt."""
+    import re
+    with open(os.path.join(PROJECT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(\w+ VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def about_names_the_version(base):
+    """?about shows the project's version and starts no game."""
+    with web_browser.Browser() as browser:
+        page = browser.new_page()
+        page.navigate(base + "/?about")
+        want = "Shoe Runner " + project_version()
+        if not page.wait_for("document.title === %r" % want, 10):
+            return "title %r, expected %r" % (page.evaluate("document.title"), want)
+        text = page.evaluate("document.getElementById('message').textContent")
+        if "Version " + project_version() not in text:
+            return "the about text %r names no version %s" % (text, project_version())
+        time.sleep(0.5)
+        if page.evaluate("!!globalThis.Module"):
+            return "?about started the game"
+    return None
+
+
 CASES = {
     "level_won_from_menu": scripted("tests/scenarios/level/win_next.scn", "ok "),
     "lost_run_revived": scripted("tests/scenarios/level/revive.scn", "ok "),
@@ -318,6 +342,7 @@ CASES = {
     "person_plays_with_mouse_and_touch": {"run": person_plays_with_mouse_and_touch},
     "person_wins_a_level_by_touch": {"run": lambda base: person_wins_a_level("touch", base)},
     "person_wins_a_level_by_mouse": {"run": lambda base: person_wins_a_level("mouse", base)},
+    "about_names_the_version": {"run": about_names_the_version},
     "no_webgl2_says_so": scripted("tests/scenarios/level/win_next.scn",
                                   "error: this browser offers no WebGL 2",
                                   flags=("--disable-webgl2",)),
