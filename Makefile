@@ -8,13 +8,16 @@ TARGETS ?=
 WEB_BUILD ?= build-web
 HOST ?= 127.0.0.1
 PORT ?= 8080
+# WERROR=1: compiler warnings are errors (CI); it takes effect when a build folder is configured.
+WERROR ?=
+CONFIGURE_FLAGS = $(if $(filter 1,$(WERROR)),-DSHOE_RUNNER_WERROR=ON)
 # emcc's optimiser runs node, which finds Debian's acorn only there.
 EMSDK_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
 # The sanitizer builds test the native code only; every other `make test` runs the browser tests
 # too, which need the browser build.
 TEST_NEEDS = build $(if $(findstring SANITIZE,$(CMAKE_FLAGS)),,web-build)
 
-.PHONY: all deps build test play bench fuzz clean web-deps web-build web
+.PHONY: all deps build test play bench fuzz clean web-deps web-build web format format-check
 
 all: build
 
@@ -22,7 +25,7 @@ deps:
 	@bash tools/install-deps.sh
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CONFIGURE_FLAGS) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
@@ -35,8 +38,16 @@ play: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target shoe-runner
 	@bash tools/play.sh $(BUILD)
 
-bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+# The Release desktop build: the benchmarks' figures and the package are of this build.
+RELEASE_BUILD ?= build-release
+BENCHES = bench_gameplay bench_engine_frame bench_store_write
+
+$(RELEASE_BUILD)/build.ninja:
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CONFIGURE_FLAGS) $(CMAKE_FLAGS)
+
+bench: deps $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target $(BENCHES)
+	@for b in $(BENCHES); do echo "== $(RELEASE_BUILD)/bench/$$b"; $(RELEASE_BUILD)/bench/$$b; done
 
 # The libFuzzer targets in build-fuzz/fuzz/ (clang, ASan + UBSan); tools/fuzz.sh runs them.
 FUZZ_BUILD ?= build-fuzz
@@ -44,14 +55,14 @@ fuzz:
 	@bash tools/install-deps.sh fuzz
 	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSANITIZE=address -DSHOE_RUNNER_FUZZ=ON -DSHOE_RUNNER_WINDOW=OFF
+	  -DSANITIZE=address -DSHOE_RUNNER_FUZZ=ON -DSHOE_RUNNER_WINDOW=OFF $(CONFIGURE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_config fuzz_scenario fuzz_store
 
 web-deps:
 	@bash tools/install-deps.sh web
 
 $(WEB_BUILD)/build.ninja:
-	$(EMSDK_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	$(EMSDK_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CONFIGURE_FLAGS)
 
 web-build: web-deps $(WEB_BUILD)/build.ninja
 	$(EMSDK_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
@@ -59,5 +70,13 @@ web-build: web-deps $(WEB_BUILD)/build.ninja
 web: web-build
 	@python3 tools/web_serve.py --site $(WEB_BUILD)/site --host $(HOST) --port $(PORT)
 
+# clang-format over the C++ sources that .clang-format covers; format-check changes nothing and
+# fails naming the files that differ (CI runs it).
+format: deps
+	@bash tools/format.sh
+
+format-check: deps
+	@bash tools/format.sh --check
+
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(RELEASE_BUILD)

@@ -91,8 +91,8 @@ float slideX(float x, float dir, float speed, float seconds) {
     while (frames > 0) {
         // Only a turn that changes the heading ends a run: at 15 unless already heading down,
         // at 0 unless already heading up.
-        const FloatSteps run = addRepeatedly(x, dir * speed * dt, frames, dir == -1 ? kInf : 15,
-                                             dir == 1 ? -kInf : 0);
+        const FloatSteps run =
+            addRepeatedly(x, dir * speed * dt, frames, dir == -1 ? kInf : 15, dir == 1 ? -kInf : 0);
         x = run.x;
         frames -= run.steps;
         if (!run.stopped) break;
@@ -323,7 +323,6 @@ namespace {
 constexpr float kMaxPointerStep = 90;  // pixels per frame: a quick but human swipe
 constexpr float kScreenMargin = 40;
 }  // namespace
-
 
 void Steering::release(engine::World& world) {
     if (held_) world.input().setPointer(false, pointer_);

@@ -63,8 +63,7 @@ std::uint32_t ulpsMoved(float magnitude, std::uint32_t exponent, bool& halfway) 
 // and none but the last reaches a bound; 0 when the next addition must be made on its own.
 std::int64_t jumpInBinade(float& x, float inc, std::int64_t room, float above, float below,
                           bool& stopped) {
-    if (room <= 0 || !std::isfinite(x) || !std::isfinite(inc) || std::fabs(x) < FLT_MIN)
-        return 0;
+    if (room <= 0 || !std::isfinite(x) || !std::isfinite(inc) || std::fabs(x) < FLT_MIN) return 0;
     // Rounding to nearest even is symmetric, so a negative x is worked out as its mirror image.
     const bool negative = x < 0;
     const float ax = negative ? -x : x;
@@ -114,8 +113,7 @@ FloatSteps addRepeatedly(float x, float inc, std::int64_t limit, float stopAtOrA
         const float next = x + inc;
         ++steps;
         if (next >= stopAtOrAbove || next <= stopAtOrBelow) return {next, steps, true};
-        if (bitsOf(next) == bitsOf(x))
-            return {next, limit, false};
+        if (bitsOf(next) == bitsOf(x)) return {next, limit, false};
         x = next;
         bool stopped = false;
         steps += jumpInBinade(x, inc, limit - steps, stopAtOrAbove, stopAtOrBelow, stopped);

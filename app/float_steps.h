@@ -13,9 +13,9 @@
 #include <cstdint>
 
 struct FloatSteps {
-    float x;              // after the additions made
-    std::int64_t steps;   // how many were made (at most the limit)
-    bool stopped;         // the last one reached a bound
+    float x;             // after the additions made
+    std::int64_t steps;  // how many were made (at most the limit)
+    bool stopped;        // the last one reached a bound
 };
 
 // Adds `inc` to `x` up to `limit` times (float arithmetic, round to nearest even), and stops

@@ -6,10 +6,10 @@
 // device, every change of the pointer, the keys, the system pause and the network, every button
 // press, what the simulated ads network was told to answer, a script's calls from outside that
 // the world does not show (as the script wrote them, in their place among its lines), and the
-// moment the ad on screen was closed. When the run ends it appends `expect` lines for the end state: the scene,
-// every store key, the coin label. Lines go out a frame at a time, whole, so a recording cut off
-// by a kill is a valid script up to its last written frame; idle runs are written at least once a
-// second.
+// moment the ad on screen was closed. When the run ends it appends `expect` lines for the end
+// state: the scene, every store key, the coin label. Lines go out a frame at a time, whole, so a
+// recording cut off by a kill is a valid script up to its last written frame; idle runs are written
+// at least once a second.
 //
 // With thread delivery the network reports every answer as it runs and lets its workers run
 // them one at a time, only while the main thread waits at a frame boundary: the recording names

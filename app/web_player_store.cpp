@@ -29,8 +29,9 @@ StoreChoice openPlayerStore(const AppOptions& o) {
     }
     auto storage = engine::web::openLocalStorage();
     if (!storage) {
-        notice("shoe-runner: this page may not use its storage (localStorage); playing without "
-               "saving progress");
+        notice(
+            "shoe-runner: this page may not use its storage (localStorage); playing without "
+            "saving progress");
         choice.store = std::make_shared<engine::MemorySettingsStore>(
             "this page may not use its storage (localStorage)");
         return choice;

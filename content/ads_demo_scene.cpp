@@ -1,8 +1,8 @@
 // The ads demo scene: one button per Demoscene operation, each named after it (`SHOWIAD` ...), and
 // `back` to the menu. Started on its own (--scene AdsDemo) it brings the ads manager the boot
 // scene would have made, so the buttons have a facade to talk to.
-#include "content/save_notice.h"
 #include "content/ads_demo_scene.h"
+#include "content/save_notice.h"
 
 #include <string>
 #include <utility>

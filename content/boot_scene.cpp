@@ -3,8 +3,8 @@
 //
 // Object names follow the component fields and buttons that refer to them (`loading`, `play`,
 // `players[2]`, `buy2` ...), so that scripts and tests can reach them by name.
-#include "content/save_notice.h"
 #include "content/boot_scene.h"
+#include "content/save_notice.h"
 
 #include <string>
 
@@ -69,7 +69,8 @@ SceneObject& buildShop(engine::World& world, const EconomyConfig& config) {
 
         // The skin on the runner figure itself, turning in its slot.
         SceneObject& picture = uiNode(&slot, world, "skin", {x + 0.02f, y + 0.01f, 0.2f, 0.13f});
-        picture.visual = engine::Visual{engine::Shape::None, {0.9f, 2.0f, 0.9f}, skinColor(i), "runner"};
+        picture.visual =
+            engine::Visual{engine::Shape::None, {0.9f, 2.0f, 0.9f}, skinColor(i), "runner"};
 
         SceneObject& owned = uiNode(&slot, world, "select" + std::to_string(i),
                                     {x + 0.05f, y + 0.145f, 0.31f, 0.06f});
@@ -142,10 +143,10 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
             float y;
             Color color;
         };
-        for (const Variant& v : {Variant{"phones", "PHONE EVOLUTION", "PhoneEvolution", 0.65f,
-                                         {0.25f, 0.70f, 0.55f, 1}},
-                                 Variant{"chase", "PHONE CHASE", "PhoneChase", 0.73f,
-                                         {0.85f, 0.35f, 0.30f, 1}}}) {
+        for (const Variant& v :
+             {Variant{
+                  "phones", "PHONE EVOLUTION", "PhoneEvolution", 0.65f, {0.25f, 0.70f, 0.55f, 1}},
+              Variant{"chase", "PHONE CHASE", "PhoneChase", 0.73f, {0.85f, 0.35f, 0.30f, 1}}}) {
             const std::string scene = v.scene;
             uiButton(uiNode(&menu, world, v.button, {0.2f, v.y, 0.6f, 0.065f}), v.label, v.color,
                      [mainHandle, scene] {

@@ -102,8 +102,8 @@ struct TimeGateRanges {
 
 // [phone_evolution]: the path runner's level.
 struct PhoneEvolutionConfig {
-    std::int32_t rows = 14;    // rows of gates and obstacles along the path
-    float row_spacing = 30;    // world units between rows
+    std::int32_t rows = 14;  // rows of gates and obstacles along the path
+    float row_spacing = 30;  // world units between rows
     TimeGateRanges gates;
     friend bool operator==(const PhoneEvolutionConfig&, const PhoneEvolutionConfig&) = default;
 };
@@ -113,12 +113,12 @@ struct PhoneChaseConfig {
     float speed_player = 12;
     float horizontal_speed = 1.25f;
     float speed_bullet = 60;
-    float car_speed = 11;      // the car drives ahead, a little slower than the runner
-    float car_lead = 50;       // how far ahead of the runner the car starts
+    float car_speed = 11;  // the car drives ahead, a little slower than the runner
+    float car_lead = 50;   // how far ahead of the runner the car starts
     std::int32_t rows = 18;
     float row_spacing = 24;
     TimeGateRanges gates;
-    TimeGateRanges::Range add{20, 200};       // "opera" doors
+    TimeGateRanges::Range add{20, 200};  // "opera" doors
     TimeGateRanges::Range subtract{20, 400};
     TimeGateRanges::Range multi{2, 4};
     TimeGateRanges::Range div{2, 4};

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "content/save_notice.h"
 #include "content/ads_placements.h"
 #include "content/economy_content.h"
 #include "content/gameplay_scene.h"
 #include "content/models.h"
+#include "content/save_notice.h"
 #include "content/ui_authoring.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
@@ -392,8 +392,8 @@ Runner buildRunner(World& world, const GameConfig& c) {
     // The figure's pose follows the run: standing before the start, running, dancing at the
     // finish, fallen after a loss. Each door passed (the "trigger" the contacts fire) makes it
     // hop once.
-    anim.motion = [runner = shoes.handle<PlayerShoes>(), seen = std::size_t{0},
-                   hopFrom = -1.0f](SceneObject& self, float seconds) mutable {
+    anim.motion = [runner = shoes.handle<PlayerShoes>(), seen = std::size_t{0}, hopFrom = -1.0f](
+                      SceneObject& self, float seconds) mutable {
         auto* a = self.getComponent<engine::Animator>();
         const PlayerShoes* p = runner.get();
         if (!a || !p) return;
@@ -421,8 +421,8 @@ Runner buildRunner(World& world, const GameConfig& c) {
     // When the run is lost the runner falls on his back and the box he held up drops behind
     // him, tumbling onto its side on the road; a revive lifts it up again.
     auto& boxFall = box.addComponent<engine::Animator>();
-    boxFall.motion = [runner = shoes.handle<PlayerShoes>(),
-                      fellAt = -1.0f](SceneObject& self, float seconds) mutable {
+    boxFall.motion = [runner = shoes.handle<PlayerShoes>(), fellAt = -1.0f](SceneObject& self,
+                                                                            float seconds) mutable {
         const PlayerShoes* p = runner.get();
         if (!p) return;
         const SceneObject* tap = p->taptostart.get();
@@ -438,10 +438,10 @@ Runner buildRunner(World& world, const GameConfig& c) {
         // Thrown back a little, then down under gravity: y falls with t squared.
         const Vec3 to{0.3f, 0.45f, -3.1f};
         const float drop = t * t;
-        self.setLocalPosition({kBoxHeld.x + (to.x - kBoxHeld.x) * t,
-                               kBoxHeld.y + 0.5f * std::sin(t * 3.14159265f) * (1 - t) +
-                                   (to.y - kBoxHeld.y) * drop,
-                               kBoxHeld.z + (to.z - kBoxHeld.z) * t});
+        self.setLocalPosition(
+            {kBoxHeld.x + (to.x - kBoxHeld.x) * t,
+             kBoxHeld.y + 0.5f * std::sin(t * 3.14159265f) * (1 - t) + (to.y - kBoxHeld.y) * drop,
+             kBoxHeld.z + (to.z - kBoxHeld.z) * t});
         self.setLocalRotation(engine::Quat::fromEuler(-100 * t, 0, 25 * t));
     };
     for (std::size_t k = 0; k < kTiers; ++k) {
@@ -598,7 +598,9 @@ public:
             const PlayerShoes* p = runner.get();
             const std::optional<std::size_t> tier = p ? p->finishTier(p->counter) : std::nullopt;
             s->setActive(tier.has_value());
-            if (tier) s->visual = Visual{Shape::None, shoeSize(*tier, 1), tierColor(*tier), shoeModel(*tier)};
+            if (tier)
+                s->visual =
+                    Visual{Shape::None, shoeSize(*tier, 1), tierColor(*tier), shoeModel(*tier)};
         }
     }
     void update() override {
@@ -720,7 +722,8 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     uiText(winTitle, "LEVEL COMPLETE!", 80, white);
     SceneObject& winLevel = child(win, "level_nbr_win_panel");
     addUi(winLevel, {0.25f, 0.27f, 0.5f, 0.04f});
-    screen.level_nbr_win_panel = uiText(winLevel, "LEVEL 1", 56, {1, 1, 1, 0.85f}).handle<engine::UiText>();
+    screen.level_nbr_win_panel =
+        uiText(winLevel, "LEVEL 1", 56, {1, 1, 1, 0.85f}).handle<engine::UiText>();
     // The shoe the run reached, large, turning in a glow.
     SceneObject& halo = child(win, "prize_glow");
     addUi(halo, {0.2f, 0.3f, 0.6f, 0.16f});
@@ -803,16 +806,16 @@ void buildEnvironment(World& world) {
     constexpr float kLandWidth = 400, kLandFrom = -200, kLandTo = 1600;
     for (float side : {-1.0f, 1.0f}) {
         SceneObject& land =
-            child(env, "verge", {side * (kTrackHalfWidth + kLandWidth / 2), -0.3f,
-                                 (kLandFrom + kLandTo) / 2});
+            child(env, "verge",
+                  {side * (kTrackHalfWidth + kLandWidth / 2), -0.3f, (kLandFrom + kLandTo) / 2});
         look(land, Shape::Box, {kLandWidth, 0.4f, kLandTo - kLandFrom}, kGrass);
     }
     constexpr float kStrip = 44, kStripWidth = 16, kSceneryFrom = -60, kSceneryTo = 620;
     for (float z = kSceneryFrom; z < kSceneryTo; z += kStrip)
         for (float side : {-1.0f, 1.0f}) {
-            SceneObject& strip = child(env, "scenery",
-                                       {side * (kTrackHalfWidth + 0.6f + kStripWidth / 2), -0.1f,
-                                        z + kStrip / 2});
+            SceneObject& strip =
+                child(env, "scenery",
+                      {side * (kTrackHalfWidth + 0.6f + kStripWidth / 2), -0.1f, z + kStrip / 2});
             model(strip, "scenery", Shape::None, {kStripWidth, 1, kStrip}, kGrass);
         }
 }

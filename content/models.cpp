@@ -81,14 +81,15 @@ void shoeBase(Builder& b, const ShoeParts& p) {
     const float soleTop = -0.5f + p.soleThick;
     // The sole, its toe turned up, with a darker tread under it.
     b.fit(PartMesh::Box, {0, -0.5f + p.soleThick / 2, -0.06f}, {0.96f, p.soleThick, 0.86f}, p.sole);
-    b.fit(PartMesh::Sphere, {0, -0.5f + p.soleThick * 0.6f, 0.3f}, {0.96f, p.soleThick * 1.3f, 0.4f},
-          p.sole);
+    b.fit(PartMesh::Sphere, {0, -0.5f + p.soleThick * 0.6f, 0.3f},
+          {0.96f, p.soleThick * 1.3f, 0.4f}, p.sole);
     b.fit(PartMesh::Box, {0, -0.485f, -0.04f}, {0.9f, 0.03f, 0.84f}, darker(p.sole, 0.55f));
     // The heel's counter up to the collar, then the vamp falling to the toe.
     const float heelH = p.collar - soleTop;
     b.fit(PartMesh::Cylinder, {0, soleTop + heelH / 2, -0.22f}, {0.88f, heelH, 0.54f}, p.upper);
     b.fit(PartMesh::Sphere, {0, soleTop + 0.02f, 0.1f}, {0.88f, 0.5f, 0.8f}, p.upper);
-    b.fit(PartMesh::Sphere, {0, soleTop, 0.3f}, {0.84f, 0.34f, 0.42f}, mixed(p.upper, p.sole, 0.35f));
+    b.fit(PartMesh::Sphere, {0, soleTop, 0.3f}, {0.84f, 0.34f, 0.42f},
+          mixed(p.upper, p.sole, 0.35f));
     // The opening where the foot goes, with a padded rim.
     b.fit(PartMesh::Cylinder, {0, p.collar + 0.005f, -0.25f}, {0.66f, 0.02f, 0.36f}, p.lining);
     b.fit(PartMesh::Torus, {0, p.collar, -0.25f}, {0.84f, 0.3f, 0.48f}, darker(p.upper, 0.8f));
@@ -125,8 +126,8 @@ void shoe(Builder& b, std::size_t tier, Color upper) {
             shoeBase(b, {upper, {0.96f, 0.93f, 0.85f, 1}, stripe, lining, 0.46f, 0.18f, 5});
             // The round ankle patch of a basketball boot.
             for (float side : {-1.0f, 1.0f})
-                b.fit(PartMesh::Cylinder, {side * 0.45f, 0.2f, -0.24f}, {0.28f, 0.04f, 0.28f}, kWhite,
-                      Quat::fromEuler(0, 0, 90));
+                b.fit(PartMesh::Cylinder, {side * 0.45f, 0.2f, -0.24f}, {0.28f, 0.04f, 0.28f},
+                      kWhite, Quat::fromEuler(0, 0, 90));
             break;
         case ShoeStyle::Runner:
             shoeBase(b, {upper, mixed(upper, kWhite, 0.8f), stripe, lining, 0.2f, 0.3f, 4});
@@ -137,8 +138,10 @@ void shoe(Builder& b, std::size_t tier, Color upper) {
             break;
         case ShoeStyle::Boot:
             shoeBase(b, {upper, kDark, darker(upper, 0.7f), lining, 0.5f, 0.18f, 5});
-            b.fit(PartMesh::Box, {0, -0.36f, -0.36f}, {0.9f, 0.28f, 0.26f}, kDark);  // the heel block
-            b.fit(PartMesh::Box, {0, 0.44f, -0.24f}, {0.92f, 0.1f, 0.5f}, Color{0.85f, 0.7f, 0.45f, 1});
+            b.fit(PartMesh::Box, {0, -0.36f, -0.36f}, {0.9f, 0.28f, 0.26f},
+                  kDark);  // the heel block
+            b.fit(PartMesh::Box, {0, 0.44f, -0.24f}, {0.92f, 0.1f, 0.5f},
+                  Color{0.85f, 0.7f, 0.45f, 1});
             break;
         case ShoeStyle::Heel:
             // A court shoe: a pointed toe, a low cut, a thin high heel.
@@ -215,8 +218,10 @@ void runner(const ModelContext& c, ModelOutput& out) {
         const float swing = side * legSwing;
         const Quat leg = turned(Quat::fromEuler(swing, 0, 0));
         const Vec3 hip = at({side * 0.2f, -0.1f, 0});
-        b.part(PartMesh::Cylinder, hip + leg.rotate({0, -0.42f, 0}), {0.26f, 0.84f, 0.26f}, pants, leg);
-        b.part(PartMesh::Box, hip + leg.rotate({0, -0.88f, 0.08f}), {0.28f, 0.16f, 0.42f}, kWhite, leg);
+        b.part(PartMesh::Cylinder, hip + leg.rotate({0, -0.42f, 0}), {0.26f, 0.84f, 0.26f}, pants,
+               leg);
+        b.part(PartMesh::Box, hip + leg.rotate({0, -0.88f, 0.08f}), {0.28f, 0.16f, 0.42f}, kWhite,
+               leg);
     }
     b.part(PartMesh::Box, at({0, -0.02f, 0}), {0.62f, 0.3f, 0.38f}, pants, turned({}));
     b.part(PartMesh::Cylinder, at({0, 0.4f, 0}), {0.66f, 0.7f, 0.44f}, shirt, turned({}));
@@ -229,19 +234,24 @@ void runner(const ModelContext& c, ModelOutput& out) {
         else if (lost)
             arm = turned(Quat::fromEuler(0, 0, side * 70));
         else if (!c.animator)  // shown off in a menu: arms relaxed, one waving now and then
-            arm = turned(Quat::fromEuler(0, 0, side > 0 ? 12 + 60 * std::max(0.0f, std::sin(t * 1.5f)) * std::fabs(std::sin(t * 8.0f)) : -12));
+            arm = turned(Quat::fromEuler(0, 0,
+                                         side > 0 ? 12 + 60 * std::max(0.0f, std::sin(t * 1.5f)) *
+                                                             std::fabs(std::sin(t * 8.0f))
+                                                  : -12));
         else  // holding the shoe box up over the head
             arm = turned(Quat::fromEuler(-168 + 4 * std::sin(t * 15.0f), 0, side * 14));
         const Vec3 shoulder = at({side * 0.4f, 0.72f, 0});
         b.part(PartMesh::Cylinder, shoulder + arm.rotate({0, -0.32f, 0}), {0.18f, 0.64f, 0.18f},
                shirt, arm);
-        b.part(PartMesh::Sphere, shoulder + arm.rotate({0, -0.66f, 0}), {0.2f, 0.2f, 0.2f}, skin, arm);
+        b.part(PartMesh::Sphere, shoulder + arm.rotate({0, -0.66f, 0}), {0.2f, 0.2f, 0.2f}, skin,
+               arm);
     }
     b.part(PartMesh::Cylinder, at({0, 0.9f, 0}), {0.2f, 0.14f, 0.2f}, skin, turned({}));
     b.part(PartMesh::Sphere, at({0, 1.2f, 0}), {0.56f, 0.58f, 0.54f}, skin, turned({}));
     b.part(PartMesh::Sphere, at({0, 1.33f, -0.07f}), {0.6f, 0.42f, 0.52f}, hair, turned({}));
     // A cap in the skin's colour, its peak forward.
-    b.part(PartMesh::Box, at({0, 1.43f, 0.22f}), {0.46f, 0.05f, 0.3f}, darker(shirt, 0.8f), turned({}));
+    b.part(PartMesh::Box, at({0, 1.43f, 0.22f}), {0.46f, 0.05f, 0.3f}, darker(shirt, 0.8f),
+           turned({}));
     for (float side : {-1.0f, 1.0f})
         b.part(PartMesh::Sphere, at({side * 0.11f, 1.22f, 0.26f}), {0.07f, 0.09f, 0.05f}, kDark,
                turned({}));
@@ -272,9 +282,11 @@ void stand(const ModelContext& c, ModelOutput& out) {
     const Color gold = c.visual.color;
     b.fit(PartMesh::Cylinder, {0, -0.35f, 0}, {1.25f, 0.3f, 1.25f}, {0.92f, 0.92f, 0.95f, 1});
     b.fit(PartMesh::Cylinder, {0, 0.05f, 0}, {1.0f, 0.7f, 1.0f}, gold);
-    b.fit(PartMesh::Torus, {0, 0.42f, 0}, {1.04f, 0.3f, 1.04f}, mixed(gold, kWhite, 0.4f), {}, 0.3f);
+    b.fit(PartMesh::Torus, {0, 0.42f, 0}, {1.04f, 0.3f, 1.04f}, mixed(gold, kWhite, 0.4f), {},
+          0.3f);
     b.fit(PartMesh::Cylinder, {0, 0.45f, 0}, {0.9f, 0.06f, 0.9f}, {0.85f, 0.15f, 0.2f, 1});
-    b.fit(PartMesh::Box, {0, 0.05f, -0.5f}, {0.3f, 0.3f, 0.04f}, kWhite, Quat::fromEuler(0, 0, 45), 0.5f);
+    b.fit(PartMesh::Box, {0, 0.05f, -0.5f}, {0.3f, 0.3f, 0.04f}, kWhite, Quat::fromEuler(0, 0, 45),
+          0.5f);
     out.shadowDiameter = c.visual.size.x * 1.6f;
 }
 
@@ -314,24 +326,27 @@ void brickWall(const ModelContext& c, ModelOutput& out) {
     const int courses = std::max(2, static_cast<int>(std::lround(s.y / 0.5f)));
     const float h = s.y / static_cast<float>(courses);
     const float brickW = 1.1f;
-    b.part(PartMesh::Box, {0, 0, 0}, {s.x * 0.98f, s.y * 0.98f, s.z * 0.8f}, {0.72f, 0.70f, 0.66f, 1});
+    b.part(PartMesh::Box, {0, 0, 0}, {s.x * 0.98f, s.y * 0.98f, s.z * 0.8f},
+           {0.72f, 0.70f, 0.66f, 1});
     for (int row = 0; row < courses; ++row) {
         const float y = -s.y / 2 + h * (static_cast<float>(row) + 0.5f);
         float x = -s.x / 2 + (row % 2 ? brickW * 0.5f : 0.0f);
         if (row % 2) {
-            b.part(PartMesh::Box, {-s.x / 2 + brickW * 0.25f, y, 0}, {brickW * 0.46f, h * 0.86f, s.z},
-                   darker(brick, 0.92f));
+            b.part(PartMesh::Box, {-s.x / 2 + brickW * 0.25f, y, 0},
+                   {brickW * 0.46f, h * 0.86f, s.z}, darker(brick, 0.92f));
         }
         int k = 0;
         while (x < s.x / 2 - 0.05f) {
             const float w = std::min(brickW, s.x / 2 - x);
             const float shadeK = 0.86f + 0.14f * static_cast<float>((row * 7 + k * 3) % 5) / 4.0f;
-            b.part(PartMesh::Box, {x + w / 2, y, 0}, {w - 0.08f, h * 0.86f, s.z}, darker(brick, shadeK));
+            b.part(PartMesh::Box, {x + w / 2, y, 0}, {w - 0.08f, h * 0.86f, s.z},
+                   darker(brick, shadeK));
             x += brickW;
             ++k;
         }
     }
-    b.part(PartMesh::Box, {0, s.y / 2 + 0.06f, 0}, {s.x + 0.1f, 0.12f, s.z + 0.1f}, {0.8f, 0.78f, 0.74f, 1});
+    b.part(PartMesh::Box, {0, s.y / 2 + 0.06f, 0}, {s.x + 0.1f, 0.12f, s.z + 0.1f},
+           {0.8f, 0.78f, 0.74f, 1});
 }
 
 // A devil: a round red body, horns, a tail, glowing eyes.
@@ -343,10 +358,10 @@ void devil(const ModelContext& c, ModelOutput& out) {
     b.fit(PartMesh::Sphere, {0, -0.1f, 0}, {0.8f, 0.8f, 0.7f}, red);
     b.fit(PartMesh::Sphere, {0, 0.3f, 0.02f}, {0.6f, 0.5f, 0.55f}, red);
     for (float side : {-1.0f, 1.0f}) {
-        b.fit(PartMesh::Cone, {side * 0.18f, 0.6f, 0}, {0.12f, 0.3f, 0.12f}, {0.95f, 0.92f, 0.85f, 1},
-              Quat::fromEuler(0, 0, side * -20));
-        b.fit(PartMesh::Sphere, {side * 0.12f, 0.34f, -0.26f}, {0.1f, 0.12f, 0.06f}, {1, 0.9f, 0.2f, 1},
-              {}, 1);
+        b.fit(PartMesh::Cone, {side * 0.18f, 0.6f, 0}, {0.12f, 0.3f, 0.12f},
+              {0.95f, 0.92f, 0.85f, 1}, Quat::fromEuler(0, 0, side * -20));
+        b.fit(PartMesh::Sphere, {side * 0.12f, 0.34f, -0.26f}, {0.1f, 0.12f, 0.06f},
+              {1, 0.9f, 0.2f, 1}, {}, 1);
         b.fit(PartMesh::Cylinder, {side * 0.2f, -0.5f, 0}, {0.14f, 0.2f, 0.14f}, darker(red, 0.6f));
     }
     b.fit(PartMesh::Cylinder, {0, -0.2f, 0.42f}, {0.05f, 0.4f, 0.05f}, darker(red, 0.7f),
@@ -380,8 +395,9 @@ void glow(const ModelContext& c, ModelOutput& out) {
     const float pulse = 1 + 0.08f * std::sin(c.time * 5.0f);
     b.part(PartMesh::Torus, {}, {c.visual.size.x * pulse, 0.6f, c.visual.size.z * pulse},
            c.visual.color, {}, 1);
-    b.part(PartMesh::Cylinder, {0, -0.02f, 0}, {c.visual.size.x * 0.8f, 0.02f, c.visual.size.z * 0.8f},
-           alpha(c.visual.color, 0.45f), {}, 1);
+    b.part(PartMesh::Cylinder, {0, -0.02f, 0},
+           {c.visual.size.x * 0.8f, 0.02f, c.visual.size.z * 0.8f}, alpha(c.visual.color, 0.45f),
+           {}, 1);
 }
 
 // A door: a translucent panel of its colour in a frame, a bright strip along the top.
@@ -392,7 +408,8 @@ void door(const ModelContext& c, ModelOutput& out) {
     const Color frame{0.92f, 0.93f, 0.96f, 1};
     const float post = 0.32f;
     for (float side : {-1.0f, 1.0f})
-        b.part(PartMesh::Box, {side * (s.x / 2 + post / 2), 0.1f, 0}, {post, s.y + 0.2f, post}, frame);
+        b.part(PartMesh::Box, {side * (s.x / 2 + post / 2), 0.1f, 0}, {post, s.y + 0.2f, post},
+               frame);
     b.part(PartMesh::Box, {0, s.y / 2 + 0.12f, 0}, {s.x + 2 * post, 0.26f, post}, frame);
     // The panel is the brightest colour on the road: nearly opaque and lit a little from within.
     b.part(PartMesh::Box, {0, s.y / 2 - 0.02f, 0}, {s.x, 0.08f, 0.12f}, alpha(tint, 1), {}, 0.7f);
@@ -414,7 +431,8 @@ void road(const ModelContext& c, ModelOutput& out) {
     }
     const int dashes = std::max(1, static_cast<int>(s.z / 5.5f));
     for (int i = 0; i < dashes; ++i) {
-        const float z = -s.z / 2 + s.z * (static_cast<float>(i) + 0.5f) / static_cast<float>(dashes);
+        const float z =
+            -s.z / 2 + s.z * (static_cast<float>(i) + 0.5f) / static_cast<float>(dashes);
         b.part(PartMesh::Box, {0, s.y / 2 + 0.01f, z}, {0.3f, 0.02f, 2.4f}, {1, 1, 1, 1});
     }
 }
@@ -440,7 +458,8 @@ void scenery(const ModelContext& c, ModelOutput& out) {
     const Vec3 at = c.object.position();
     const float inner = at.x > 0 ? -1.0f : 1.0f;  // towards the road
     const auto cell = static_cast<std::int64_t>(std::floor(at.z));
-    std::uint32_t state = hashed(static_cast<std::uint32_t>(cell * 2 + (at.x > 0 ? 1 : 0)) + 0x9e37u);
+    std::uint32_t state =
+        hashed(static_cast<std::uint32_t>(cell * 2 + (at.x > 0 ? 1 : 0)) + 0x9e37u);
     const auto next = [&] {
         state = hashed(state + 0x632be5abu);
         return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
@@ -453,7 +472,8 @@ void scenery(const ModelContext& c, ModelOutput& out) {
     // A lamp on the kerb every 22 units keeps a rhythm as the road runs by.
     const float kerbX = inner * (s.x / 2 - 0.6f);
     for (float z = -s.z / 2 + 5.5f; z < s.z / 2; z += 22) {
-        b.part(PartMesh::Cylinder, {kerbX, 2.2f, z}, {0.22f, 4.4f, 0.22f}, {0.30f, 0.32f, 0.36f, 1});
+        b.part(PartMesh::Cylinder, {kerbX, 2.2f, z}, {0.22f, 4.4f, 0.22f},
+               {0.30f, 0.32f, 0.36f, 1});
         b.part(PartMesh::Box, {kerbX + inner * 0.55f, 4.35f, z}, {1.2f, 0.16f, 0.26f},
                {0.30f, 0.32f, 0.36f, 1});
         b.part(PartMesh::Sphere, {kerbX + inner * 1.05f, 4.15f, z}, {0.42f, 0.3f, 0.42f},
@@ -462,7 +482,7 @@ void scenery(const ModelContext& c, ModelOutput& out) {
     const int items = std::max(1, static_cast<int>(s.z / 5.5f));
     for (int i = 0; i < items; ++i) {
         const float z = -s.z / 2 + s.z * (static_cast<float>(i) + 0.2f + 0.6f * next()) /
-                                      static_cast<float>(items);
+                                       static_cast<float>(items);
         // From 2.5 past the kerb out to the strip's far edge.
         const float out01 = next();
         const float x = inner * (s.x / 2 - 2.5f - out01 * (s.x - 4.0f));
@@ -504,7 +524,9 @@ void scenery(const ModelContext& c, ModelOutput& out) {
 }  // namespace
 
 std::string shoeModel(std::size_t tier, ShoeShow show) {
-    const char* prefix = show == ShoeShow::Picked ? "picked_" : show == ShoeShow::Prize ? "prize_" : "";
+    const char* prefix = show == ShoeShow::Picked  ? "picked_"
+                         : show == ShoeShow::Prize ? "prize_"
+                                                   : "";
     return prefix + std::string("shoe_") + std::to_string(tier);
 }
 
@@ -513,10 +535,11 @@ std::shared_ptr<engine::ModelLibrary> gameModels() {
     for (std::size_t tier = 0; tier < 14; ++tier) {
         lib->add(shoeModel(tier),
                  [tier](const ModelContext& c, ModelOutput& out) { shoeRecipe(tier, c, out); });
-        lib->add(shoeModel(tier, ShoeShow::Picked), [tier](const ModelContext& c, ModelOutput& out) {
-            shoeRecipe(tier, c, out);
-            out.flourish = engine::Flourish::Sparkle;
-        });
+        lib->add(shoeModel(tier, ShoeShow::Picked),
+                 [tier](const ModelContext& c, ModelOutput& out) {
+                     shoeRecipe(tier, c, out);
+                     out.flourish = engine::Flourish::Sparkle;
+                 });
         lib->add(shoeModel(tier, ShoeShow::Prize), [tier](const ModelContext& c, ModelOutput& out) {
             shoeRecipe(tier, c, out);
             out.flourish = engine::Flourish::Confetti;

@@ -3,8 +3,8 @@
 // library here: no leading blanks or '+', no hex form, the whole shortest round-trip text.
 #pragma once
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

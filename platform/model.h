@@ -53,7 +53,9 @@ using ModelRecipe = std::function<void(const ModelContext&, ModelOutput&)>;
 class ModelLibrary {
 public:
     // A later recipe of the same name replaces the earlier one.
-    void add(std::string name, ModelRecipe recipe) { recipes_[std::move(name)] = std::move(recipe); }
+    void add(std::string name, ModelRecipe recipe) {
+        recipes_[std::move(name)] = std::move(recipe);
+    }
     const ModelRecipe* find(const std::string& name) const {
         const auto it = recipes_.find(name);
         return it == recipes_.end() ? nullptr : &it->second;

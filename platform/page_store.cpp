@@ -45,7 +45,8 @@ std::string shown(const std::string& text) {
 }  // namespace
 
 std::string PageSettingsStore::encode(const Value& value) {
-    if (const auto* i = std::get_if<std::int32_t>(&value)) return std::string(kInt) + std::to_string(*i);
+    if (const auto* i = std::get_if<std::int32_t>(&value))
+        return std::string(kInt) + std::to_string(*i);
     char bits[9];
     std::snprintf(bits, sizeof bits, "%08x", bitsOf(std::get<float>(value)));
     return std::string(kFloat) + bits;
@@ -78,8 +79,8 @@ PageSettingsStore::PageSettingsStore(std::shared_ptr<PageStorage> storage, Notic
         }
     }
     if (damagedCount > 0 && notice_)
-        notice_("shoe-runner: " + std::to_string(damagedCount) +
-                " saved entr" + (damagedCount == 1 ? "y" : "ies") +
+        notice_("shoe-runner: " + std::to_string(damagedCount) + " saved entr" +
+                (damagedCount == 1 ? "y" : "ies") +
                 " in the page's storage cannot be read and are left as they are; the game uses "
                 "its defaults for them: " +
                 damaged);

@@ -12,10 +12,10 @@
 // and it is destroyed, wherever it stands, with the component that started it.
 #pragma once
 
-#include "platform/coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <utility>
+#include "platform/coroutine.h"
 
 namespace engine {
 

@@ -8,15 +8,21 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev libcli11-dev libtomlplusplus-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libglm-dev fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth clang-format
 )
 # `install-deps.sh fuzz`: what `make fuzz` needs on top (clang and its libFuzzer runtime).
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)
 fi
-# `install-deps.sh web`: the browser build and its tests (make web, make test).
+# `install-deps.sh web`: the browser build, its bundle and their tests (make web, make test):
+# brotli and Debian's nginx with its brotli_static module serve the bundle as a host would.
 if [ "${1:-}" = web ]; then
-  packages+=(emscripten chromium python3)
+  packages+=(emscripten chromium python3 brotli nginx libnginx-mod-http-brotli-static)
+fi
+# `install-deps.sh dist`: the package (make dist): CPack's dependency scan, the man page from
+# --help, the AppStream check.
+if [ "${1:-}" = dist ]; then
+  packages+=(dpkg-dev help2man appstream file)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -192,11 +192,10 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
                                 r.y0 + r.height() * 0.55f};
                 c.rect(pic, creativeFor(b.unitId).color, shade(cr.color), 10 * s);
                 text(c, cr.title, kWhite, 34 * s, pic.inset(10 * s), 0.05f);
-                text(c, cr.line, kInk, 20 * s,
-                              {r.x0, pic.y1 + 6 * s, r.x1, pic.y1 + 34 * s}, 0);
+                text(c, cr.line, kInk, 20 * s, {r.x0, pic.y1 + 6 * s, r.x1, pic.y1 + 34 * s}, 0);
                 stars(c, (r.x0 + r.x1) * 0.5f, pic.y1 + 48 * s, s);
-                const Rect2 install{r.x0 + r.width() * 0.2f, r.y1 - 44 * s,
-                                    r.x1 - r.width() * 0.2f, r.y1 - 12 * s};
+                const Rect2 install{r.x0 + r.width() * 0.2f, r.y1 - 44 * s, r.x1 - r.width() * 0.2f,
+                                    r.y1 - 12 * s};
                 c.rect(install, kInstall, 16 * s);
                 text(c, "INSTALL", kWhite, 20 * s, install, 0);
             } else {
@@ -209,7 +208,7 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
                 c.rect(install, kInstall, install.height() * 0.5f);
                 text(c, "INSTALL", kWhite, h * 0.36f, install, 0);
                 text(c, cr.title, kInk, h * 0.36f,
-                              {icon.x1 + 6 * s, r.y0, install.x0 - 6 * s, r.y1}, 0);
+                     {icon.x1 + 6 * s, r.y0, install.x0 - 6 * s, r.y1}, 0);
             }
             targets_.push_back({Target::Kind::Banner, r, b.unitId});
             note(std::string("banner ") + adPositionName(b.position) + " " +
@@ -238,11 +237,9 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
         c.rect(icon.inset(14 * s), cr.color, shade(cr.color, 0.7f), 28 * s);
         text(c, std::string(1, cr.title[0]), kWhite, 110 * s, icon, 0.06f);
         text(c, cr.title, kWhite, 44 * s,
-                      {screen.x0 + 20 * s, icon.y1 + 30 * s, screen.x1 - 20 * s,
-                       icon.y1 + 90 * s},
-                      0.06f);
+             {screen.x0 + 20 * s, icon.y1 + 30 * s, screen.x1 - 20 * s, icon.y1 + 90 * s}, 0.06f);
         text(c, cr.line, {1, 1, 1, 0.85f}, 26 * s,
-                      {screen.x0, icon.y1 + 95 * s, screen.x1, icon.y1 + 130 * s}, 0);
+             {screen.x0, icon.y1 + 95 * s, screen.x1, icon.y1 + 130 * s}, 0);
         stars(c, cx, icon.y1 + 160 * s, s * 1.3f);
         const Rect2 install{cx - 150 * s, screen.y1 - height * 0.2f, cx + 150 * s,
                             screen.y1 - height * 0.2f + 64 * s};
@@ -272,17 +269,16 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
         } else {
             c.disc(bx, by, r, {0, 0, 0, 0.35f});
             text(c, std::to_string(secondsLeft), {1, 1, 1, 0.7f}, 26 * s,
-                          {bx - r, by - r, bx + r, by + r}, 0);
+                 {bx - r, by - r, bx + r, by + r}, 0);
         }
         if (rewarded && secondsLeft > 0)
             text(c, "Skip: no reward", {1, 1, 1, 0.7f}, 16 * s,
-                          {bx - 90 * s, by + r + 2 * s, bx + r, by + r + 24 * s}, 0);
+                 {bx - 90 * s, by + r + 2 * s, bx + r, by + r + 24 * s}, 0);
         char line[160];
         std::snprintf(line, sizeof line, "fullscreen %s tier=%s left=%d unit=%s closable=%d",
-                      adFormatName(ad->format), tierOf(ad->unitId).empty()
-                                                    ? "-"
-                                                    : tierOf(ad->unitId).c_str(),
-                      secondsLeft, ad->unitId.c_str(), closable ? 1 : 0);
+                      adFormatName(ad->format),
+                      tierOf(ad->unitId).empty() ? "-" : tierOf(ad->unitId).c_str(), secondsLeft,
+                      ad->unitId.c_str(), closable ? 1 : 0);
         note(line, screen, true);
     } else if (n->consentFormOnScreen()) {
         covering_ = true;
@@ -292,16 +288,14 @@ void AdsOverlay::draw(World& world, Canvas2D& c, ScreenArea phone, double second
         c.rect(card.offset(0, 10 * s), {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, 24 * s, 30 * s);
         c.rect(card, kWhite, {0.95f, 0.95f, 0.97f, 1}, 24 * s);
         text(c, "Your privacy", kInk, 36 * s,
-                      {card.x0, card.y0 + 20 * s, card.x1, card.y0 + 70 * s}, 0);
+             {card.x0, card.y0 + 20 * s, card.x1, card.y0 + 70 * s}, 0);
         const char* body[] = {"This game and its advertising partners",
                               "would like to use data from this device",
                               "to show ads that suit you and to measure",
-                              "them. You can change your choice later",
-                              "in the settings."};
+                              "them. You can change your choice later", "in the settings."};
         float y = card.y0 + 90 * s;
         for (const char* l : body) {
-            text(c, l, kMuted, 19 * s, {card.x0 + 16 * s, y, card.x1 - 16 * s, y + 26 * s},
-                          0);
+            text(c, l, kMuted, 19 * s, {card.x0 + 16 * s, y, card.x1 - 16 * s, y + 26 * s}, 0);
             y += 28 * s;
         }
         const Rect2 ok{card.x0 + card.width() * 0.2f, card.y1 - 80 * s,

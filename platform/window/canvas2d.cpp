@@ -97,7 +97,6 @@ std::vector<std::vector<TextRun>> parseMarkup(const std::string& text, Color bas
     return lines;
 }
 
-
 Rect2 Rect2::scaled(float s) const {
     const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
     const float hw = width() * 0.5f * s, hh = height() * 0.5f * s;
@@ -151,8 +150,19 @@ void Canvas2D::turnedRect(float cx, float cy, float w, float h, float radians, C
     for (int i = 0; i < 4; ++i) {
         const float x = corners[i][0], y = corners[i][1];
         // Shape coordinates well inside a huge box: every pixel is covered.
-        v[i] = {cx + x * cs - y * sn, cy + x * sn + y * cs, 0, 0, 0, c.r, c.g, c.b, c.a,
-                1e6f, 1e6f, 0, -1};
+        v[i] = {cx + x * cs - y * sn,
+                cy + x * sn + y * cs,
+                0,
+                0,
+                0,
+                c.r,
+                c.g,
+                c.b,
+                c.a,
+                1e6f,
+                1e6f,
+                0,
+                -1};
     }
     vertices_.insert(vertices_.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
 }
@@ -174,8 +184,8 @@ float Canvas2D::text(std::string_view utf8, float x, float baselineY, float px, 
     if (!font_ || !font_->loaded() || px <= 0.5f || c.a <= 0.002f) return 0;
     const float s = px / FontAtlas::kBaseSize;
     // The rim in distance units: the field falls by 0.5 over kPadding base pixels.
-    const float rim = std::clamp(outline * FontAtlas::kBaseSize / FontAtlas::kPadding * 0.5f,
-                                 0.0f, 0.45f);
+    const float rim =
+        std::clamp(outline * FontAtlas::kBaseSize / FontAtlas::kPadding * 0.5f, 0.0f, 0.45f);
     const float start = x;
     char32_t prev = 0;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -183,8 +193,8 @@ float Canvas2D::text(std::string_view utf8, float x, float baselineY, float px, 
         if (prev) x += font_->kerning(prev, cp) * s;
         const Glyph& g = font_->glyph(cp);
         if (g.visible)
-            quad(x + g.x0 * s, baselineY + g.y0 * s, x + g.x1 * s, baselineY + g.y1 * s, g.u0,
-                 g.v0, g.u1, g.v1, c, c, rim, c.a * 0.85f, 0, kGlyphMode);
+            quad(x + g.x0 * s, baselineY + g.y0 * s, x + g.x1 * s, baselineY + g.y1 * s, g.u0, g.v0,
+                 g.u1, g.v1, c, c, rim, c.a * 0.85f, 0, kGlyphMode);
         x += g.advance * s;
         prev = cp;
     }

@@ -99,8 +99,8 @@ bool FontAtlas::load(const std::string& path, std::string& error) {
         glyphs_[i].advance = static_cast<float>(adv) * scale_;
         if (stbtt_FindGlyphIndex(&info, cp) == 0 && cp != ' ') continue;
         Bitmap& b = bitmaps[i];
-        b.data = stbtt_GetCodepointSDF(&info, scale_, cp, kPadding, kOnEdge, kDistScale, &b.w,
-                                       &b.h, &b.xoff, &b.yoff);
+        b.data = stbtt_GetCodepointSDF(&info, scale_, cp, kPadding, kOnEdge, kDistScale, &b.w, &b.h,
+                                       &b.xoff, &b.yoff);
     }
     // Shelf packing into a 512-wide atlas, tallest first.
     std::vector<std::size_t> order(codepoints_.size());
@@ -128,9 +128,9 @@ bool FontAtlas::load(const std::string& path, std::string& error) {
         Bitmap& b = bitmaps[i];
         if (!b.data) continue;
         for (int row = 0; row < b.h; ++row)
-            std::copy_n(b.data + static_cast<std::ptrdiff_t>(row) * b.w, b.w,
-                        pixels_.begin() + static_cast<std::ptrdiff_t>(at[i].y + row) * width_ +
-                            at[i].x);
+            std::copy_n(
+                b.data + static_cast<std::ptrdiff_t>(row) * b.w, b.w,
+                pixels_.begin() + static_cast<std::ptrdiff_t>(at[i].y + row) * width_ + at[i].x);
         Glyph& g = glyphs_[i];
         g.visible = true;
         g.x0 = static_cast<float>(b.xoff);
@@ -161,7 +161,8 @@ namespace {
 std::size_t indexOf(const std::vector<char32_t>& cps, char32_t c) {
     if (c >= 32 && c < 127) return c - 32;
     const auto it = std::find(cps.begin(), cps.end(), c);
-    return it == cps.end() ? static_cast<std::size_t>('?' - 32) : static_cast<std::size_t>(it - cps.begin());
+    return it == cps.end() ? static_cast<std::size_t>('?' - 32)
+                           : static_cast<std::size_t>(it - cps.begin());
 }
 }  // namespace
 

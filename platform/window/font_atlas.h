@@ -11,10 +11,10 @@
 namespace engine::window {
 
 struct Glyph {
-    float advance = 0;              // pen advance at the base size, pixels
+    float advance = 0;                     // pen advance at the base size, pixels
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad relative to the pen on the baseline (y down)
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas coordinates
-    bool visible = false;           // has pixels (a blank has only its advance)
+    bool visible = false;                  // has pixels (a blank has only its advance)
 };
 
 class FontAtlas {

@@ -268,8 +268,8 @@ View sceneView(const World& world, int width, int height, Vec3 offset) {
     // The game's axes are left-handed (x right, y up, z forward), as GLM's LH functions take them.
     v.viewMatrix = glm::lookAtLH(gv(v.position), gv(v.position + v.forward), gv(v.up));
     const float aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
-    v.projection = glm::perspectiveLH_NO(glm::radians(v.fovYDegrees), aspect, v.nearPlane,
-                                         v.farPlane);
+    v.projection =
+        glm::perspectiveLH_NO(glm::radians(v.fovYDegrees), aspect, v.nearPlane, v.farPlane);
     v.viewProjection = v.projection * v.viewMatrix;
     return v;
 }
@@ -423,8 +423,8 @@ void Renderer::setFont(const FontAtlas& font) {
     if (!font.loaded()) return;
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width(), font.height(), 0, GL_RED,
-                 GL_UNSIGNED_BYTE, font.pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width(), font.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.pixels().data());
 }
 
 Renderer::Mesh Renderer::makeMesh(const UnitMesh& unit) {
@@ -480,10 +480,9 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
     if (color.a <= 0.004f) return;
     const glm::vec3 pos(model[3]);
     // The unit mesh's bounding sphere, stretched: half the length of the three axes together.
-    const float radius =
-        0.5f * std::sqrt(glm::dot(glm::vec3(model[0]), glm::vec3(model[0])) +
-                         glm::dot(glm::vec3(model[1]), glm::vec3(model[1])) +
-                         glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
+    const float radius = 0.5f * std::sqrt(glm::dot(glm::vec3(model[0]), glm::vec3(model[0])) +
+                                          glm::dot(glm::vec3(model[1]), glm::vec3(model[1])) +
+                                          glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
     const float depth = glm::dot(pos - gv(view.position), gv(view.forward));
     if (depth + radius < view.nearPlane || depth - radius > std::min(view.farPlane, hazeFrom_))
         return;
@@ -498,8 +497,7 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
     (solid ? opaque_ : transparent_).push_back({mesh, model, color, emissive, depth, cull});
 }
 
-void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color,
-                        const View& view) {
+void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view) {
     switch (shape) {
         case Shape::None:
             break;
@@ -532,9 +530,8 @@ void Renderer::addShadow(Vec3 at, float diameter, const View& view) {
     // On the road (its top is at height 0), fainter the higher the object floats.
     const float lift = std::max(at.y, 0.0f);
     const float alpha = 0.42f / (1.0f + lift * 0.35f);
-    const glm::mat4 m =
-        glm::scale(glm::translate(glm::mat4(1), glm::vec3(at.x, 0.02f, at.z)),
-                   glm::vec3(diameter, 1, diameter * 0.8f));
+    const glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), glm::vec3(at.x, 0.02f, at.z)),
+                                   glm::vec3(diameter, 1, diameter * 0.8f));
     const float depth = glm::dot(glm::vec3(at.x, 0, at.z) - gv(view.position), gv(view.forward));
     if (depth + diameter < view.nearPlane || depth - diameter > view.farPlane) return;
     shadows_.push_back({&plane_, m, {0, 0, 0, alpha}, 0, depth});
@@ -545,7 +542,8 @@ void Renderer::addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& v
     const float depth = dot(pos - view.position, view.forward);
     if (depth < view.nearPlane || depth > kLabelFadeEnd || depth > view.farPlane) return;
     const float fade =
-        1.0f - std::clamp((depth - kLabelFadeStart) / (kLabelFadeEnd - kLabelFadeStart), 0.0f, 1.0f);
+        1.0f -
+        std::clamp((depth - kLabelFadeStart) / (kLabelFadeEnd - kLabelFadeStart), 0.0f, 1.0f);
     const Quat q = o.rotation();
     const Vec3 right = q.rotate({1, 0, 0}), up = q.rotate({0, 1, 0});
     float size = std::max(t.fontSize, 0.01f);  // world units from baseline to cap height
@@ -611,12 +609,23 @@ void Renderer::addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& v
                                d = corner(x0, y1);
                     const float rim = 0.16f, rimAlpha = c.a * 0.8f;
                     const auto vtx = [&](Vec3 p, float u, float v) {
-                        return Canvas2D::Vertex{p.x, p.y, p.z, u,        v,  c.r, c.g,
-                                                c.b, c.a, rim, rimAlpha, 0, Canvas2D::kGlyphMode};
+                        return Canvas2D::Vertex{p.x,
+                                                p.y,
+                                                p.z,
+                                                u,
+                                                v,
+                                                c.r,
+                                                c.g,
+                                                c.b,
+                                                c.a,
+                                                rim,
+                                                rimAlpha,
+                                                0,
+                                                Canvas2D::kGlyphMode};
                     };
-                    worldText_.insert(worldText_.end(),
-                                      {vtx(a, g.u0, g.v0), vtx(b, g.u1, g.v0), vtx(cc, g.u1, g.v1),
-                                       vtx(a, g.u0, g.v0), vtx(cc, g.u1, g.v1), vtx(d, g.u0, g.v1)});
+                    worldText_.insert(worldText_.end(), {vtx(a, g.u0, g.v0), vtx(b, g.u1, g.v0),
+                                                         vtx(cc, g.u1, g.v1), vtx(a, g.u0, g.v0),
+                                                         vtx(cc, g.u1, g.v1), vtx(d, g.u0, g.v1)});
                 }
                 x += g.advance * s;
                 prev = cp;
@@ -651,8 +660,8 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
                 modelOut_.parts.clear();
                 modelOut_.shadowDiameter = 0;
                 modelOut_.flourish = Flourish::None;
-                const ModelContext ctx{o, tinted, hasComponents ? o.getComponent<Animator>() : nullptr,
-                                       time};
+                const ModelContext ctx{o, tinted,
+                                       hasComponents ? o.getComponent<Animator>() : nullptr, time};
                 (*recipe)(ctx, modelOut_);
                 const glm::mat4 base =
                     glm::translate(glm::mat4(1), gv(pos)) * glm::mat4_cast(gq(rot));
@@ -792,9 +801,8 @@ bool Renderer::ensureTarget(int width, int height) {
     return complete;
 }
 
-void Renderer::drawQuads(const std::vector<Canvas2D::Vertex>& vertices,
-                         const glm::mat4& projection, std::size_t first, std::size_t count,
-                         bool upload) {
+void Renderer::drawQuads(const std::vector<Canvas2D::Vertex>& vertices, const glm::mat4& projection,
+                         std::size_t first, std::size_t count, bool upload) {
     count = std::min(count, vertices.size() - std::min(first, vertices.size()));
     if (count == 0) return;
     glBindVertexArray(quadVao_);
@@ -864,7 +872,8 @@ void Renderer::clearWindow(int width, int height) {
 void Renderer::drawScene(World& world, const View& view, float sceneScale) {
     if (!ok()) return;
     const float scale = std::clamp(sceneScale, 0.25f, 1.0f);
-    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(view.width) * scale)));
+    const int w =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(view.width) * scale)));
     const int h =
         std::max(1, static_cast<int>(std::lround(static_cast<float>(view.height) * scale)));
     const bool offscreen = scale < 0.999f && ensureTarget(w, h);
@@ -999,13 +1008,13 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
     v.nearPlane = std::max(fit - radius * 2, 0.05f);
     v.farPlane = fit + radius * 2;
     v.viewMatrix = glm::lookAtLH(eye, centre, glm::vec3(0, 1, 0));
-    v.projection = glm::perspectiveLH_NO(glm::radians(v.fovYDegrees), aspect, v.nearPlane,
-                                         v.farPlane);
+    v.projection =
+        glm::perspectiveLH_NO(glm::radians(v.fovYDegrees), aspect, v.nearPlane, v.farPlane);
     v.viewProjection = v.projection * v.viewMatrix;
     opaque_.clear();
     transparent_.clear();
     for (auto& p : frustum_) p[0] = p[1] = p[2] = 0, p[3] = 1;  // everything is inside
-    hazeFrom_ = v.farPlane;  // no haze in an inset
+    hazeFrom_ = v.farPlane;                                     // no haze in an inset
     for (const ModelPart& p : modelOut_.parts)
         add(meshOf(p.mesh), placed(p.position, p.rotation, p.scale), p.color, p.emissive, v);
 
@@ -1033,8 +1042,8 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
 
 void Renderer::drawCanvas(World& world, const Canvas2D& canvas, int width, int height,
                           std::size_t firstVertex) {
-    const glm::mat4 projection = glm::ortho(0.0f, static_cast<float>(width),
-                                            static_cast<float>(height), 0.0f, -1.0f, 1.0f);
+    const glm::mat4 projection =
+        glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
     const auto& vertices = canvas.vertices();
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);

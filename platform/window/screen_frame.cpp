@@ -35,8 +35,8 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
     const ScreenArea phone = phoneArea(static_cast<float>(width), static_cast<float>(height));
     // A full-screen ad over the whole window hides the scene and the screen's panels: they are
     // laid out (their texts noted, their buttons placed) but not drawn.
-    const bool hidden = AdsOverlay::hidesScreen(world) && phone.x <= 0 &&
-                        phone.w >= static_cast<float>(width);
+    const bool hidden =
+        AdsOverlay::hidesScreen(world) && phone.x <= 0 && phone.w >= static_cast<float>(width);
     renderer.prepare(world, view);
     const float uiScale = std::min(phone.w / 1080.0f, phone.h / 1920.0f);
     for (const auto& f : renderer.flourishes()) {

@@ -68,8 +68,7 @@ void drawTextInBox(Canvas2D& canvas, const std::string& text, Color color, float
         const float baseline = canvas.centredBaseline(centre, size);
         for (const auto& r : line) {
             // A soft drop shadow under the text, then the text with its rim.
-            canvas.text(r.text, x, baseline + size * 0.06f, size,
-                        {0, 0, 0, 0.35f * r.color.a}, 0);
+            canvas.text(r.text, x, baseline + size * 0.06f, size, {0, 0, 0, 0.35f * r.color.a}, 0);
             x += canvas.text(r.text, x, baseline, size, r.color, outline);
         }
         centre += step;
@@ -82,7 +81,8 @@ void ScreenUi::drawImage(Canvas2D& c, const Image& image, const Rect2& r, const 
     if (button && !button->interactable) col = {0.45f, 0.45f, 0.5f, col.a * 0.8f};
     if (col.a <= 0.004f) return;
     const std::string& sprite = image.sprite;
-    const bool fullScreen = r.width() >= screen.width() * 0.98f && r.height() >= screen.height() * 0.85f;
+    const bool fullScreen =
+        r.width() >= screen.width() * 0.98f && r.height() >= screen.height() * 0.85f;
     if (button || startsWith(sprite, "button")) {
         // A raised button: a darker base under it, which a press pushes it down onto.
         const float radius = std::min(r.height() * 0.32f, 40 * s);
@@ -251,16 +251,22 @@ float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r
                 // Coins from the middle of the screen into the label, a few at a time.
                 const int n = static_cast<int>(std::min<long long>(12, 4 + d / 12));
                 for (int i = 0; i < n; ++i) {
-                    Particle p{Particle::Kind::Coin, cx - r.width() * 2.0f + random() * 40 * s,
-                               r.y1 + 500 * s + random() * 80 * s, (random() - 0.5f) * 500 * s,
-                               -300 * s, seconds_ + 0.06 * i, 0.75, t.color, 26 * s, 0};
+                    Particle p{Particle::Kind::Coin,
+                               cx - r.width() * 2.0f + random() * 40 * s,
+                               r.y1 + 500 * s + random() * 80 * s,
+                               (random() - 0.5f) * 500 * s,
+                               -300 * s,
+                               seconds_ + 0.06 * i,
+                               0.75,
+                               t.color,
+                               26 * s,
+                               0};
                     p.tx = r.x0 - 30 * s;
                     p.ty = (r.y0 + r.y1) * 0.5f;
                     particles_.push_back(p);
                 }
             } else if (effect == "pop") {
-                const std::string text =
-                    d > 0 ? "+" + std::to_string(d) + "$" : std::to_string(d);
+                const std::string text = d > 0 ? "+" + std::to_string(d) + "$" : std::to_string(d);
                 const Color c = d > 0 ? Color{0.45f, 1.0f, 0.45f, 1} : Color{1.0f, 0.35f, 0.3f, 1};
                 floats_.push_back({text, c, cx + (random() - 0.5f) * r.width() * 0.4f, r.y1,
                                    t.fontSize * s * 0.8f, seconds_});
@@ -275,15 +281,18 @@ float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r
 void ScreenUi::sparkle(float x, float y, Color color, float s) {
     for (int i = 0; i < 18; ++i) {
         const float a = random() * 6.2831853f, v = (120 + random() * 260) * s;
-        particles_.push_back({Particle::Kind::Spark, x, y, std::cos(a) * v, std::sin(a) * v - 120 * s,
-                              seconds_, 0.6 + random() * 0.3, lighten(color, 0.4f),
-                              (8 + random() * 10) * s, random() * 6});
+        particles_.push_back({Particle::Kind::Spark, x, y, std::cos(a) * v,
+                              std::sin(a) * v - 120 * s, seconds_, 0.6 + random() * 0.3,
+                              lighten(color, 0.4f), (8 + random() * 10) * s, random() * 6});
     }
 }
 
 void ScreenUi::confetti(float x, float y, float s) {
-    static const Color colors[] = {{1, 0.3f, 0.35f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.8f, 1, 1},
-                                   {0.5f, 1, 0.4f, 1},  {0.9f, 0.45f, 1, 1}};
+    static const Color colors[] = {{1, 0.3f, 0.35f, 1},
+                                   {1, 0.85f, 0.2f, 1},
+                                   {0.3f, 0.8f, 1, 1},
+                                   {0.5f, 1, 0.4f, 1},
+                                   {0.9f, 0.45f, 1, 1}};
     for (int i = 0; i < 90; ++i) {
         const float a = -1.5708f + (random() - 0.5f) * 2.4f, v = (500 + random() * 700) * s;
         particles_.push_back({Particle::Kind::Confetti, x + (random() - 0.5f) * 200 * s, y,
@@ -300,9 +309,10 @@ void ScreenUi::drawEffects(Canvas2D& c, double seconds, float s) {
         const float t = static_cast<float>((seconds - f.born) / kFloatSeconds);
         if (t < 0) continue;
         const Color col{f.color.r, f.color.g, f.color.b, std::clamp(1.5f - 1.5f * t, 0.0f, 1.0f)};
-        drawTextInBox(c, f.text, col, f.px * (1 + 0.2f * t),
-                      {f.x - 200 * s, f.y - 90 * s * t - f.px, f.x + 200 * s, f.y - 90 * s * t + f.px},
-                      0.08f);
+        drawTextInBox(
+            c, f.text, col, f.px * (1 + 0.2f * t),
+            {f.x - 200 * s, f.y - 90 * s * t - f.px, f.x + 200 * s, f.y - 90 * s * t + f.px},
+            0.08f);
     }
     std::erase_if(floats_, [&](const Floating& f) { return seconds - f.born > kFloatSeconds; });
     for (const Particle& p : particles_) {
@@ -322,7 +332,8 @@ void ScreenUi::drawEffects(Canvas2D& c, double seconds, float s) {
                 const float drag = std::exp(-2.2f * t);
                 const float x = p.x + p.vx * (1 - drag) / 2.2f + 30 * s * std::sin(t * 5 + p.spin);
                 const float y = p.y + p.vy * (1 - drag) / 2.2f + 260 * s * t;
-                const Color col{p.color.r, p.color.g, p.color.b, std::clamp(3.0f - 3.0f * u, 0.0f, 1.0f)};
+                const Color col{p.color.r, p.color.g, p.color.b,
+                                std::clamp(3.0f - 3.0f * u, 0.0f, 1.0f)};
                 c.turnedRect(x, y, p.size, p.size * 0.55f * std::fabs(std::cos(t * 7 + p.spin)) + 1,
                              p.spin + t * 3, col);
                 break;

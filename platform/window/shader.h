@@ -26,7 +26,7 @@ std::string shaderSource(GlslDialect dialect, ShaderStage stage, std::string_vie
 
 // Compiles and links a program from two bodies in the build's dialect; 0 with `error` set (the
 // driver's log, naming the stage) when either fails.
-GLuint linkProgram(std::string_view vertexBody, std::string_view fragmentBody,
-                   std::string& error, GlslDialect dialect = kBuildDialect);
+GLuint linkProgram(std::string_view vertexBody, std::string_view fragmentBody, std::string& error,
+                   GlslDialect dialect = kBuildDialect);
 
 }  // namespace engine::window

@@ -9,9 +9,9 @@
 namespace engine::window {
 
 struct UnitMesh {
-    std::vector<float> vertices;  // position and normal, 6 floats each
+    std::vector<float> vertices;    // position and normal, 6 floats each
     std::vector<unsigned> indices;  // triangles
-    bool closed = true;  // false: a flat square, seen from both sides
+    bool closed = true;             // false: a flat square, seen from both sides
 };
 
 UnitMesh boxMesh();

@@ -197,7 +197,8 @@ float Window::Impl::sceneScale(int width, int height) const {
     if (options.sceneScale > 0) return options.sceneScale;
     if (!softwareRenderer) return 1;
     const double pixels = static_cast<double>(width) * static_cast<double>(height);
-    return static_cast<float>(std::clamp(std::sqrt(kSoftwareScenePixels / std::max(pixels, 1.0)), 0.25, 1.0));
+    return static_cast<float>(
+        std::clamp(std::sqrt(kSoftwareScenePixels / std::max(pixels, 1.0)), 0.25, 1.0));
 }
 
 Window::Impl::~Impl() {
@@ -363,8 +364,10 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
             // more of than the window has points.
             int dw = 1, dh = 1;
             SDL_GL_GetDrawableSize(window, &dw, &dh);
-            const float fx = static_cast<float>(x) * static_cast<float>(dw) / static_cast<float>(std::max(w, 1));
-            const float fy = static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(h, 1));
+            const float fx =
+                static_cast<float>(x) * static_cast<float>(dw) / static_cast<float>(std::max(w, 1));
+            const float fy =
+                static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(h, 1));
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 // A press on an ad or the consent dialog is theirs; the game does not see it.
                 if (ads.pointerDown(fx, fy)) {

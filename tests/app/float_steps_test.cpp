@@ -117,7 +117,8 @@ TEST(FloatSteps, ASlidingGateIsWhereFrameByFrameMovesPutIt) {
     for (int i = 0; i < 20000; ++i) {
         const float x = i % 8 == 0 ? places[random() % 8] : place(random);
         const float speed = speeds[random() % 5], dir = headings[random() % 3];
-        const float seconds = i % 5 == 0 ? static_cast<float>(random() % 600) / 60.0f : time(random);
+        const float seconds =
+            i % 5 == 0 ? static_cast<float>(random() % 600) / 60.0f : time(random);
         SCOPED_TRACE("x " + hex(x) + " dir " + hex(dir) + " speed " + hex(speed) + " after " +
                      hex(seconds));
         EXPECT_EQ(hex(slideX(x, dir, speed, seconds)),

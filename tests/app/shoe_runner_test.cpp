@@ -49,9 +49,9 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(CommandLine, HelpListsEveryOption) {
     const Result r = run("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--headless", "--data-dir", "--fresh", "--seed", "--log", "--config",
-                            "--autoplay", "--levels", "--script", "--scene", "--has-window",
-                            "--version"})
+    for (const char* opt :
+         {"--headless", "--data-dir", "--fresh", "--seed", "--log", "--config", "--autoplay",
+          "--levels", "--script", "--scene", "--has-window", "--version"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -344,7 +344,8 @@ TEST_F(GamePlayScene, TheRoadIsWholeUnderEveryPiece) {
         std::sort(spans.begin(), spans.end());
         ASSERT_GT(spans.size(), 5u);
         for (std::size_t i = 1; i < spans.size(); ++i)
-            EXPECT_LE(spans[i].first, spans[i - 1].second + 1e-3) << "a gap at z " << spans[i].first;
+            EXPECT_LE(spans[i].first, spans[i - 1].second + 1e-3)
+                << "a gap at z " << spans[i].first;
         for (int i = 0; i < 60; ++i) world->frame(kStep);
     }
 }

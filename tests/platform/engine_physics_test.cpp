@@ -178,17 +178,37 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
         std::function<void(SceneObject& holder, SceneObject& gate)> change;
     };
     const Case cases[] = {
-        {"its box grown", Kind::Box, {0, 0, 5},
-         [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->size = {1, 1, 12}; }},
-        {"its box's center moved", Kind::Box, {0, 0, 5},
-         [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->center = {0, 0, -5}; }},
-        {"its holder moved", Kind::Box, {0, 0, 5},
-         [](SceneObject& h, SceneObject&) { h.setPosition({0, 0, -5}); }},
-        {"moved itself", Kind::Box, {0, 0, 5},
-         [](SceneObject&, SceneObject& g) { g.setLocalPosition({0, 0, 0.2f}); }},
-        {"its sphere grown", Kind::Sphere, {0, 5, 0},
+        {"its box grown",
+         Kind::Box,
+         {0, 0, 5},
+         [](SceneObject&, SceneObject& g) {
+             g.getComponent<BoxCollider>()->size = {1, 1, 12};
+         }},
+        {"its box's center moved",
+         Kind::Box,
+         {0, 0, 5},
+         [](SceneObject&, SceneObject& g) {
+             g.getComponent<BoxCollider>()->center = {0, 0, -5};
+         }},
+        {"its holder moved",
+         Kind::Box,
+         {0, 0, 5},
+         [](SceneObject& h, SceneObject&) {
+             h.setPosition({0, 0, -5});
+         }},
+        {"moved itself",
+         Kind::Box,
+         {0, 0, 5},
+         [](SceneObject&, SceneObject& g) {
+             g.setLocalPosition({0, 0, 0.2f});
+         }},
+        {"its sphere grown",
+         Kind::Sphere,
+         {0, 5, 0},
          [](SceneObject&, SceneObject& g) { g.getComponent<SphereCollider>()->radius = 6; }},
-        {"its capsule lengthened", Kind::Capsule, {0, 5, 0},
+        {"its capsule lengthened",
+         Kind::Capsule,
+         {0, 5, 0},
          [](SceneObject&, SceneObject& g) { g.getComponent<CapsuleCollider>()->height = 12; }},
     };
     for (const Case& c : cases) {

@@ -189,8 +189,9 @@ TEST(EngineServices, SaturatingTruncation) {
     struct Division {
         std::int32_t a, b, quotient;
     };
-    for (const Division& d : {Division{7, 2, 3}, Division{-7, 2, -3}, Division{1980, 0, 0},
-                              Division{INT32_MIN, -1, INT32_MIN}, Division{INT32_MIN, 1, INT32_MIN}})
+    for (const Division& d :
+         {Division{7, 2, 3}, Division{-7, 2, -3}, Division{1980, 0, 0},
+          Division{INT32_MIN, -1, INT32_MIN}, Division{INT32_MIN, 1, INT32_MIN}})
         EXPECT_EQ(wrapDiv(d.a, d.b), d.quotient) << d.a << " / " << d.b;
 }
 

@@ -4,7 +4,7 @@ in headless Chromium (tools/web_browser.py), each case in a fresh browser profil
 
     tests/web/browser_test.py [--site build-web/site] [CASE ...]   # all cases, or the named ones
     tests/web/browser_test.py --list
-    tests/web/browser_test.py --measure [--repeats N] [--native build/bench/bench_gameplay]
+    tests/web/browser_test.py --measure [--repeats N] [--native build-release/bench/bench_gameplay]
                                             # first frame and game logic per frame, for the README
 
 A scripted case opens the page with a scenario in its address and reads the runner's last line
@@ -446,7 +446,7 @@ def main():
     ap.add_argument("--measure", action="store_true")
     ap.add_argument("--repeats", type=int, default=1, help="--measure: runs of the bot's levels")
     ap.add_argument("--native", metavar="BENCH",
-                    help="--measure: build/bench/bench_gameplay, for the native figure beside it")
+                    help="--measure: build-release/bench/bench_gameplay, for the native figure beside it")
     ap.add_argument("cases", nargs="*")
     o = ap.parse_args()
     if o.list:

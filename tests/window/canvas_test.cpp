@@ -8,10 +8,10 @@
 #include "platform/window/screen_ui.h"
 #include "platform/window/shader.h"
 
+using engine::Color;
 using engine::window::Canvas2D;
 using engine::window::FontAtlas;
 using engine::window::Rect2;
-using engine::Color;
 
 namespace {
 
@@ -72,7 +72,12 @@ TEST(WindowFont, Utf8DecodesAndMalformedBytesDoNotOverrun) {
     };
     for (const Case& c : {Case{"a$", U"a$"}, Case{"\xc3\x97", U"\u00d7"},
                           Case{"\xe2\x9c\x95!", U"\u2715!"}, Case{"\xe2\x9c", U"\ufffd"},
-                          Case{"\xff" "a", U"\ufffda"}, Case{"\xc3" "a", U"\ufffda"}}) {
+                          Case{"\xff"
+                               "a",
+                               U"\ufffda"},
+                          Case{"\xc3"
+                               "a",
+                               U"\ufffda"}}) {
         std::u32string got;
         for (std::size_t i = 0; i < c.text.size();) got += engine::window::nextCodepoint(c.text, i);
         EXPECT_EQ(got, c.codepoints) << c.text;
@@ -87,9 +92,9 @@ TEST(WindowCanvas, TextInABoxIsCentredAndShrunkToFit) {
         float px;
         Rect2 box;
     };
-    for (const Case& k : {Case{"LEVEL COMPLETE!", 80, {100, 100, 300, 160}},
-                          Case{"+5$", 40, {0, 0, 400, 100}},
-                          Case{"TWO\nLINES", 200, {50, 50, 250, 150}}}) {
+    for (const Case& k :
+         {Case{"LEVEL COMPLETE!", 80, {100, 100, 300, 160}}, Case{"+5$", 40, {0, 0, 400, 100}},
+          Case{"TWO\nLINES", 200, {50, 50, 250, 150}}}) {
         c.clear();
         engine::window::drawTextInBox(c, k.text, {1, 1, 1, 1}, k.px, k.box, 0.06f);
         const Rect2 ink = inkBox(c);

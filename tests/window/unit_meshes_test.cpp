@@ -51,7 +51,8 @@ TEST(UnitMeshes, ClosedMeshesWindOutwardsAndHaveNoHoles) {
         std::map<std::string, int> edges;
         const auto key = [](P a, P b) {
             const auto r = [](float v) { return std::to_string(std::lround(v * 1e4f)); };
-            return r(a.x) + "," + r(a.y) + "," + r(a.z) + ">" + r(b.x) + "," + r(b.y) + "," + r(b.z);
+            return r(a.x) + "," + r(a.y) + "," + r(a.z) + ">" + r(b.x) + "," + r(b.y) + "," +
+                   r(b.z);
         };
         for (std::size_t t = 0; t < m.indices.size(); t += 3) {
             const unsigned i[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
@@ -60,7 +61,8 @@ TEST(UnitMeshes, ClosedMeshesWindOutwardsAndHaveNoHoles) {
             ASSERT_GT(dot(face, face), 1e-12f) << "triangle " << t / 3 << " has no area";
             const P n = normal(m, i[0]);
             EXPECT_GT(dot(face, n), 0) << "triangle " << t / 3 << " winds inwards";
-            for (int k = 0; k < 3; ++k) ++edges[key(position(m, i[k]), position(m, i[(k + 1) % 3]))];
+            for (int k = 0; k < 3; ++k)
+                ++edges[key(position(m, i[k]), position(m, i[(k + 1) % 3]))];
         }
         // Closed: every edge one way is matched by a neighbour's the other way.
         int open = 0;

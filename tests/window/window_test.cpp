@@ -163,7 +163,6 @@ TEST(WindowView, ThePhoneScreenIsAPortraitColumnOfAWideWindow) {
 // Buttons are pressed as on a phone: down and up on the same button, the one on top winning.
 class WindowButtons : public ::testing::Test {
 protected:
-
     engine::Button& button(const std::string& name, engine::UiRect rect, int& presses) {
         auto o = world.createObject(name);
         o->uiRect = rect;
@@ -366,11 +365,13 @@ TEST(WindowAds, AFullScreenAdCoversTheBannersAndClosesOnlyWhenItMay) {
     auto network = engine::AdNetwork::sharedOf(world);
     engine::window::AdsOverlay overlay;
     overlay.attach(world, true, {{"test-app/10", "high"}});
-    auto banner = network->createBanner("app/31", engine::AdSize::banner(), engine::AdPosition::Top);
+    auto banner =
+        network->createBanner("app/31", engine::AdSize::banner(), engine::AdPosition::Top);
     banner->load({});
     std::shared_ptr<engine::FullScreenAd> ad;
-    network->load(engine::AdFormat::Interstitial, "test-app/10", {},
-                  [&ad](std::shared_ptr<engine::FullScreenAd> a, const engine::AdError*) { ad = a; });
+    network->load(
+        engine::AdFormat::Interstitial, "test-app/10", {},
+        [&ad](std::shared_ptr<engine::FullScreenAd> a, const engine::AdError*) { ad = a; });
     auto frames = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
             overlay.beforeFrame(world);
