@@ -150,8 +150,8 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
 
     // The result panels keep to the top two thirds of the screen, laid out as the shoe runner's:
     // the medium banner they show takes the bottom third, the small one the top strip.
-    SceneObject& win = titled(canvas, "winpanel", kResultPanel, {0.12f, 0.45f, 0.25f, 0.95f},
-                              "LEVEL COMPLETE!");
+    SceneObject& win =
+        titled(canvas, "winpanel", kResultPanel, {0.12f, 0.45f, 0.25f, 0.95f}, "LEVEL COMPLETE!");
     screen.level_nbr_win_panel =
         uiText(uiNode(win, "level_nbr_win_panel", {0.25f, 0.29f, 0.5f, 0.05f}), "LEVEL 1", 64,
                kWhite)
@@ -163,13 +163,13 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     screen.winpanel = win.handle();
 
     // Revive, retry, then the skip offer (addSkipButton) below them.
-    SceneObject& lose = titled(canvas, "losepanel", kResultPanel, {0.50f, 0.14f, 0.14f, 0.95f},
-                               "YOU LOST");
+    SceneObject& lose =
+        titled(canvas, "losepanel", kResultPanel, {0.50f, 0.14f, 0.14f, 0.95f}, "YOU LOST");
     if (onRevive)
         uiButton(uiNode(lose, "revive", {0.22f, 0.315f, 0.56f, 0.07f}), "REVIVE",
                  {0.20f, 0.60f, 0.95f, 1}, std::move(onRevive));
-    uiButton(uiNode(lose, "retry", {0.22f, 0.41f, 0.56f, 0.07f}), "RETRY",
-             {0.95f, 0.65f, 0.15f, 1}, engine::bindMethod(h, &CanvasManager::btn_retry));
+    uiButton(uiNode(lose, "retry", {0.22f, 0.41f, 0.56f, 0.07f}), "RETRY", {0.95f, 0.65f, 0.15f, 1},
+             engine::bindMethod(h, &CanvasManager::btn_retry));
     addSkipButton(lose, screen);
     addResultBanner(lose);
     lose.setActive(false);

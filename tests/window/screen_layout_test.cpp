@@ -26,11 +26,12 @@ struct Size {
 };
 // 3:4 (a tablet: the phone's column in it), 9:16 at two densities, 9:19.5 (a 390 x 844 phone,
 // and its page at 3x), 9:21.
-constexpr Size kSizes[] = {{720, 960}, {540, 960}, {1080, 1920}, {390, 844}, {1170, 2532}, {360, 840}};
+constexpr Size kSizes[] = {{720, 960}, {540, 960},   {1080, 1920},
+                           {390, 844}, {1170, 2532}, {360, 840}};
 
 // The panels of a game-play screen that a player may see, by object name.
-constexpr const char* kPanels[] = {"swipe", "ingame", "winpanel", "losepanel", "select_weapons",
-                                   "loading", "manageskin"};
+constexpr const char* kPanels[] = {"swipe",          "ingame",  "winpanel",  "losepanel",
+                                   "select_weapons", "loading", "manageskin"};
 
 bool meets(const engine::window::Rect2& a, const engine::window::Rect2& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
@@ -83,11 +84,11 @@ std::set<std::string> playAndCheck(const std::string& script) {
                 for (const auto& kept : ui.keepClear()) {
                     if (!meets(shown.rect, kept.rect)) continue;
                     ADD_FAILURE() << script << ", scene " << world.activeSceneName() << ", frame "
-                                  << frame << ", " << size.w << "x" << size.h
-                                  << ": a banner at " << shown.rect.x0 << " " << shown.rect.y0
-                                  << " " << shown.rect.x1 << " " << shown.rect.y1 << " covers "
-                                  << kept.object << " at " << kept.rect.x0 << " " << kept.rect.y0
-                                  << " " << kept.rect.x1 << " " << kept.rect.y1;
+                                  << frame << ", " << size.w << "x" << size.h << ": a banner at "
+                                  << shown.rect.x0 << " " << shown.rect.y0 << " " << shown.rect.x1
+                                  << " " << shown.rect.y1 << " covers " << kept.object << " at "
+                                  << kept.rect.x0 << " " << kept.rect.y0 << " " << kept.rect.x1
+                                  << " " << kept.rect.y1;
                     ++failures;
                 }
             }
