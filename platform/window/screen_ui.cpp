@@ -213,7 +213,8 @@ void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, doubl
             const Rect2 box = onButton && armed_.get() == o.parent()->getComponent<Button>()
                                   ? r.offset(0, std::max(4 * s, 2.0f) * 0.8f)
                                   : r;
-            const float pop = t->effect.empty() ? 1.0f : popOf(*t, t->effect, r, s, world.time().frameCount());
+            const float pop =
+                t->effect.empty() ? 1.0f : popOf(*t, t->effect, r, s, world.time().frameCount());
             const std::size_t first = canvas.vertices().size();
             drawTextInBox(canvas, t->text, t->color, t->fontSize * s * pop, box.scaled(pop), 0.07f);
             texts_.push_back(

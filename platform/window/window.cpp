@@ -424,9 +424,9 @@ void Window::Impl::render() {
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     // With fixed steps the screen's own motion (pulses, particles, the shake) follows the run's
     // clock too, so that the same run draws the same pictures.
-    const double seconds =
-        options.fixedStep ? world->time().unscaledTime()
-                          : std::chrono::duration<double>(WallClock::now() - opened).count();
+    const double seconds = options.fixedStep
+                               ? world->time().unscaledTime()
+                               : std::chrono::duration<double>(WallClock::now() - opened).count();
     frame.draw(*world, *renderer, canvas, ui, ads, dw, dh, seconds, sceneScale(dw, dh));
 
     // Developer overlays (none by default) go over everything.
