@@ -278,6 +278,17 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
         const float rowsEnd = kFirstRow + static_cast<float>(rows) * c.row_spacing;
         const float escapeZ = rowsEnd + 80;
         *getaway = car(world, c, c.car_lead, escapeZ).getComponent<Car>()->handle<Car>();
+        // The bar fills as the car gets away to its escape line.
+        addPhoneRunSummary(screen, [runner, getaway, from = c.car_lead, to = escapeZ] {
+            PhoneRunState s;
+            if (const Car* car = getaway->get(); car && to > from)
+                s.progress = (car->object().position().z - from) / (to - from);
+            if (const Player* p = runner.get(); p && p->gamerun && !p->is_final) {
+                s.year = p->counter;
+                s.era = phoneEraOf(p->counter);
+            }
+            return s;
+        });
         buildPhoneGround(world, -30, escapeZ + 60);
         buildPhoneCamera(world, r, c.row_spacing);
         addSaveNotice(world, 0);

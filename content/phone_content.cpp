@@ -38,6 +38,7 @@ SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}
 
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kGold{1.0f, 0.85f, 0.2f, 1};
+constexpr Color kPill{0.05f, 0.07f, 0.15f, 0.45f};
 constexpr Color kUp{0.20f, 0.55f, 0.95f, 0.45f};
 constexpr Color kDown{0.90f, 0.22f, 0.20f, 0.45f};
 constexpr float kDoorWidth = 9.0f;
@@ -119,14 +120,18 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     auto& screen = canvas.addComponent<CanvasManager>();
     const engine::Handle<CanvasManager> h = screen.handle<CanvasManager>();
 
+    // The level and the coin balance on their pills, as in the shoe runner, just below the strip
+    // the top banner takes during a run.
     SceneObject& top = uiNode(canvas, "topbar", {0, 0.08f, 1, 0.09f});
+    uiImage(uiNode(top, "level_pill", {0.03f, 0.1f, 0.4f, 0.06f}), kPill, "pill");
+    uiImage(uiNode(top, "coins_pill", {0.6f, 0.1f, 0.37f, 0.06f}), kPill, "pill");
     screen.level_nbr_txt =
-        uiText(uiNode(top, "level_nbr_txt", {0.05f, 0.105f, 0.45f, 0.05f}), "LEVEL 1", 64, kWhite)
+        uiText(uiNode(top, "level_nbr_txt", {0.05f, 0.105f, 0.36f, 0.05f}), "LEVEL 1", 64, kWhite)
             .handle<engine::UiText>();
-    uiImage(uiNode(top, "coin_icon", {0.66f, 0.11f, 0.04f, 0.04f}), kGold, "coin");
-    screen.txt_mmoney =
-        uiText(uiNode(top, "txt_mmoney", {0.71f, 0.105f, 0.25f, 0.05f}), "0", 60, kGold)
-            .handle<engine::UiText>();
+    uiImage(uiNode(top, "coin_icon", {0.62f, 0.105f, 0.05f, 0.05f}), kGold, "coin");
+    auto& coins = uiText(uiNode(top, "txt_mmoney", {0.68f, 0.105f, 0.27f, 0.05f}), "0", 60, kGold);
+    coins.effect = "coins";
+    screen.txt_mmoney = coins.handle<engine::UiText>();
 
     SceneObject& swipe = uiNode(canvas, "swipe", {0, 0.09f, 1, 0.91f});
     screen.swipe = swipe.handle();
@@ -139,7 +144,7 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
 
     SceneObject& ingame = uiNode(canvas, "ingame", {0, 0.09f, 1, 0.91f});
     auto& counter =
-        uiNode(ingame, "counter", {0.3f, 0.18f, 0.4f, 0.07f}).addComponent<engine::RichText>();
+        uiNode(ingame, "counter", {0.3f, 0.22f, 0.4f, 0.07f}).addComponent<engine::RichText>();
     counter.text = "1980$";
     counter.fontSize = 80;
     counter.color = kGold;
@@ -183,6 +188,90 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
 
     screen.money_anim = moneyAnimTemplate();
     return screen;
+}
+
+namespace {
+// Follows the run for the display's progress bar and remembers the year it reached.
+class PhoneRunTracker : public engine::Component {
+public:
+    std::function<PhoneRunState()> state;
+    engine::Handle<engine::Image> bar;
+    std::int32_t year = 1980;
+    std::size_t era = 0;
+
+    void update() override {
+        if (!state) return;
+        const PhoneRunState s = state();
+        if (s.year) {
+            year = *s.year;
+            era = s.era;
+        }
+        if (engine::Image* b = bar.get()) b->fill = std::clamp(s.progress, 0.0f, 1.0f);
+    }
+};
+
+// The win panel's reward: the coins the win paid, read from the balance before and after the
+// panel's payment, and the phone and year the run reached.
+class PhoneWinSummary : public engine::Component {
+public:
+    engine::Handle<PhoneRunTracker> run;
+    engine::Handle<engine::UiText> earned, year;
+    engine::Handle<SceneObject> phone;
+
+    void onEnable() override {
+        GameManager* gm = GameManager::instance.get();
+        before_ = gm ? gm->Getcoin() : 0;
+        const PhoneRunTracker* r = run.get();
+        if (engine::UiText* t = year.get()) t->text = r ? std::to_string(r->year) : "";
+        if (SceneObject* p = phone.get()) {
+            const std::size_t era = r ? r->era : 0;
+            p->visual = engine::Visual{Shape::None, phoneLook(era).body, phoneLook(era).color,
+                                       phoneShowcaseModelName(era)};
+        }
+    }
+    void update() override {
+        GameManager* gm = GameManager::instance.get();
+        engine::UiText* t = earned.get();
+        if (!gm || !t) return;
+        const std::int32_t paid = engine::wrapSub(gm->Getcoin(), before_);
+        t->text = paid > 0 ? "+" + std::to_string(paid) : "";
+    }
+
+private:
+    std::int32_t before_ = 0;
+};
+}  // namespace
+
+std::size_t phoneEraOf(std::int32_t year) {
+    // 1995 brought no phone of its own: the one of the years before it stays the newest.
+    const std::optional<std::size_t> child = Evolution::phoneChild(year == 1995 ? 1994 : year);
+    return child.value_or(0);
+}
+
+void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state) {
+    SceneObject& canvas = screen.object();
+    auto& run = canvas.addComponent<PhoneRunTracker>();
+    run.state = std::move(state);
+    if (SceneObject* ingame = screen.ingame.get()) {
+        auto& bar =
+            uiImage(uiNode(*ingame, "progress", {0.2f, 0.18f, 0.6f, 0.02f}),
+                    {0.35f, 0.85f, 0.45f, 1}, "progress_fill");
+        bar.fill = 0;
+        run.bar = bar.handle<engine::Image>();
+    }
+    SceneObject* win = screen.winpanel.get();
+    if (!win) return;
+    // Between the level's name and NEXT: the phone turning on its own, the year beside it, the
+    // coins paid under the year.
+    SceneObject& phone = uiNode(*win, "prize", {0.14f, 0.335f, 0.36f, 0.19f});
+    auto& year = uiText(uiNode(*win, "year", {0.50f, 0.36f, 0.38f, 0.07f}), "", 96, kWhite);
+    uiImage(uiNode(*win, "earned_icon", {0.53f, 0.455f, 0.07f, 0.04f}), kGold, "coin");
+    auto& earned = uiText(uiNode(*win, "earned", {0.61f, 0.45f, 0.26f, 0.05f}), "", 72, kGold);
+    auto& summary = win->addComponent<PhoneWinSummary>();
+    summary.run = run.handle<PhoneRunTracker>();
+    summary.earned = earned.handle<engine::UiText>();
+    summary.year = year.handle<engine::UiText>();
+    summary.phone = phone.handle();
 }
 
 void runnerFigure(SceneObject& runner, std::function<RunnerPose()> pose) {
@@ -438,26 +527,69 @@ SceneObject& phoneModel(SceneObject& parent, const std::string& name, std::size_
     return phone;
 }
 
-SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local, Color board) {
+namespace {
+// Lays a rack out as a showcase: the newest phone that is on stands big in the middle on its
+// plinth, the earlier ones that are on stand small either side of it on two tiers, the most recent
+// nearest. Only the phones' places and sizes change, never which are on.
+class RackShowcase : public engine::Component {
+public:
+    static constexpr float kHeroHeight = 2.6f, kSmallHeight = 1.15f;
+
+    void lateUpdate() override {
+        SceneObject& rack = object();
+        const std::size_t n = std::min(rack.childCount(), kPhoneEras);
+        std::optional<std::size_t> newest;
+        for (std::size_t k = 0; k < n; ++k)
+            if (rack.child(k)->activeSelf()) newest = k;
+        if (!newest || newest == laidOutFor_) return;
+        laidOutFor_ = newest;
+        std::size_t slot = 0;
+        for (std::size_t k = *newest + 1; k-- > 0;) {
+            SceneObject& phone = *rack.child(k);
+            if (!phone.activeSelf() || !phone.visual) continue;
+            const Vec3 body = phoneLook(k).body;
+            // Sized by height, the wide car phone by its width.
+            const float height = k == *newest ? kHeroHeight : kSmallHeight;
+            const Vec3 size = body * (height / std::max(body.y, body.x * 0.6f));
+            phone.visual->size = size;
+            if (k == *newest) {
+                phone.setLocalPosition({0, kPlinth + size.y / 2, 0});
+                continue;
+            }
+            // Left, right, left ... four to a tier, the lower tier first.
+            const float side = slot % 2 == 0 ? -1.0f : 1.0f;
+            const std::size_t column = (slot / 2) % 4, tier = slot / 8;
+            phone.setLocalPosition({side * (1.75f + 0.75f * static_cast<float>(column)),
+                                    kTier * static_cast<float>(tier) + 0.1f + size.y / 2,
+                                    0.35f * static_cast<float>(tier)});
+            ++slot;
+        }
+    }
+
+    static constexpr float kPlinth = 0.3f, kTier = 1.25f;
+
+private:
+    std::optional<std::size_t> laidOutFor_;
+};
+}  // namespace
+
+SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local, Color trim) {
     SceneObject& rack = child(parent, name, local);
-    // Nine to a shelf, two shelves, standing on the shelf's lip in front of a back board.
-    constexpr int kColumns = 9;
-    constexpr float kDx = 0.72f, kDy = 1.45f;
-    const float width = kColumns * kDx + 0.3f;
     for (std::size_t k = 0; k < kPhoneEras; ++k) {
-        const float col = static_cast<float>(static_cast<int>(k) % kColumns);
-        const float row = static_cast<float>(static_cast<int>(k) / kColumns);
         SceneObject& phone = phoneModel(rack, std::to_string(k), k);
-        const float h = phone.visual ? phone.visual->size.y : 1;
-        phone.setLocalPosition({(col - (kColumns - 1) / 2.0f) * kDx, -row * kDy + h / 2, 0});
         phone.setActive(k == 0);
     }
-    // Added after the phones, so that child k is the phone of era k.
-    look(child(rack, "board", {0, 0.55f - kDy / 2, 0.25f}), Shape::Box,
-         {width, 2 * kDy + 0.3f, 0.1f}, board);
-    for (int row = 0; row < 2; ++row)
-        look(child(rack, "shelf", {0, -static_cast<float>(row) * kDy - 0.03f, 0}), Shape::Box,
-             {width, 0.06f, 0.4f}, {0.85f, 0.85f, 0.90f, 1});
+    // Added after the phones, so that child k is the phone of era k: a white stand with a
+    // coloured trim, a round plinth in the middle and a raised tier either side.
+    const Color stand{0.95f, 0.96f, 0.98f, 1};
+    look(child(rack, "stand", {0, 0.03f, 0.15f}), Shape::Box, {9.4f, 0.12f, 1.3f}, stand);
+    look(child(rack, "trim", {0, 0.03f, -0.52f}), Shape::Box, {9.5f, 0.16f, 0.1f}, trim);
+    look(child(rack, "plinth", {0, RackShowcase::kPlinth / 2, 0}), Shape::Cylinder,
+         {1.8f, RackShowcase::kPlinth, 1.8f}, trim);
+    for (float side : {-1.0f, 1.0f})
+        look(child(rack, "tier", {side * 2.9f, RackShowcase::kTier - 0.02f, 0.42f}), Shape::Box,
+             {3.3f, 0.08f, 0.5f}, stand);
+    rack.addComponent<RackShowcase>();
     return rack;
 }
 

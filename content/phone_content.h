@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/game_config.h"
@@ -45,6 +46,20 @@ void addKeepers(engine::World& world, const GameConfig& config);
 CanvasManager& buildPhoneCanvas(engine::World& world, const std::string& hint,
                                 std::function<void()> onStart, std::function<void()> onRevive);
 
+// What a variant's run has reached, for the heads-up display and the win panel: how far it is
+// along its track (0 ... 1), and the year it carries with the era of that year's phone (0 ... 16),
+// unset while the year counts down at the finish (the panel keeps the year the run reached).
+struct PhoneRunState {
+    float progress = 0;
+    std::optional<std::int32_t> year;
+    std::size_t era = 0;
+};
+// Adds the progress bar to the display and to the win panel the reward it paid (the coins the win
+// added to the balance) under the phone and the year the run reached.
+void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state);
+// The era of the phone a runner carrying `year` has reached: the newest the racks show for it.
+std::size_t phoneEraOf(std::int32_t year);
+
 // The runner's figure, in the skin chosen in the shop, as child "figure" of `runner`; its pose
 // (running, dancing at a win, fallen after a loss) follows what `pose` says each frame.
 struct RunnerPose {
@@ -79,9 +94,11 @@ engine::SceneObject& devil(engine::World& world, const std::string& name, float 
 // screen.
 engine::SceneObject& phoneModel(engine::SceneObject& parent, const std::string& name,
                                 std::size_t era);
-// A rack of 17 phones, child k the phone of era k; only child 0 (1980) shows at first.
+// A rack of 17 phones, child k the phone of era k; only child 0 (1980) shows at first. It shows
+// them as a showcase on a stand trimmed in `trim`: the newest big in the middle, the earlier ones
+// small beside it.
 engine::SceneObject& phoneRack(engine::SceneObject& parent, const std::string& name,
-                               engine::Vec3 local, engine::Color board);
+                               engine::Vec3 local, engine::Color trim);
 
 // A companion beside the track at x, z, whose trigger reaches across the track.
 void companion(engine::World& world, const std::string& name, float x, float z);

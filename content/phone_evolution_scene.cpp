@@ -2,6 +2,7 @@
 // past walls, barrels, a devil and the companions, to the finish. It carries the phone racks:
 // the phone of each year it reaches switches on. At the finish the year counts down while it
 // walks on to `lastPos`; then the level is won.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -113,10 +114,12 @@ SceneObject& buildRunner(World& world, float pathEnd) {
                           started && !e->gamerun && !won};
     });
 
-    // The racks it carries beside it, facing the camera. Which one fills is the level's.
-    SceneObject& carrier = sceneNode(world, &r, "racks", {-4.0f, 2.6f, 0.6f});
-    carrier.setLocalRotation(engine::Quat::fromEuler(27, 0, 0));
-    const Color boards[] = {{0.15f, 0.20f, 0.35f, 1}, {0.45f, 0.30f, 0.18f, 1}};
+    // The racks follow just behind it, low and tilted up to the camera: on the screen they stand
+    // under the runner, over road already run, so they hide neither the runner nor a lane ahead.
+    // Which one fills is the level's.
+    SceneObject& carrier = sceneNode(world, &r, "racks", {0, 0.1f, -5.2f});
+    carrier.setLocalRotation(engine::Quat::fromEuler(35, 0, 0));
+    const Color boards[] = {{0.10f, 0.70f, 0.95f, 1}, {1.0f, 0.45f, 0.25f, 1}};
     const std::int32_t level = GameManager::levelIn(world);
     runner.PhoneNum = static_cast<std::int32_t>(static_cast<std::uint32_t>(level) % 2u);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -193,6 +196,21 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config) 
             }
             if (row % 5 == 4) gateArch(world, z + c.row_spacing * 0.8f);
         }
+        addPhoneRunSummary(screen, [h, finishZ] {
+            const Evolution* e = h.get();
+            if (!e) return PhoneRunState{};
+            PhoneRunState s;
+            s.progress = e->object().position().z / finishZ;
+            // The year the run reached: the count-down at the finish and a lost run leave it.
+            if (!e->gamerun || e->is_final) return s;
+            s.year = e->counter;
+            // The newest phone its rack shows: earlier ones stay on when the year drops.
+            const auto rack = static_cast<std::size_t>(e->PhoneNum);
+            if (const SceneObject* r = rack < e->TPhones.size() ? e->TPhones[rack].get() : nullptr)
+                for (std::size_t k = 0; k < std::min(r->childCount(), kPhoneEras); ++k)
+                    if (r->child(k)->activeSelf()) s.era = k;
+            return s;
+        });
         buildEnd(world, runner, finishZ);
         buildPhoneGround(world, -30, finishZ + 60);
         buildPhoneCamera(world, r, c.row_spacing);

@@ -32,191 +32,159 @@ bool flag(const ModelContext& c, const char* name) {
 
 // Eras by the years the racks give them: 1980, 1981, 1982-84, 1985, 1986-89, 1990-94, 1996-99,
 // 2000, 2001-02, (one no year reaches), 2003-06, 2007-08, 2009-11, 2012-14, 2015-16, 2017-19,
-// 2020 on. Older phones are bricks with antennas and keypads, newer ones slabs of screen.
+// 2020 on. Older phones are bricks with antennas and keypads, newer ones slabs of screen. Each:
+// body, colour, the lit screen of a keypad phone (width, height, centre height as fractions of
+// the face), the screen's light (a smartphone's wallpaper), keypad, antenna, back cameras.
 const std::array<PhoneLook, kPhoneEras> kLooks = {{
-    {{1.26f, 0.49f, 0.42f}, {0.30f, 0.22f, 0.16f, 1}, 0, 0, 0, {}, true, 0.49f, 0},  // car phone
-    {{0.42f, 1.40f, 0.25f},
-     {0.85f, 0.80f, 0.68f, 1},
-     0.7f,
-     0.1f,
-     0.3f,
-     {0.8f, 0.1f, 0.1f, 1},
-     true,
-     0.63f,
-     0},
-    {{0.42f, 1.29f, 0.25f},
-     {0.12f, 0.12f, 0.12f, 1},
-     0.75f,
-     0.1f,
-     0.3f,
-     {1.0f, 0.2f, 0.1f, 1},
-     true,
-     0.56f,
-     0},
-    {{0.98f, 0.70f, 0.42f},
-     {0.35f, 0.33f, 0.30f, 1},
-     0.4f,
-     0.12f,
-     0.25f,
-     {0.4f, 0.8f, 0.3f, 1},
-     true,
-     0.42f,
-     0},
-    {{0.39f, 1.12f, 0.22f},
-     {0.55f, 0.56f, 0.58f, 1},
-     0.75f,
-     0.15f,
-     0.28f,
-     {0.5f, 0.8f, 0.3f, 1},
-     true,
-     0.42f,
-     0},
-    {{0.36f, 0.92f, 0.20f},
-     {0.18f, 0.20f, 0.22f, 1},
-     0.75f,
-     0.25f,
-     0.22f,
-     {0.6f, 0.85f, 0.35f, 1},
-     true,
-     0.25f,
-     0},
-    {{0.34f, 0.78f, 0.18f},
-     {0.30f, 0.40f, 0.60f, 1},
-     0.75f,
-     0.3f,
-     0.2f,
-     {0.7f, 0.9f, 0.5f, 1},
-     true,
-     0.11f,
-     0},
-    {{0.29f, 0.64f, 0.17f},
-     {1.00f, 0.80f, 0.10f, 1},
-     0.75f,
-     0.3f,
-     0.18f,
-     {0.75f, 0.9f, 0.6f, 1},
-     true,
-     0,
-     0},
-    {{0.31f, 0.70f, 0.17f},
-     {0.78f, 0.80f, 0.84f, 1},
-     0.7f,
-     0.35f,
-     0.2f,
-     {0.2f, 0.5f, 0.9f, 1},
-     true,
-     0,
-     0},
-    {{0.50f, 0.64f, 0.14f},
-     {0.40f, 0.40f, 0.45f, 1},
-     0.8f,
-     0.5f,
-     0.1f,
-     {0.6f, 0.7f, 0.6f, 1},
-     true,
-     0,
-     0},
-    {{0.31f, 0.70f, 0.18f},
-     {0.10f, 0.10f, 0.12f, 1},
-     0.82f,
-     0.5f,
-     0.15f,
-     {0.3f, 0.6f, 1.0f, 1},
-     true,
-     0,
-     1},
-    {{0.39f, 0.73f, 0.08f},
-     {0.75f, 0.76f, 0.80f, 1},
-     0.85f,
-     0.75f,
-     0,
-     {0.1f, 0.2f, 0.5f, 1},
-     false,
-     0,
-     1},
-    {{0.42f, 0.78f, 0.08f},
-     {0.08f, 0.08f, 0.09f, 1},
-     0.86f,
-     0.78f,
-     0,
-     {0.2f, 0.4f, 0.9f, 1},
-     false,
-     0,
-     1},
-    {{0.45f, 0.87f, 0.07f},
-     {0.95f, 0.95f, 0.96f, 1},
-     0.88f,
-     0.8f,
-     0,
-     {0.1f, 0.5f, 0.8f, 1},
-     false,
-     0,
-     1},
-    {{0.48f, 0.95f, 0.07f},
-     {0.90f, 0.75f, 0.45f, 1},
-     0.9f,
-     0.82f,
-     0,
-     {0.2f, 0.6f, 0.9f, 1},
-     false,
-     0,
-     2},
-    {{0.48f, 1.01f, 0.07f},
-     {0.15f, 0.15f, 0.18f, 1},
-     0.96f,
-     0.95f,
-     0,
-     {0.3f, 0.3f, 0.9f, 1},
-     false,
-     0,
-     2},
-    {{0.52f, 1.09f, 0.07f},
-     {0.55f, 0.35f, 0.85f, 1},
-     0.97f,
-     0.96f,
-     0,
-     {0.9f, 0.4f, 0.7f, 1},
-     false,
-     0,
-     3},
+    {{1.26f, 0.49f, 0.42f}, {0.28f, 0.24f, 0.22f, 1}, 0, 0, 0, {1.0f, 0.55f, 0.1f, 1}, true, 0.49f, 0},
+    {{0.42f, 1.40f, 0.25f}, {0.88f, 0.84f, 0.74f, 1}, 0.6f, 0.08f, 0.28f, {1.0f, 0.15f, 0.1f, 1}, true, 0.63f, 0},
+    {{0.42f, 1.29f, 0.25f}, {0.16f, 0.16f, 0.18f, 1}, 0.62f, 0.09f, 0.28f, {1.0f, 0.35f, 0.1f, 1}, true, 0.56f, 0},
+    {{0.56f, 1.10f, 0.30f}, {0.35f, 0.36f, 0.40f, 1}, 0.62f, 0.12f, 0.26f, {0.45f, 0.95f, 0.35f, 1}, true, 0.42f, 0},
+    {{0.39f, 1.12f, 0.22f}, {0.60f, 0.62f, 0.66f, 1}, 0.72f, 0.16f, 0.24f, {0.55f, 0.9f, 0.35f, 1}, true, 0.30f, 0},
+    {{0.36f, 0.92f, 0.20f}, {0.15f, 0.30f, 0.60f, 1}, 0.72f, 0.22f, 0.22f, {0.65f, 0.95f, 0.40f, 1}, true, 0.18f, 0},
+    {{0.34f, 0.80f, 0.18f}, {0.85f, 0.20f, 0.20f, 1}, 0.74f, 0.26f, 0.20f, {0.70f, 0.95f, 0.55f, 1}, true, 0.08f, 0},
+    {{0.31f, 0.66f, 0.17f}, {1.00f, 0.78f, 0.10f, 1}, 0.74f, 0.28f, 0.19f, {0.45f, 0.85f, 1.0f, 1}, true, 0, 0},
+    {{0.32f, 0.70f, 0.17f}, {0.80f, 0.82f, 0.86f, 1}, 0.74f, 0.30f, 0.19f, {0.35f, 0.70f, 1.0f, 1}, true, 0, 0},
+    {{0.50f, 0.64f, 0.14f}, {0.40f, 0.40f, 0.45f, 1}, 0.80f, 0.45f, 0.12f, {0.60f, 0.80f, 1.0f, 1}, true, 0, 0},
+    {{0.32f, 0.72f, 0.16f}, {0.12f, 0.12f, 0.14f, 1}, 0.82f, 0.36f, 0.17f, {0.35f, 0.75f, 1.0f, 1}, true, 0, 1},
+    {{0.40f, 0.76f, 0.09f}, {0.78f, 0.79f, 0.83f, 1}, 0, 0, 0, {0.25f, 0.55f, 1.0f, 1}, false, 0, 1},
+    {{0.42f, 0.80f, 0.09f}, {0.10f, 0.10f, 0.11f, 1}, 0, 0, 0, {0.20f, 0.75f, 0.95f, 1}, false, 0, 1},
+    {{0.45f, 0.88f, 0.08f}, {0.96f, 0.96f, 0.97f, 1}, 0, 0, 0, {0.95f, 0.50f, 0.30f, 1}, false, 0, 1},
+    {{0.48f, 0.96f, 0.08f}, {0.92f, 0.76f, 0.50f, 1}, 0, 0, 0, {0.55f, 0.35f, 1.0f, 1}, false, 0, 2},
+    {{0.48f, 1.02f, 0.08f}, {0.15f, 0.16f, 0.20f, 1}, 0, 0, 0, {0.20f, 0.85f, 0.75f, 1}, false, 0, 2},
+    {{0.52f, 1.10f, 0.08f}, {0.55f, 0.35f, 0.85f, 1}, 0, 0, 0, {1.0f, 0.35f, 0.65f, 1}, false, 0, 3},
 }};
 
-void phone(std::size_t era, const ModelContext& c, ModelOutput& out) {
+// The kinds of phone the eras bring: the 1980 car phone, bricks with long antennas, feature
+// phones with a keypad under a small lit screen, smartphones with a home button, and edge-to-edge
+// screens.
+enum class PhoneKind { CarPhone, Brick, Feature, HomeButton, AllScreen };
+
+PhoneKind kindOf(std::size_t era) {
+    if (era == 0) return PhoneKind::CarPhone;
+    if (era <= 3) return PhoneKind::Brick;
+    if (era <= 10) return PhoneKind::Feature;
+    if (era <= 13) return PhoneKind::HomeButton;
+    return PhoneKind::AllScreen;
+}
+
+// A smartphone's lit screen: a wallpaper in two bands, a grid of app icons and a dock.
+void appScreen(ModelOutput& out, Vec3 at, float w, float h, Color wallpaper, float z, float toward) {
+    const Color top = wallpaper, bottom{wallpaper.r * 0.45f + 0.35f, wallpaper.g * 0.35f,
+                                        wallpaper.b * 0.6f + 0.3f, 1};
+    part(out, PartMesh::Box, at + Vec3{0, h * 0.25f, 0}, {w, h * 0.5f, z}, top, {}, 0.85f);
+    part(out, PartMesh::Box, at + Vec3{0, -h * 0.25f, 0}, {w, h * 0.5f, z}, bottom, {}, 0.85f);
+    static constexpr Color kIcons[] = {{1.0f, 0.35f, 0.30f, 1}, {0.30f, 0.85f, 0.40f, 1},
+                                       {1.0f, 0.80f, 0.20f, 1}, {0.25f, 0.60f, 1.0f, 1},
+                                       {0.95f, 0.45f, 0.85f, 1}, {1, 1, 1, 1}};
+    const float icon = w * 0.2f, step = w * 0.28f;
+    const float face = at.z + toward * z;  // just proud of the wallpaper
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            part(out, PartMesh::Box,
+                 {at.x + (static_cast<float>(k) - 1) * step,
+                  at.y + h * 0.32f - static_cast<float>(r) * step, face},
+                 {icon, icon, z}, kIcons[static_cast<std::size_t>(r * 3 + k) % 6], {}, 0.7f);
+    // The dock along the bottom.
+    part(out, PartMesh::Box, {at.x, at.y - h * 0.40f, face}, {w * 0.9f, icon * 1.2f, z},
+         {1, 1, 1, 0.9f}, {}, 0.5f);
+}
+
+// A keypad of `rows` rows of three keys between the heights `top` and `bottom` of the face.
+void keypad(ModelOutput& out, float width, float top, float bottom, int rows, float face,
+            Color keys) {
+    const float kh = (top - bottom) / static_cast<float>(rows);
+    if (kh <= 0) return;
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < 3; ++k)
+            part(out, PartMesh::Box,
+                 {(static_cast<float>(k) - 1) * width * 0.28f,
+                  top - kh * (static_cast<float>(r) + 0.5f), face},
+                 {width * 0.22f, kh * 0.62f, 0.03f}, keys);
+}
+
+// `toward`: -1 puts the screen on the side toward -z (the game's camera), +1 toward +z (a panel's
+// view).
+void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& out) {
     const PhoneLook& e = kLooks[era];
     const Vec3 s = c.visual.size;
-    const float face = -s.z / 2 - 0.012f;  // the side the camera sees
-    part(out, PartMesh::Box, {}, s, c.visual.color);
-    if (e.screenW > 0) {
-        // A screen that glows; the new ones show a little wallpaper gradient.
-        part(out, PartMesh::Box, {0, e.screenY * s.y, face},
-             {s.x * e.screenW, s.y * e.screenH, 0.02f}, e.screen, {}, 0.6f);
-        if (!e.keypad)
-            part(out, PartMesh::Box, {0, -0.25f * s.y * e.screenH, face - 0.005f},
-                 {s.x * e.screenW * 0.9f, s.y * e.screenH * 0.35f, 0.01f},
-                 {e.screen.r * 0.5f + 0.5f, e.screen.g * 0.5f, e.screen.b, 1}, {}, 0.5f);
-    }
-    if (e.keypad) {
-        // Three columns of keys under the screen.
-        const float top = (e.screenY - e.screenH / 2) * s.y - 0.05f, bottom = -s.y / 2 + 0.08f;
-        const int rows = top - bottom > 0.3f ? 4 : 2;
-        const float kh = (top - bottom) / static_cast<float>(rows);
-        for (int r = 0; r < rows && kh > 0; ++r)
-            for (int k = 0; k < 3; ++k)
-                part(out, PartMesh::Box,
-                     {(static_cast<float>(k) - 1) * s.x * 0.26f,
-                      top - kh * (static_cast<float>(r) + 0.5f), face},
-                     {s.x * 0.2f, kh * 0.7f, 0.02f}, {0.85f, 0.85f, 0.80f, 1});
+    const float face = toward * (s.z / 2 + 0.012f);
+    const Color body = c.visual.color;
+    const PhoneKind kind = kindOf(era);
+    const Color glass{0.04f, 0.04f, 0.06f, 1};
+    const Color keys{0.92f, 0.92f, 0.88f, 1};
+    part(out, PartMesh::Box, {}, s, body);
+    switch (kind) {
+        case PhoneKind::CarPhone: {
+            // A box with a handset lying across its top and a coiled cord's hint.
+            keypad(out, s.x * 0.6f, s.y * 0.25f, -s.y * 0.4f, 3, face, keys);
+            part(out, PartMesh::Box, {s.x * 0.32f, 0, face}, {s.x * 0.28f, s.y * 0.5f, 0.03f},
+                 e.screen.a > 0 ? e.screen : Color{0.9f, 0.55f, 0.1f, 1}, {}, 0.8f);
+            part(out, PartMesh::Box, {0, s.y * 0.5f + s.y * 0.16f, 0},
+                 {s.x * 0.95f, s.y * 0.28f, s.z * 0.55f}, darker(body, 0.7f));
+            for (float side : {-1.0f, 1.0f})
+                part(out, PartMesh::Sphere, {side * s.x * 0.42f, s.y * 0.5f + s.y * 0.2f, 0},
+                     {s.x * 0.22f, s.y * 0.42f, s.z * 0.7f}, darker(body, 0.7f));
+            break;
+        }
+        case PhoneKind::Brick:
+        case PhoneKind::Feature: {
+            // A lit screen in a dark frame, the round navigation key, then the keypad.
+            const float sw = s.x * e.screenW, sh = s.y * e.screenH, sy = e.screenY * s.y;
+            part(out, PartMesh::Box, {0, sy, face}, {sw * 1.12f, sh * 1.25f, 0.02f}, glass);
+            part(out, PartMesh::Box, {0, sy, face + toward * 0.012f}, {sw, sh, 0.02f}, e.screen, {},
+                 0.9f);
+            float top = sy - sh * 0.62f - 0.03f;
+            if (kind == PhoneKind::Feature) {
+                const float nav = std::min(s.x * 0.35f, sh * 0.5f);
+                part(out, PartMesh::Cylinder, {0, top - nav * 0.5f, face},
+                     {nav, 0.03f, nav}, {0.75f, 0.76f, 0.80f, 1}, Quat::fromEuler(90, 0, 0));
+                top -= nav * 1.1f;
+            }
+            const float bottom = -s.y / 2 + s.y * 0.06f;
+            keypad(out, s.x, top, bottom, top - bottom > s.x * 0.5f ? 4 : 3, face, keys);
+            // The earpiece above the screen.
+            part(out, PartMesh::Box, {0, std::min(sy + sh * 0.75f, s.y * 0.45f), face},
+                 {s.x * 0.3f, s.y * 0.025f, 0.02f}, glass);
+            break;
+        }
+        case PhoneKind::HomeButton:
+        case PhoneKind::AllScreen: {
+            const bool button = kind == PhoneKind::HomeButton;
+            const float bezel = button ? 0.86f : 0.93f;
+            part(out, PartMesh::Box, {0, 0, face}, {s.x * 0.94f, s.y * (button ? 0.95f : 0.97f), 0.02f},
+                 glass);
+            const float sh = s.y * (button ? 0.72f : 0.9f);
+            appScreen(out, {0, button ? s.y * 0.02f : 0, face + toward * 0.012f}, s.x * bezel, sh,
+                      e.screen, 0.015f, toward);
+            if (button) {
+                part(out, PartMesh::Cylinder, {0, -s.y * 0.42f, face + toward * 0.01f},
+                     {s.x * 0.16f, 0.02f, s.x * 0.16f}, {0.30f, 0.30f, 0.33f, 1},
+                     Quat::fromEuler(90, 0, 0));
+                part(out, PartMesh::Box, {0, s.y * 0.42f, face + toward * 0.01f},
+                     {s.x * 0.22f, s.y * 0.018f, 0.02f}, {0.25f, 0.25f, 0.28f, 1});
+            } else {
+                // The front camera's punch hole.
+                part(out, PartMesh::Sphere, {0, s.y * 0.43f, face + toward * 0.03f},
+                     {s.x * 0.07f, s.x * 0.07f, 0.02f}, glass);
+            }
+            break;
+        }
     }
     if (e.antenna > 0) {
         part(out, PartMesh::Cylinder, {s.x * 0.3f, s.y / 2 + e.antenna / 2, 0},
-             {0.07f, e.antenna, 0.07f}, {0.1f, 0.1f, 0.1f, 1});
-        part(out, PartMesh::Sphere, {s.x * 0.3f, s.y / 2 + e.antenna, 0}, {0.1f, 0.1f, 0.1f},
+             {0.08f, e.antenna, 0.08f}, {0.1f, 0.1f, 0.1f, 1});
+        part(out, PartMesh::Sphere, {s.x * 0.3f, s.y / 2 + e.antenna, 0}, {0.13f, 0.13f, 0.13f},
              {0.1f, 0.1f, 0.1f, 1});
     }
+    // The cameras on the back.
     for (int l = 0; l < e.lenses; ++l)
-        part(out, PartMesh::Sphere, {-s.x * 0.3f + 0.1f * static_cast<float>(l), s.y * 0.44f, face},
-             {0.07f, 0.07f, 0.03f}, {0.05f, 0.05f, 0.05f, 1});
-    // A fresh phone shines when it has just come on its shelf.
+        part(out, PartMesh::Cylinder,
+             {-s.x * 0.28f, s.y * 0.40f - s.x * 0.22f * static_cast<float>(l), -face},
+             {s.x * 0.18f, 0.03f, s.x * 0.18f}, {0.05f, 0.05f, 0.05f, 1},
+             Quat::fromEuler(90, 0, 0));
+    // A phone that comes on its shelf sparkles once.
+    out.flourish = engine::Flourish::Sparkle;
     out.shadowDiameter = 0;
 }
 
@@ -294,10 +262,15 @@ const PhoneLook& phoneLook(std::size_t era) { return kLooks[std::min(era, kPhone
 
 std::string phoneModelName(std::size_t era) { return "phone_" + std::to_string(era); }
 
+std::string phoneShowcaseModelName(std::size_t era) { return phoneModelName(era) + "_showcase"; }
+
 void addPhoneModels(engine::ModelLibrary& library) {
-    for (std::size_t era = 0; era < kPhoneEras; ++era)
+    for (std::size_t era = 0; era < kPhoneEras; ++era) {
         library.add(phoneModelName(era),
-                    [era](const ModelContext& c, ModelOutput& out) { phone(era, c, out); });
+                    [era](const ModelContext& c, ModelOutput& out) { phone(era, -1, c, out); });
+        library.add(phoneShowcaseModelName(era),
+                    [era](const ModelContext& c, ModelOutput& out) { phone(era, 1, c, out); });
+    }
     library.add("car", car);
     library.add("bullet", bullet);
     library.add("money", money);

@@ -25,8 +25,10 @@ struct PhoneLook {
 };
 const PhoneLook& phoneLook(std::size_t era);
 
-// "phone_0" ... "phone_16".
+// "phone_0" ... "phone_16": the screen on the side toward -z, which the game's camera sees.
 std::string phoneModelName(std::size_t era);
+// The same phone shown on a panel, its screen toward +z, the side a panel's view looks at.
+std::string phoneShowcaseModelName(std::size_t era);
 
 // Adds every model of this file to `library`.
 void addPhoneModels(engine::ModelLibrary& library);
