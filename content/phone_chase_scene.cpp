@@ -289,7 +289,7 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
             }
             return s;
         });
-        buildPhoneGround(world, -30, escapeZ + 60);
+        buildPhoneGround(world, -30, escapeZ + 60, PhoneTheme::Desert);
         buildPhoneCamera(world, r, c.row_spacing);
         addSaveNotice(world, 0);
     };

@@ -263,7 +263,7 @@ void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> st
     if (!win) return;
     // Between the level's name and NEXT: the phone turning on its own, the year beside it, the
     // coins paid under the year.
-    SceneObject& phone = uiNode(*win, "prize", {0.14f, 0.335f, 0.36f, 0.19f});
+    SceneObject& phone = uiNode(*win, "prize", {0.12f, 0.345f, 0.36f, 0.18f});
     auto& year = uiText(uiNode(*win, "year", {0.50f, 0.36f, 0.38f, 0.07f}), "", 96, kWhite);
     uiImage(uiNode(*win, "earned_icon", {0.53f, 0.455f, 0.07f, 0.04f}), kGold, "coin");
     auto& earned = uiText(uiNode(*win, "earned", {0.61f, 0.45f, 0.26f, 0.05f}), "", 72, kGold);
@@ -356,18 +356,104 @@ void buildPhoneCamera(World& world, SceneObject& target, float rowSpacing) {
     rows.rowSpacing = rowSpacing;
 }
 
-void buildPhoneGround(World& world, float z0, float z1) {
+namespace {
+struct Palette {
+    engine::Material sky;
+    Color road, verge, marks;
+    // Scenery along both sides: the near row (trees, cacti), the far row (houses, mesas) and the
+    // posts at the road's edge, each a model of phone_models.h tinted in turn by these colours.
+    const char *nearModel, *farModel, *postModel;
+    std::array<Color, 3> nearTints, farTints;
+    Color post;
+};
+
+// Colours that stay below the doors' blue and red: a darker road than anything on it, verges and
+// scenery less saturated than the doors, a sky with a warm horizon and a deep top.
+const Palette& paletteOf(PhoneTheme theme) {
+    static const Palette kTown{
+        {"town", {1.0f, 0.78f, 0.52f, 1}, {0.18f, 0.36f, 0.85f, 1}},
+        {0.25f, 0.27f, 0.34f, 1},
+        {0.28f, 0.58f, 0.27f, 1},
+        {0.95f, 0.95f, 0.95f, 1},
+        "tree",
+        "house",
+        "lamp",
+        {{{0.20f, 0.50f, 0.24f, 1}, {0.33f, 0.58f, 0.22f, 1}, {0.16f, 0.42f, 0.30f, 1}}},
+        {{{0.86f, 0.76f, 0.62f, 1}, {0.62f, 0.70f, 0.80f, 1}, {0.84f, 0.62f, 0.56f, 1}}},
+        {0.30f, 0.32f, 0.36f, 1}};
+    static const Palette kDesert{
+        {"desert dusk", {1.0f, 0.60f, 0.35f, 1}, {0.30f, 0.20f, 0.60f, 1}},
+        {0.20f, 0.20f, 0.24f, 1},
+        {0.86f, 0.62f, 0.38f, 1},
+        {1.0f, 0.85f, 0.25f, 1},
+        "cactus",
+        "mesa",
+        "pole",
+        {{{0.24f, 0.50f, 0.28f, 1}, {0.30f, 0.56f, 0.26f, 1}, {0.20f, 0.44f, 0.30f, 1}}},
+        {{{0.66f, 0.40f, 0.30f, 1}, {0.74f, 0.48f, 0.34f, 1}, {0.58f, 0.36f, 0.30f, 1}}},
+        {0.40f, 0.28f, 0.18f, 1}};
+    return theme == PhoneTheme::Town ? kTown : kDesert;
+}
+
+// Scenery is placed by its own sequence, so that the game's draws are the same with or without
+// it.
+struct Scatter {
+    std::uint32_t state;
+    float next(float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+};
+}  // namespace
+
+void buildPhoneGround(World& world, float z0, float z1, PhoneTheme theme) {
+    const Palette& p = paletteOf(theme);
+    world.sky().setMaterial(p.sky);
     SceneObject& ground = sceneNode(world, nullptr, "environment");
-    const float length = z1 - z0, mid = (z0 + z1) / 2;
-    look(child(ground, "floor", {0, -0.25f, mid}), Shape::Box,
-         {2 * kPhoneTrackHalfWidth + 2, 0.5f, length}, {0.78f, 0.80f, 0.84f, 1});
+    // In pieces of 20 units: fog is reckoned at a shape's corners, so one long slab would take
+    // the fog of its far end all along.
+    constexpr float kPiece = 20, kVergeWidth = 48;
+    const int pieces = std::max(1, static_cast<int>(std::ceil((z1 - z0) / kPiece)));
+    for (int i = 0; i < pieces; ++i) {
+        const float z = z0 + kPiece * (static_cast<float>(i) + 0.5f);
+        model(child(ground, "floor", {0, -0.25f, z}), "road", Shape::Box,
+              {2 * kPhoneTrackHalfWidth + 2, 0.5f, kPiece}, p.road);
+        for (float side : {-1.0f, 1.0f})
+            look(child(ground, "verge",
+                       {side * (kPhoneTrackHalfWidth + 1.5f + kVergeWidth / 2), -0.3f, z}),
+                 Shape::Box, {kVergeWidth, 0.4f, kPiece}, p.verge);
+    }
     for (float side : {-1.0f, 1.0f}) {
-        look(child(ground, "verge", {side * (kPhoneTrackHalfWidth + 7), -0.3f, mid}), Shape::Box,
-             {12, 0.4f, length}, {0.45f, 0.72f, 0.40f, 1});
         // Lane markings every ten units show the speed.
         for (float z = z0; z < z1; z += 10)
             look(child(ground, "mark", {side * 5.0f, 0.01f, z}), Shape::Box, {0.3f, 0.02f, 3},
-                 {0.95f, 0.95f, 0.95f, 1});
+                 p.marks);
+    }
+    // No collider and no tag: the scenery is only seen.
+    SceneObject& scenery = child(ground, "scenery");
+    Scatter r{theme == PhoneTheme::Town ? 7u : 11u};
+    std::size_t n = 0;
+    const auto place = [&](const char* what, float x, float z, Vec3 size, Color tint) {
+        SceneObject& o = child(scenery, what, {x, 0, z});
+        o.setLocalRotation(engine::Quat::fromEuler(0, r.next(-25, 25), 0));
+        model(o, what, Shape::Box, size, tint);
+        ++n;
+    };
+    for (float side : {-1.0f, 1.0f}) {
+        const float edge = kPhoneTrackHalfWidth + 1.5f;
+        for (float z = z0; z < z1 + 40; z += 24)
+            place(p.postModel, side * (edge + 0.8f), z + (side > 0 ? 12 : 0), {0.4f, 5.5f, 0.4f},
+                  p.post);
+        for (float z = z0 + r.next(0, 6); z < z1 + 40; z += r.next(7, 11)) {
+            const float h = r.next(3.2f, 5.0f);
+            place(p.nearModel, side * (edge + r.next(3, 9)), z, {h * 0.55f, h, h * 0.55f},
+                  p.nearTints[n % 3]);
+        }
+        for (float z = z0 + r.next(0, 10); z < z1 + 60; z += r.next(13, 18)) {
+            const float w = r.next(7, 11), h = r.next(6, 13);
+            place(p.farModel, side * (edge + 14 + w / 2 + r.next(0, 5)), z, {w, h, r.next(6, 9)},
+                  p.farTints[n % 3]);
+        }
     }
 }
 
@@ -533,7 +619,8 @@ namespace {
 // nearest. Only the phones' places and sizes change, never which are on.
 class RackShowcase : public engine::Component {
 public:
-    static constexpr float kHeroHeight = 2.6f, kSmallHeight = 1.15f;
+    static constexpr float kHeroHeight = 2.6f, kHeroWidth = 2.6f;
+    static constexpr float kSmallHeight = 1.15f, kSmallWidth = 0.68f;
 
     void lateUpdate() override {
         SceneObject& rack = object();
@@ -548,11 +635,13 @@ public:
             SceneObject& phone = *rack.child(k);
             if (!phone.activeSelf() || !phone.visual) continue;
             const Vec3 body = phoneLook(k).body;
-            // Sized by height, the wide car phone by its width.
-            const float height = k == *newest ? kHeroHeight : kSmallHeight;
-            const Vec3 size = body * (height / std::max(body.y, body.x * 0.6f));
+            // Fitted to its place: as tall as it may be, the wide car phone as wide.
+            const bool hero = k == *newest;
+            const float fit = hero ? std::min(kHeroHeight / body.y, kHeroWidth / body.x)
+                                   : std::min(kSmallHeight / body.y, kSmallWidth / body.x);
+            const Vec3 size = body * fit;
             phone.visual->size = size;
-            if (k == *newest) {
+            if (hero) {
                 phone.setLocalPosition({0, kPlinth + size.y / 2, 0});
                 continue;
             }

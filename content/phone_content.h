@@ -71,7 +71,9 @@ void runnerFigure(engine::SceneObject& runner, std::function<RunnerPose()> pose)
 // doors and what stands behind it, rows being `rowSpacing` apart. The ground under the track from
 // z0 to z1.
 void buildPhoneCamera(engine::World& world, engine::SceneObject& target, float rowSpacing);
-void buildPhoneGround(engine::World& world, float z0, float z1);
+// The ground is themed: its sky, road, verges and the scenery along both sides.
+enum class PhoneTheme { Town, Desert };
+void buildPhoneGround(engine::World& world, float z0, float z1, PhoneTheme theme);
 
 // A gate door: its trigger (the tag and the OperationType record) with a tinted panel and its
 // label, "+336 DAYS", "-47 WEEKS", "x2", "/0" ...

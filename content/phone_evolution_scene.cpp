@@ -212,7 +212,7 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config) 
             return s;
         });
         buildEnd(world, runner, finishZ);
-        buildPhoneGround(world, -30, finishZ + 60);
+        buildPhoneGround(world, -30, finishZ + 60, PhoneTheme::Town);
         buildPhoneCamera(world, r, c.row_spacing);
         addSaveNotice(world, 0);
     };

@@ -23,6 +23,9 @@ void part(ModelOutput& out, PartMesh mesh, Vec3 at, Vec3 scale, Color color, Qua
 }
 
 Color darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Color lighter(Color c, float d) {
+    return {std::min(c.r + d, 1.0f), std::min(c.g + d, 1.0f), std::min(c.b + d, 1.0f), c.a};
+}
 
 bool flag(const ModelContext& c, const char* name) {
     if (!c.animator) return false;
@@ -256,6 +259,75 @@ void companion(const ModelContext& c, ModelOutput& out) {
     out.shadowDiameter = crawl ? 1.8f : 1.1f;
 }
 
+// Scenery, each in the unit frame of its visual's size, standing on the ground.
+void tree(const ModelContext& c, ModelOutput& out) {
+    const Vec3 s = c.visual.size;
+    part(out, PartMesh::Cylinder, {0, s.y * 0.2f, 0}, {s.x * 0.16f, s.y * 0.4f, s.x * 0.16f},
+         {0.42f, 0.28f, 0.18f, 1});
+    part(out, PartMesh::Sphere, {0, s.y * 0.58f, 0}, {s.x, s.y * 0.55f, s.z}, c.visual.color);
+    part(out, PartMesh::Sphere, {s.x * 0.12f, s.y * 0.82f, -s.z * 0.1f},
+         {s.x * 0.7f, s.y * 0.38f, s.z * 0.7f}, lighter(c.visual.color, 0.12f));
+    out.shadowDiameter = s.x * 1.1f;
+}
+
+// A house with a pitched roof, a door and two rows of lit windows on the side facing the road.
+void house(const ModelContext& c, ModelOutput& out) {
+    const Vec3 s = c.visual.size;
+    const float wall = s.y * 0.75f;
+    part(out, PartMesh::Box, {0, wall / 2, 0}, {s.x, wall, s.z}, c.visual.color);
+    part(out, PartMesh::Box, {0, wall + s.y * 0.1f, 0}, {s.x * 1.05f, s.y * 0.22f, s.z * 1.05f},
+         darker(c.visual.color, 0.6f));
+    const Color glass{1.0f, 0.92f, 0.65f, 1};
+    for (float side : {-1.0f, 1.0f})
+        for (int row = 0; row < 2; ++row)
+            part(out, PartMesh::Box,
+                 {side * (s.x / 2 + 0.02f), wall * (0.3f + 0.4f * static_cast<float>(row)), 0},
+                 {0.05f, wall * 0.16f, s.z * 0.7f}, glass, {}, 0.5f);
+    part(out, PartMesh::Box, {0, wall * 0.3f, -s.z / 2 - 0.02f}, {s.x * 0.7f, wall * 0.16f, 0.05f},
+         glass, {}, 0.5f);
+}
+
+void lamp(const ModelContext& c, ModelOutput& out) {
+    const Vec3 s = c.visual.size;
+    part(out, PartMesh::Cylinder, {0, s.y / 2, 0}, {s.x * 0.5f, s.y, s.x * 0.5f}, c.visual.color);
+    part(out, PartMesh::Box, {0, s.y, 0}, {s.x * 3, s.x * 0.4f, s.x * 0.8f}, c.visual.color);
+    part(out, PartMesh::Sphere, {0, s.y - s.x * 0.3f, 0}, {s.x * 1.2f, s.x * 0.6f, s.x * 1.2f},
+         {1.0f, 0.95f, 0.75f, 1}, {}, 1);
+}
+
+void cactus(const ModelContext& c, ModelOutput& out) {
+    const Vec3 s = c.visual.size;
+    const Color g = c.visual.color;
+    const float r = s.x * 0.35f;
+    part(out, PartMesh::Cylinder, {0, (s.y - r) / 2, 0}, {r, s.y - r, r}, g);
+    part(out, PartMesh::Sphere, {0, s.y - r, 0}, {r, r, r}, g);
+    // Two arms, out and up.
+    for (float side : {-1.0f, 1.0f}) {
+        const float y = s.y * (side < 0 ? 0.45f : 0.58f), a = r * 0.7f;
+        part(out, PartMesh::Box, {side * r, y, 0}, {r, a, a}, g);
+        part(out, PartMesh::Cylinder, {side * r * 1.35f, y + s.y * 0.14f, 0}, {a, s.y * 0.28f, a},
+             darker(g, 0.92f));
+    }
+    out.shadowDiameter = s.x * 0.8f;
+}
+
+// A flat-topped rock in three layers, each a little narrower than the one under it.
+void mesa(const ModelContext& c, ModelOutput& out) {
+    const Vec3 s = c.visual.size;
+    part(out, PartMesh::Box, {0, s.y * 0.2f, 0}, {s.x, s.y * 0.4f, s.z}, c.visual.color);
+    part(out, PartMesh::Box, {0, s.y * 0.6f, 0}, {s.x * 0.82f, s.y * 0.4f, s.z * 0.85f},
+         lighter(c.visual.color, 0.08f));
+    part(out, PartMesh::Box, {0, s.y * 0.9f, 0}, {s.x * 0.7f, s.y * 0.2f, s.z * 0.72f},
+         darker(c.visual.color, 0.85f));
+}
+
+// A telegraph pole with its cross-arm.
+void pole(const ModelContext& c, ModelOutput& out) {
+    const Vec3 s = c.visual.size;
+    part(out, PartMesh::Cylinder, {0, s.y / 2, 0}, {s.x * 0.5f, s.y, s.x * 0.5f}, c.visual.color);
+    part(out, PartMesh::Box, {0, s.y * 0.9f, 0}, {s.x * 5, s.x * 0.4f, s.x * 0.4f}, c.visual.color);
+}
+
 }  // namespace
 
 const PhoneLook& phoneLook(std::size_t era) { return kLooks[std::min(era, kPhoneEras - 1)]; }
@@ -275,6 +347,12 @@ void addPhoneModels(engine::ModelLibrary& library) {
     library.add("bullet", bullet);
     library.add("money", money);
     library.add("companion", companion);
+    library.add("tree", tree);
+    library.add("house", house);
+    library.add("lamp", lamp);
+    library.add("cactus", cactus);
+    library.add("mesa", mesa);
+    library.add("pole", pole);
 }
 
 }  // namespace content

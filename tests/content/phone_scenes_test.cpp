@@ -1,12 +1,20 @@
-// What a player reads on the phone variants' track: the labels of one pair of doors at a time.
+// What a player reads on the phone variants' track and screens: the labels of one pair of doors
+// at a time, the phone showcase, the win panel's reward, scenery that is only seen.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "content/game_content.h"
+#include "content/phone_content.h"
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "run/game_manager.h"
+#include "screens/canvas_manager.h"
+#include "track/phone_runners.h"
 
 namespace {
 
@@ -21,6 +29,30 @@ float doorLabelAlpha(engine::World& world, int row, const char* door) {
     EXPECT_NE(t, nullptr) << "row " << row << " door " << door;
     return t ? t->color.a : -1;
 }
+
+// A world with the game's scenes, its log silent.
+struct SceneWorld {
+    std::shared_ptr<engine::DebugLog> log = std::make_shared<engine::DebugLog>();
+    std::unique_ptr<engine::World> world;
+
+    explicit SceneWorld(const char* scene) {
+        log->toNowhere();
+        engine::Services services;
+        services.log = log;
+        world = std::make_unique<engine::World>(services);
+        content::registerScenes(*world, std::make_shared<const content::GameConfig>());
+        EXPECT_TRUE(world->loadScene(scene));
+        run(3);
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) world->frame(kStep);
+    }
+    std::string text(const std::string& name) const {
+        const engine::SceneObject* o = world->findByName(name);
+        const auto* t = o ? o->getComponent<engine::UiText>() : nullptr;
+        return t ? t->text : "<no " + name + ">";
+    }
+};
 
 TEST(PhoneScenes, OnlyTheRunnersNextPairOfDoorsIsLabelledAtTheStart) {
     struct Case {
@@ -39,6 +71,112 @@ TEST(PhoneScenes, OnlyTheRunnersNextPairOfDoorsIsLabelledAtTheStart) {
         for (int i = 0; i < 3; ++i) world.frame(kStep);
         EXPECT_FLOAT_EQ(doorLabelAlpha(world, 0, c.door), 1.0f);
         for (int row : {1, 2, 5}) EXPECT_FLOAT_EQ(doorLabelAlpha(world, row, c.door), 0.0f) << row;
+    }
+}
+
+TEST(PhoneScenes, TheEraOfAYearIsTheNewestPhoneTheRacksShowForIt) {
+    struct Case {
+        std::int32_t year;
+        std::size_t era;
+    };
+    for (const Case& c : {Case{INT_MIN, 0}, Case{1980, 0}, Case{1981, 1}, Case{1994, 5},
+                          Case{1995, 5}, Case{1996, 6}, Case{2003, 10}, Case{2019, 15},
+                          Case{2020, 16}, Case{INT_MAX, 16}})
+        EXPECT_EQ(content::phoneEraOf(c.year), c.era) << c.year;
+}
+
+// The win panel pays as the shoe runner's does and shows it: the coins added to the balance, and
+// the phone and year the run reached (not the 0 the finish counts down to).
+TEST(PhoneScenes, TheWinPanelShowsTheCoinsPaidAndTheYearReached) {
+    for (const char* scene : {"PhoneEvolution", "PhoneChase"}) {
+        SCOPED_TRACE(scene);
+        SceneWorld s(scene);
+        std::int32_t* year = nullptr;
+        if (auto* e = s.world->findByName("Evolution")) {
+            auto* runner = e->getComponent<Evolution>();
+            runner->PlayGame();
+            year = &runner->counter;
+        } else {
+            auto* runner = s.world->findByName("Player")->getComponent<Player>();
+            runner->gamerun = true;
+            year = &runner->counter;
+        }
+        *year = 2009;
+        s.run(2);
+        // The run ends; the year drops to 0 as the evolution's count-down leaves it.
+        if (auto* e = s.world->findByName("Evolution"))
+            e->getComponent<Evolution>()->gamerun = false;
+        else
+            s.world->findByName("Player")->getComponent<Player>()->gamerun = false;
+        *year = 0;
+        GameManager* gm = GameManager::instance.get();
+        ASSERT_NE(gm, nullptr);
+        const std::int32_t before = gm->Getcoin();
+        CanvasManager::instance.get()->Show_win();
+        s.run(70);
+        ASSERT_TRUE(s.world->findByName("winpanel")->activeSelf());
+        EXPECT_EQ(s.text("earned"), "+" + std::to_string(gm->Getcoin() - before));
+        EXPECT_EQ(s.text("year"), "2009");
+        const engine::SceneObject* prize = s.world->findByName("prize");
+        ASSERT_TRUE(prize->visual.has_value());
+        EXPECT_EQ(prize->visual->model, content::phoneShowcaseModelName(12));
+    }
+}
+
+// The showcase only places and sizes the phones that are on: the newest big in the middle, the
+// earlier ones beside it without touching one another, and none switched on or off by it.
+TEST(PhoneScenes, TheRackShowsTheNewestPhoneBigAndTheEarlierOnesApart) {
+    SceneWorld s("PhoneEvolution");
+    const auto* runner = s.world->findByName("Evolution")->getComponent<Evolution>();
+    engine::SceneObject* rack = runner->TPhones[static_cast<std::size_t>(runner->PhoneNum)].get();
+    ASSERT_NE(rack, nullptr);
+    const std::set<std::size_t> on = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16};
+    for (std::size_t k : on) rack->child(k)->setActive(true);
+    s.run(1);
+    for (std::size_t k = 0; k < content::kPhoneEras; ++k)
+        EXPECT_EQ(rack->child(k)->activeSelf(), on.count(k) == 1) << k;
+    const engine::SceneObject& hero = *rack->child(16);
+    EXPECT_FLOAT_EQ(hero.localPosition().x, 0);
+    struct Box {
+        float x0, x1, y0, y1;
+    };
+    std::vector<Box> boxes;
+    for (std::size_t k : on) {
+        const engine::SceneObject& p = *rack->child(k);
+        ASSERT_TRUE(p.visual.has_value());
+        if (k != 16) {
+            EXPECT_LT(p.visual->size.y, hero.visual->size.y / 1.5f) << k;
+        }
+        const engine::Vec3 at = p.localPosition(), half = p.visual->size * 0.5f;
+        boxes.push_back({at.x - half.x, at.x + half.x, at.y - half.y, at.y + half.y});
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+            EXPECT_TRUE(apart) << "phones " << *std::next(on.begin(), static_cast<long>(i))
+                               << " and " << *std::next(on.begin(), static_cast<long>(j));
+        }
+}
+
+// The scenery along the tracks is only seen: nothing in the ground can be touched or found by a
+// tag, so the runs are the same with it as without it.
+TEST(PhoneScenes, TheGroundAndItsSceneryCarryNoColliderNorTag) {
+    for (const char* scene : {"PhoneEvolution", "PhoneChase"}) {
+        SCOPED_TRACE(scene);
+        SceneWorld s(scene);
+        engine::SceneObject* ground = s.world->findByName("environment");
+        ASSERT_NE(ground, nullptr);
+        ASSERT_NE(ground->findChild("scenery"), nullptr);
+        EXPECT_GT(ground->findChild("scenery")->childCount(), 50u);
+        std::vector<const engine::SceneObject*> todo = {ground};
+        while (!todo.empty()) {
+            const engine::SceneObject* o = todo.back();
+            todo.pop_back();
+            EXPECT_TRUE(o->components().empty()) << o->name();
+            EXPECT_TRUE(o->tag().empty()) << o->name();
+            for (std::size_t i = 0; i < o->childCount(); ++i) todo.push_back(o->child(i));
+        }
     }
 }
 
