@@ -71,6 +71,9 @@ PhoneKind kindOf(std::size_t era) {
     return PhoneKind::AllScreen;
 }
 
+// Where a panel's view of a model stands, turned about the model's up axis from straight ahead.
+constexpr float kPanelViewYaw = 62;
+
 // A smartphone's lit screen: a wallpaper in two bands, a grid of app icons and a dock.
 void appScreen(ModelOutput& out, Vec3 at, float w, float h, Color wallpaper, float z, float toward) {
     const Color top = wallpaper, bottom{wallpaper.r * 0.45f + 0.35f, wallpaper.g * 0.35f,
@@ -175,10 +178,12 @@ void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& ou
         }
     }
     if (e.antenna > 0) {
-        part(out, PartMesh::Cylinder, {s.x * 0.3f, s.y / 2 + e.antenna / 2, 0},
-             {0.08f, e.antenna, 0.08f}, {0.1f, 0.1f, 0.1f, 1});
-        part(out, PartMesh::Sphere, {s.x * 0.3f, s.y / 2 + e.antenna, 0}, {0.13f, 0.13f, 0.13f},
-             {0.1f, 0.1f, 0.1f, 1});
+        // As long as the era's, at the size the phone is shown.
+        const float k = s.y / e.body.y, length = e.antenna * k, thick = 0.06f * k;
+        part(out, PartMesh::Cylinder, {s.x * 0.3f, s.y / 2 + length / 2, 0},
+             {thick, length, thick}, {0.1f, 0.1f, 0.1f, 1});
+        part(out, PartMesh::Sphere, {s.x * 0.3f, s.y / 2 + length, 0},
+             Vec3{1, 1, 1} * (thick * 1.6f), {0.1f, 0.1f, 0.1f, 1});
     }
     // The cameras on the back.
     for (int l = 0; l < e.lenses; ++l)
@@ -189,6 +194,14 @@ void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& ou
     // A phone that comes on its shelf sparkles once.
     out.flourish = engine::Flourish::Sparkle;
     out.shadowDiameter = 0;
+    if (toward > 0) {
+        // A panel looks at its model from the front right: the screen is turned to it.
+        const Quat turn = Quat::fromEuler(0, kPanelViewYaw, 0);
+        for (engine::ModelPart& p : out.parts) {
+            p.position = turn.rotate(p.position);
+            p.rotation = turn * p.rotation;
+        }
+    }
 }
 
 // The getaway car in the unit frame of a 4.2 x 1.2 x 6.5 body, nose toward +z.
