@@ -536,6 +536,9 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
             SceneObject& slot =
                 child(box, "slot" + std::to_string(s), {0, -0.72f + size.y / 2, -0.1f});
             model(slot, shoeModel(s), Shape::Box, size, tierColor(s));
+            // Put up by the finish: the filing is heard (the shoes of earlier levels, shown as
+            // the level starts, are not).
+            slot.addComponent<engine::SoundCue>().cue = "filed";
             slot.setActive(false);
         }
         shoes.closetShoes.push_back(box.handle());
@@ -743,6 +746,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     button(win, "next", "NEXT", {0.25f, 0.535f, 0.5f, 0.075f}, {0.95f, 0.65f, 0.15f, 1},
            engine::bindMethod(screenHandle, &CanvasManager::btn_next));
     addResultBanner(win);
+    win.addComponent<engine::SoundCue>().cue = "win";
     win.setActive(false);
     screen.winpanel = win.handle();
 
@@ -758,6 +762,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
            engine::bindMethod(screenHandle, &CanvasManager::btn_retry));
     addSkipButton(lose, screen);
     addResultBanner(lose);
+    lose.addComponent<engine::SoundCue>().cue = "lose";
     lose.setActive(false);
     screen.losepanel = lose.handle();
 

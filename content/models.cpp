@@ -257,6 +257,7 @@ void runner(const ModelContext& c, ModelOutput& out) {
                turned({}));
     out.shadowDiameter = lost ? 2.4f : 1.5f;
     if (flag(c, kPoseCrashed)) out.flourish = engine::Flourish::Crash;
+    if (won) out.flourish = engine::Flourish::Finish;
 }
 
 // ---------------------------------------------------------------------------------------------

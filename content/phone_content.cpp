@@ -164,6 +164,7 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     uiButton(uiNode(win, "next", {0.25f, 0.535f, 0.5f, 0.075f}), "NEXT", {0.95f, 0.65f, 0.15f, 1},
              engine::bindMethod(h, &CanvasManager::btn_next));
     addResultBanner(win);
+    win.addComponent<engine::SoundCue>().cue = "win";
     win.setActive(false);
     screen.winpanel = win.handle();
 
@@ -177,6 +178,7 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
              engine::bindMethod(h, &CanvasManager::btn_retry));
     addSkipButton(lose, screen);
     addResultBanner(lose);
+    lose.addComponent<engine::SoundCue>().cue = "lose";
     lose.setActive(false);
     screen.losepanel = lose.handle();
 

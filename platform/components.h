@@ -86,11 +86,17 @@ struct AudioClip {
     std::vector<float> samples;  // mono, -1 ... 1
 };
 
-// Where audio goes: the window plays it, headless runs only record it.
+// Where audio goes: the window plays it, headless runs only record it. A muted output takes
+// every clip and plays none of them (what sounds already is cut short).
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
     virtual void play(const AudioClip& clip, float volume, float pitch) = 0;
+    virtual void setMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
+protected:
+    bool muted_ = false;
 };
 
 class AudioSource : public Component {
@@ -110,6 +116,15 @@ public:
     std::vector<Play> plays;  // every play, in order
 
     void onCreated() override;
+};
+
+// A presentation hint, as UiText::effect is: a front end plays its feedback sound `cue` ("win",
+// "lose", "filed" ...) when this object comes into view while its scene is being played. What
+// is in view once the scene has started is its first look and sounds nothing. Headless runs
+// ignore it.
+class SoundCue : public Component {
+public:
+    std::string cue;
 };
 
 // ---------------------------------------------------------------------------------------------

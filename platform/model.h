@@ -38,8 +38,8 @@ struct ModelContext {
 };
 
 // A flourish the front end plays once, when an object whose model asks for it comes into view
-// (a shoe picked up, the prize on the stand, a crash).
-enum class Flourish { None, Sparkle, Confetti, Crash };
+// (a shoe picked up, the prize on the stand, a crash, the runner over the finish line).
+enum class Flourish { None, Sparkle, Confetti, Crash, Finish };
 
 struct ModelOutput {
     std::vector<ModelPart> parts;

@@ -55,6 +55,11 @@ void OpenAlAudio::close() {
 
 OpenAlAudio::~OpenAlAudio() { close(); }
 
+void OpenAlAudio::setMuted(bool muted) {
+    muted_ = muted;
+    if (muted && context_) alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
+}
+
 unsigned OpenAlAudio::bufferFor(const AudioClip& clip) {
     const auto key = std::make_tuple(clip.name, clip.sampleRate, clip.samples.size());
     if (auto it = buffers_.find(key); it != buffers_.end()) return it->second;
@@ -72,7 +77,7 @@ unsigned OpenAlAudio::bufferFor(const AudioClip& clip) {
 }
 
 void OpenAlAudio::play(const AudioClip& clip, float volume, float pitch) {
-    if (!context_ || clip.samples.empty() || clip.sampleRate <= 0) return;
+    if (!context_ || muted_ || clip.samples.empty() || clip.sampleRate <= 0) return;
     const ALuint buffer = bufferFor(clip);
     if (buffer == 0) return;
     // The next source that is not playing; when all are, the one started longest ago.

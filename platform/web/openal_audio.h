@@ -21,6 +21,7 @@ public:
     ~OpenAlAudio() override;
 
     void play(const AudioClip& clip, float volume, float pitch) override;
+    void setMuted(bool muted) override;
 
     // The clip's samples as 16-bit PCM: clamped to -1 ... 1, rounded.
     static std::vector<std::int16_t> toPcm16(const std::vector<float>& samples);

@@ -112,7 +112,8 @@ struct Page::Impl {
     enum class Holder { None, Mouse, Touch };
     Holder holder = Holder::None;
     long touchId = -1;
-    bool adHeld = false;  // the press went to an ad or the consent dialog
+    bool adHeld = false;       // the press went to an ad or the consent dialog
+    bool speakerHeld = false;  // the press went to the speaker
     Vec2 lastPointer{};
     std::vector<int> heldKeys;
 
@@ -136,6 +137,10 @@ struct Page::Impl {
     void drag(double x, double y);
     void release(double x, double y);
     void letGo();
+    bool openAudio();
+    // The player's mute: shown by the speaker, applied to the sound output (opened on the first
+    // unmute of a run that started muted) and, when the player chose it, kept in the store.
+    void setMuted(bool muted, bool remember);
     void setHidden(bool nowHidden);
     bool stepOnce(double delta);
     void noteLogic(double ms, std::uint64_t frames);
@@ -195,13 +200,17 @@ void Page::Impl::press(double x, double y) {
         adHeld = true;
         return;
     }
+    if (frame.soundButtonAt(fx, fy)) {
+        speakerHeld = true;
+        return;
+    }
     lastPointer = toReference(px, py);
     ui.pointerDown(fx, fy);
     world->input().setPointer(true, lastPointer);
 }
 
 void Page::Impl::drag(double x, double y) {
-    if (adHeld) return;
+    if (adHeld || speakerHeld) return;
     lastPointer = toReference(x * pixelWidth / cssWidth, y * pixelHeight / cssHeight);
     world->input().setPointer(true, lastPointer);
 }
@@ -214,16 +223,23 @@ void Page::Impl::release(double x, double y) {
         ads.pointerUp(*world, fx, fy);
         return;
     }
+    if (speakerHeld) {
+        speakerHeld = false;
+        if (frame.soundButtonAt(fx, fy)) setMuted(!frame.soundMuted(), true);
+        return;
+    }
     lastPointer = toReference(px, py);
     ui.pointerUp(*world, fx, fy);
     world->input().setPointer(false, lastPointer);
 }
 
 void Page::Impl::letGo() {
-    if (holder != Holder::None && !adHeld) world->input().setPointer(false, lastPointer);
+    if (holder != Holder::None && !adHeld && !speakerHeld)
+        world->input().setPointer(false, lastPointer);
     holder = Holder::None;
     touchId = -1;
     adHeld = false;
+    speakerHeld = false;
     ui.pointerCancel();
     ads.pointerUp(*world, -1, -1);
     for (const int k : heldKeys) world->input().setKey(k, false);
@@ -423,11 +439,42 @@ void Page::Impl::noteFrame() {
         first = false;
     }
     json += "]";
+    // The speaker (CSS pixels as the area, empty while hidden) and the feedback sounds so far.
+    const window::Rect2& sp = frame.speakerDrawn();
+    json += ",\"speaker\":{\"muted\":" + std::string(frame.soundMuted() ? "true" : "false") +
+            ",\"rect\":[" + std::to_string(sp.x0 * kx) + "," + std::to_string(sp.y0 * ky) + "," +
+            std::to_string(sp.width() * kx) + "," + std::to_string(sp.height() * ky) +
+            "],\"sounding\":" + (audio && !audio->muted() ? "true" : "false") + "},\"sounds\":[";
+    first = true;
+    for (const auto& p : frame.sounds().played()) {
+        json += (first ? "" : ",") + jsonText(window::cueName(p.cue));
+        first = false;
+    }
+    json += "]";
     if (noteAlso) {
         const std::string members = noteAlso();
         if (!members.empty()) json += "," + members;
     }
     shoe_page_note_frame((json + "}").c_str());
+}
+
+bool Page::Impl::openAudio() {
+    auto out = std::make_shared<OpenAlAudio>();
+    std::string audioError;
+    if (!out->open(audioError)) {
+        std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
+        return false;
+    }
+    audio = out;
+    world->services().provide<AudioOutput>(std::static_pointer_cast<AudioOutput>(out));
+    return true;
+}
+
+void Page::Impl::setMuted(bool muted, bool remember) {
+    if (remember) window::FeedbackSounds::storeMuted(world->store(), muted);
+    frame.setSoundMuted(muted);
+    if (!muted && !audio) openAudio();
+    if (audio) audio->setMuted(muted);
 }
 
 Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -475,16 +522,8 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
     // A page opened out of sight starts paused.
     if (shoe_page_hidden()) m->setHidden(true);
 
-    if (!options.mute) {
-        auto audio = std::make_shared<OpenAlAudio>();
-        std::string audioError;
-        if (audio->open(audioError)) {
-            impl->audio = audio;
-            world.services().provide<AudioOutput>(std::static_pointer_cast<AudioOutput>(audio));
-        } else {
-            std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
-        }
-    }
+    // --mute silences this run only; the speaker's setting lasts.
+    impl->setMuted(options.mute || window::FeedbackSounds::storedMuted(world.store()), false);
     impl->ads.attach(world, options.personInput, options.adUnitTiers);
     return std::unique_ptr<Page>(new Page(std::move(impl)));
 }

@@ -45,13 +45,21 @@ void SdlAudio::close() {
 SdlAudio::~SdlAudio() { close(); }
 
 void SdlAudio::play(const AudioClip& clip, float volume, float pitch) {
-    if (device_ == 0 || clip.samples.empty() || clip.sampleRate <= 0) return;
+    if (device_ == 0 || muted_ || clip.samples.empty() || clip.sampleRate <= 0) return;
     if (!(volume > 0) || !(pitch > 0) || !std::isfinite(pitch)) return;
     Voice v = voiceFor(clip, volume, pitch, rate_);
     ++played_;
     SDL_LockAudioDevice(device_);
     if (voices_.size() >= maxVoices) voices_.erase(voices_.begin());
     voices_.push_back(std::move(v));
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::setMuted(bool muted) {
+    muted_ = muted;
+    if (!muted || device_ == 0) return;
+    SDL_LockAudioDevice(device_);
+    voices_.clear();
     SDL_UnlockAudioDevice(device_);
 }
 

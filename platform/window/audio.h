@@ -19,6 +19,7 @@ public:
     ~SdlAudio() override;
 
     void play(const AudioClip& clip, float volume, float pitch) override;
+    void setMuted(bool muted) override;
 
     struct Voice {
         std::shared_ptr<const std::vector<float>> samples;

@@ -39,7 +39,9 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
         AdsOverlay::hidesScreen(world) && phone.x <= 0 && phone.w >= static_cast<float>(width);
     renderer.prepare(world, view);
     const float uiScale = std::min(phone.w / 1080.0f, phone.h / 1920.0f);
+    flourishes_.clear();
     for (const auto& f : renderer.flourishes()) {
+        flourishes_.push_back(f.kind);
         switch (f.kind) {
             case Flourish::Sparkle:
                 ui.sparkle(f.x, f.y, f.color, uiScale * 2);
@@ -50,6 +52,7 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
             case Flourish::Crash:
                 shakeFrom_ = seconds;
                 break;
+            case Flourish::Finish:
             case Flourish::None:
                 break;
         }
@@ -61,7 +64,13 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
         ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
     ui.drawScreen(world, phone, canvas, seconds);
     ui.drawEffects(canvas, seconds, uiScale * 2);
-    if (hidden) canvas.clear();
+    sounds_.observe(world, flourishes_, ui.labelChanges(), seconds);
+    speaker_ = speakerRect(phone);
+    drawSpeaker(canvas, speaker_, muted_);
+    if (hidden) {
+        canvas.clear();
+        speaker_ = {};
+    }
     ads.draw(world, canvas, phone, seconds);
     // Neither the scene nor the 2D layer under an ad, panel or card that covers the whole window
     // is drawn.
@@ -72,6 +81,45 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
     else
         renderer.clearWindow(width, height);
     renderer.drawCanvas(world, canvas, width, height, cover == Canvas2D::kNoCover ? 0 : cover);
+}
+
+Rect2 ScreenFrame::speakerRect(const ScreenArea& phone) {
+    // Right of the banners (they keep to the middle 78% of the width) and above the screen's edge.
+    const float size = phone.w * 0.08f, margin = phone.w * 0.016f;
+    const float x1 = phone.x + phone.w - margin, y1 = phone.y + phone.h - margin * 1.5f;
+    return {x1 - size, y1 - size, x1, y1};
+}
+
+void drawSpeaker(Canvas2D& c, const Rect2& r, bool muted) {
+    const float s = r.width();
+    const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+    c.disc(cx, cy + s * 0.04f, s * 0.5f, {0, 0, 0, 0.25f});
+    c.disc(cx, cy, s * 0.5f, {0.06f, 0.08f, 0.16f, 0.62f});
+    const Color ink = muted ? Color{0.85f, 0.87f, 0.92f, 0.95f} : Color{1, 1, 1, 1};
+    // The speaker: a small box, and its cone widening to the right in thin slices.
+    const float left = cx - s * 0.25f;
+    c.rect({left, cy - s * 0.09f, left + s * 0.12f, cy + s * 0.09f}, ink, s * 0.02f);
+    constexpr int kSlices = 6;
+    for (int i = 0; i < kSlices; ++i) {
+        const float u = static_cast<float>(i) / (kSlices - 1);
+        const float x = left + s * (0.11f + 0.035f * static_cast<float>(i));
+        const float h = s * (0.1f + 0.14f * u);
+        c.rect({x, cy - h, x + s * 0.04f, cy + h}, ink);
+    }
+    const float waveX = left + s * 0.34f;
+    if (muted) {
+        // A red stroke through it.
+        c.turnedRect(cx, cy, s * 0.78f, s * 0.09f, -0.785f, {0.95f, 0.3f, 0.3f, 0.95f});
+        return;
+    }
+    // Two sound waves: arcs of small dots.
+    for (const float radius : {s * 0.12f, s * 0.23f}) {
+        constexpr int kDots = 9;
+        for (int k = 0; k < kDots; ++k) {
+            const float a = -0.8f + 1.6f * static_cast<float>(k) / (kDots - 1);
+            c.disc(waveX + radius * std::cos(a), cy + radius * std::sin(a), s * 0.035f, ink);
+        }
+    }
 }
 
 }  // namespace engine::window

@@ -1,7 +1,8 @@
 // One picture of the world as every front end draws it: the 3D view (shaken for a moment after
 // a crash), the renderer's flourishes turned into the screen's sparkles and confetti, the
-// screen's panels, the ads on screen, and the 2D layer over it all. The window and the browser
-// page each own one and call draw() once a frame with their drawable's size in pixels.
+// screen's panels, the speaker that mutes the sound, the ads on screen, and the 2D layer over it
+// all; what the picture shows is also heard (FeedbackSounds). The window and the browser page
+// each own one and call draw() once a frame with their drawable's size in pixels.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/window/ads_overlay.h"
 #include "platform/window/canvas2d.h"
+#include "platform/window/feedback_sounds.h"
 #include "platform/window/renderer.h"
 #include "platform/window/screen_ui.h"
 
@@ -27,8 +29,25 @@ public:
     void draw(World& world, Renderer& renderer, Canvas2D& canvas, ScreenUi& ui, AdsOverlay& ads,
               int width, int height, double seconds, float sceneScale = 1);
 
+    FeedbackSounds& sounds() { return sounds_; }
+
+    // The speaker in the bottom-right corner of the phone's screen, beside where banners go: the
+    // player's mute. It shows `muted`; it takes a press only where the last frame drew it.
+    void setSoundMuted(bool muted) { muted_ = muted; }
+    bool soundMuted() const { return muted_; }
+    bool soundButtonAt(float x, float y) const { return speaker_.contains(x, y); }
+    const Rect2& speakerDrawn() const { return speaker_; }
+    static Rect2 speakerRect(const ScreenArea& phone);
+
 private:
     double shakeFrom_ = -10;  // when the last crash was, on `seconds`' clock
+    FeedbackSounds sounds_;
+    std::vector<Flourish> flourishes_;  // this frame's, for the sounds
+    bool muted_ = false;
+    Rect2 speaker_{};  // where it was drawn last, empty while hidden
 };
+
+// The speaker icon in `r`, crossed out when `muted`.
+void drawSpeaker(Canvas2D& canvas, const Rect2& r, bool muted);
 
 }  // namespace engine::window

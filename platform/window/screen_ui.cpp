@@ -248,17 +248,23 @@ float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r
         if (before && after && *after != *before) {
             const long long d = *after - *before;
             const float cx = (r.x0 + r.x1) * 0.5f;
+            LabelChange& change = changes_.emplace_back();
+            change.effect = effect;
+            change.delta = d;
             if (effect == "coins" && d > 0) {
                 // Coins from the middle of the screen into the label, a few at a time.
                 const int n = static_cast<int>(std::min<long long>(12, 4 + d / 12));
+                change.coins = n;
+                change.coinStagger = kCoinStagger;
+                change.coinFlight = kCoinFlight;
                 for (int i = 0; i < n; ++i) {
                     Particle p{Particle::Kind::Coin,
                                cx - r.width() * 2.0f + random() * 40 * s,
                                r.y1 + 500 * s + random() * 80 * s,
                                (random() - 0.5f) * 500 * s,
                                -300 * s,
-                               seconds_ + 0.06 * i,
-                               0.75,
+                               seconds_ + kCoinStagger * i,
+                               kCoinFlight,
                                t.color,
                                26 * s,
                                0};

@@ -10,6 +10,7 @@
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "platform/window/canvas2d.h"
+#include "platform/window/feedback_sounds.h"
 
 namespace engine::window {
 
@@ -27,7 +28,10 @@ void drawTextInBox(Canvas2D& canvas, const std::string& text, Color color, float
 
 class ScreenUi {
 public:
-    void beginFrame() { texts_.clear(); }
+    void beginFrame() {
+        texts_.clear();
+        changes_.clear();
+    }
     // The UI objects in scene order (parents under their children). Remembers the buttons drawn,
     // for the pointer to press. `seconds`: the wall clock, for presses and pulses.
     void drawScreen(World& world, ScreenArea area, Canvas2D& canvas, double seconds = 0);
@@ -65,6 +69,12 @@ public:
     void confetti(float x, float y, float scale);
     void drawEffects(Canvas2D& canvas, double seconds, float scale);
     std::size_t effectsRunning() const { return particles_.size() + floats_.size(); }
+    // The number changes of watched labels noticed in the last drawScreen, for the feedback
+    // sounds.
+    const std::vector<LabelChange>& labelChanges() const { return changes_; }
+    // Coins flying into a label: one starts every kCoinStagger seconds, each lands kCoinFlight
+    // seconds after its start.
+    static constexpr double kCoinStagger = 0.06, kCoinFlight = 0.75;
 
 private:
     struct ButtonRect {
@@ -107,6 +117,7 @@ private:
     std::vector<DrawnText> texts_;
     std::vector<Kept> keepClear_;
     std::vector<Watched> watched_;
+    std::vector<LabelChange> changes_;
     std::vector<Particle> particles_;
     std::vector<Floating> floats_;
     std::uint32_t seed_ = 12345;

@@ -169,7 +169,8 @@ struct Window::Impl {
     window::AdsOverlay ads;
     std::shared_ptr<window::SdlAudio> audio;
     bool mouseHeld = false;
-    bool adHeld = false;  // the press went to an ad
+    bool adHeld = false;       // the press went to an ad
+    bool speakerHeld = false;  // the press went to the speaker
     Vec2 lastPointer{};
     std::vector<int> heldKeys;
     std::vector<std::string> requested;  // screenshots of the next frame drawn
@@ -183,6 +184,10 @@ struct Window::Impl {
     bool saveScreenshot(const Screenshot& shot, std::uint64_t frame, std::string& error);
     void updatePause();
     void letGo();
+    bool openAudio();
+    // The player's mute: shown by the speaker, applied to the sound output (opened on the first
+    // unmute of a run that started muted) and, when the player chose it, kept in the store.
+    void setMuted(bool muted, bool remember);
     float sceneScale(int width, int height) const;
     bool softwareRenderer = false;
 };
@@ -275,18 +280,29 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glFinish();
 
-    if (!options.mute) {
-        auto audio = std::make_shared<window::SdlAudio>();
-        std::string audioError;
-        if (audio->open(audioError)) {
-            impl->audio = audio;
-            world.services().provide<AudioOutput>(std::static_pointer_cast<AudioOutput>(audio));
-        } else {
-            std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
-        }
-    }
+    // --mute silences this run only; the speaker's setting lasts.
+    impl->setMuted(options.mute || window::FeedbackSounds::storedMuted(world.store()), false);
     impl->ads.attach(world, options.personInput, options.adUnitTiers);
     return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+bool Window::Impl::openAudio() {
+    auto out = std::make_shared<window::SdlAudio>();
+    std::string audioError;
+    if (!out->open(audioError)) {
+        std::fprintf(stderr, "shoe-runner: no sound (%s)\n", audioError.c_str());
+        return false;
+    }
+    audio = out;
+    world->services().provide<AudioOutput>(std::static_pointer_cast<AudioOutput>(out));
+    return true;
+}
+
+void Window::Impl::setMuted(bool muted, bool remember) {
+    if (remember) window::FeedbackSounds::storeMuted(world->store(), muted);
+    frame.setSoundMuted(muted);
+    if (!muted && !audio) openAudio();
+    if (audio) audio->setMuted(muted);
 }
 
 void Window::requestScreenshot(std::string path) { impl_->requested.push_back(std::move(path)); }
@@ -294,6 +310,7 @@ void Window::requestScreenshot(std::string path) { impl_->requested.push_back(st
 void Window::Impl::letGo() {
     if (mouseHeld) world->input().setPointer(false, lastPointer);
     mouseHeld = false;
+    speakerHeld = false;
     ui.pointerCancel();
     ads.pointerUp(*world, -1, -1);
     for (int k : heldKeys) world->input().setKey(k, false);
@@ -374,6 +391,10 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
                     adHeld = true;
                     break;
                 }
+                if (frame.soundButtonAt(fx, fy)) {
+                    speakerHeld = true;
+                    break;
+                }
                 mouseHeld = true;
                 lastPointer = ref;
                 ui.pointerDown(fx, fy);
@@ -382,6 +403,11 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
                 if (adHeld) {
                     adHeld = false;
                     ads.pointerUp(*world, fx, fy);
+                    break;
+                }
+                if (speakerHeld) {
+                    speakerHeld = false;
+                    if (frame.soundButtonAt(fx, fy)) setMuted(!frame.soundMuted(), true);
                     break;
                 }
                 if (!mouseHeld) break;
@@ -495,10 +521,17 @@ bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, s
                  << static_cast<int>(std::ceil(t.ink.y1)) << "\t" << text << "\n";
     }
     for (const auto& line : ads.describe()) info << "ad\t" << line << "\n";
-    for (const auto& k : ui.keepClear())
+    std::vector<window::ScreenUi::Kept> keep = ui.keepClear();
+    if (this->frame.speakerDrawn().width() > 0) keep.push_back({"speaker", this->frame.speakerDrawn()});
+    for (const auto& k : keep)
         info << "keep\t" << k.object << "\t" << static_cast<int>(k.rect.x0) << " "
              << static_cast<int>(k.rect.y0) << " " << static_cast<int>(k.rect.x1) << " "
              << static_cast<int>(k.rect.y1) << "\n";
+    // The speaker's state and every feedback sound played so far, for tests that listen.
+    info << "speaker\t" << (this->frame.soundMuted() ? "muted" : "on") << "\n";
+    info << "sounds\t";
+    for (const auto& p : this->frame.sounds().played()) info << window::cueName(p.cue) << " ";
+    info << "\n";
     if (!info) {
         error = "cannot write " + shot.path + ".txt";
         return false;
