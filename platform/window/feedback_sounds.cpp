@@ -26,7 +26,8 @@ struct Noise {
 
 // `seconds` of samples from f(t); 5 ms fades at both ends keep a clip from clicking, and the
 // peak is brought to `peak`, so that every cue sits at a known loudness under the mixer's squash.
-AudioClip render(const char* name, float seconds, float peak, const std::function<float(float)>& f) {
+AudioClip render(const char* name, float seconds, float peak,
+                 const std::function<float(float)>& f) {
     AudioClip clip;
     clip.name = name;
     clip.sampleRate = kRate;
@@ -65,12 +66,12 @@ constexpr float kC4 = 261.63f, kD4 = 293.66f, kE4 = 329.63f, kF4 = 349.23f, kG4 
 AudioClip make(Cue cue) {
     switch (cue) {
         case Cue::DoorUp:  // two bright notes stepping up a fifth
-            return render("door_up", 0.24f, 0.5f, [](float t) {
-                return note(t, 0, kE5, 22) + note(t, 0.065f, kB5, 14);
-            });
+            return render("door_up", 0.24f, 0.5f,
+                          [](float t) { return note(t, 0, kE5, 22) + note(t, 0.065f, kB5, 14); });
         case Cue::DoorDown:  // two darker notes falling, the second sliding a little lower
             return render("door_down", 0.30f, 0.5f, [](float t) {
-                const float glide = t > 0.09f ? 1.0f - 0.06f * std::min(1.0f, (t - 0.09f) / 0.2f) : 1;
+                const float glide =
+                    t > 0.09f ? 1.0f - 0.06f * std::min(1.0f, (t - 0.09f) / 0.2f) : 1;
                 return note(t, 0, kA4, 16, 0.15f) + note(t, 0.09f, kE4 * glide, 10, 0.1f);
             });
         case Cue::PickUp:  // a quick rising sparkle
@@ -101,21 +102,24 @@ AudioClip make(Cue cue) {
         case Cue::Win:  // a little tune up to a major chord
             return render("win", 1.1f, 0.55f, [](float t) {
                 float s = note(t, 0, kG4, 10) + note(t, 0.11f, kC5, 10) + note(t, 0.22f, kE5, 10);
-                for (const float hz : {kC5, kE5, kG5, kC6}) s += 0.6f * note(t, 0.36f, hz, 3.2f, 0.2f);
+                for (const float hz : {kC5, kE5, kG5, kC6})
+                    s += 0.6f * note(t, 0.36f, hz, 3.2f, 0.2f);
                 return s;
             });
         case Cue::Lose:  // three soft steps down and a last low note that wavers
             return render("lose", 1.0f, 0.45f, [](float t) {
                 const float waver = 1 + 0.012f * std::sin(kTau * 6 * std::max(0.0f, t - 0.5f));
                 return note(t, 0, kB4, 7, 0.1f) + note(t, 0.16f, kA4, 7, 0.1f) +
-                       note(t, 0.32f, kG4, 7, 0.1f) + 1.2f * note(t, 0.5f, kD4 * waver, 2.8f, 0.1f) +
+                       note(t, 0.32f, kG4, 7, 0.1f) +
+                       1.2f * note(t, 0.5f, kD4 * waver, 2.8f, 0.1f) +
                        0.3f * note(t, 0.5f, kF4 * waver, 3.5f, 0);
             });
         case Cue::Filed:  // a wooden knock as the box takes the shoe, then a soft chime
             return render("filed", 0.55f, 0.5f, [](float t) {
                 const float knock = std::min(1.0f, t / 0.003f) * std::exp(-t * 45) *
                                     std::sin(kTau * (kC4 * 0.7f) * t);
-                return 0.9f * knock + note(t, 0.05f, kG5, 6, 0.2f) + 0.7f * note(t, 0.05f, kD6, 7, 0.1f);
+                return 0.9f * knock + note(t, 0.05f, kG5, 6, 0.2f) +
+                       0.7f * note(t, 0.05f, kD6, 7, 0.1f);
             });
     }
     return {};
@@ -125,15 +129,24 @@ AudioClip make(Cue cue) {
 
 const char* cueName(Cue cue) {
     switch (cue) {
-        case Cue::DoorUp: return "door_up";
-        case Cue::DoorDown: return "door_down";
-        case Cue::PickUp: return "pickup";
-        case Cue::Crash: return "crash";
-        case Cue::Finish: return "finish";
-        case Cue::Coin: return "coin";
-        case Cue::Win: return "win";
-        case Cue::Lose: return "lose";
-        case Cue::Filed: return "filed";
+        case Cue::DoorUp:
+            return "door_up";
+        case Cue::DoorDown:
+            return "door_down";
+        case Cue::PickUp:
+            return "pickup";
+        case Cue::Crash:
+            return "crash";
+        case Cue::Finish:
+            return "finish";
+        case Cue::Coin:
+            return "coin";
+        case Cue::Win:
+            return "win";
+        case Cue::Lose:
+            return "lose";
+        case Cue::Filed:
+            return "filed";
     }
     return "";
 }

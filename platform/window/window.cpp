@@ -522,7 +522,8 @@ bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, s
     }
     for (const auto& line : ads.describe()) info << "ad\t" << line << "\n";
     std::vector<window::ScreenUi::Kept> keep = ui.keepClear();
-    if (this->frame.speakerDrawn().width() > 0) keep.push_back({"speaker", this->frame.speakerDrawn()});
+    if (const window::Rect2& speaker = this->frame.speakerDrawn(); speaker.width() > 0)
+        keep.push_back({"speaker", speaker});
     for (const auto& k : keep)
         info << "keep\t" << k.object << "\t" << static_cast<int>(k.rect.x0) << " "
              << static_cast<int>(k.rect.y0) << " " << static_cast<int>(k.rect.x1) << " "

@@ -80,7 +80,9 @@ TEST(FeedbackSounds, EachVisibleEventPlaysItsCue) {
         {"a crash", {Flourish::Crash}, {}, "crash"},
         {"over the finish line", {Flourish::Finish}, {}, "finish"},
         {"the prize on the stand, which the finish already sounded", {Flourish::Confetti}, {}, ""},
-        {"a door and a pick-up together", {Flourish::Sparkle}, {change("pop", -2)},
+        {"a door and a pick-up together",
+         {Flourish::Sparkle},
+         {change("pop", -2)},
          "pickup door_down"},
     };
     for (const Case& c : cases) {
@@ -222,8 +224,8 @@ TEST(FeedbackSounds, AMutedOutputHearsNothing) {
 // The player's mute is one key of the player's store: absent means sound, and it is read back
 // from the file after the store was closed.
 TEST(FeedbackSounds, TheMuteIsKeptInThePlayersStore) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("feedback_mute_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("feedback_mute_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "settings.db").string();
     {
