@@ -1,7 +1,13 @@
 #include "ads/event_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "ads/mediation_handler.h"
 
@@ -203,12 +209,43 @@ void DesignEventLog::install() {
     Constant::setDesignEventRecorder([log](const std::string& name) { log->record(name); });
 }
 
-bool DesignEventLog::writeTo(const std::string& path) {
-    auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::app);
-    if (!*f) return false;
+bool DesignEventLog::writeTo(const std::string& path, std::string& error) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "not a regular file (a device, a pipe or a socket)";
+        return false;
+    }
     std::lock_guard lock(mutex_);
-    file_ = std::move(f);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    writeError_.clear();
     return true;
+}
+
+std::string DesignEventLog::writeError() const {
+    std::lock_guard lock(mutex_);
+    return writeError_;
+}
+
+bool DesignEventLog::closeFile(std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) {
+        error = writeError_;
+        return writeError_.empty();
+    }
+    if (writeError_.empty() && ::fsync(fd_) != 0 && errno != EINVAL)
+        writeError_ = std::strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+    error = writeError_;
+    return writeError_.empty();
 }
 
 void DesignEventLog::follow(engine::World& world) {
@@ -231,9 +268,19 @@ void DesignEventLog::follow(engine::World& world) {
 void DesignEventLog::record(const std::string& name) {
     Event e{name, frame_.load(), time_.load()};
     std::lock_guard lock(mutex_);
-    if (file_) {
-        *file_ << jsonLine(e) << '\n';
-        file_->flush();
+    if (fd_ >= 0 && writeError_.empty()) {
+        // One write per line: a kill leaves whole lines behind.
+        const std::string line = jsonLine(e) + '\n';
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                writeError_ = n < 0 ? std::strerror(errno) : "nothing was written";
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
     }
     events_.push_back(std::move(e));
 }

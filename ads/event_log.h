@@ -229,8 +229,14 @@ public:
     static void install();
 
     // Also write every event to `path`, after what it already holds (a file given by mistake
-    // loses nothing); false when it cannot be opened.
-    bool writeTo(const std::string& path);
+    // loses nothing); false, with `error` set, when it cannot be opened or is not a regular file
+    // (a pipe is never waited on).
+    bool writeTo(const std::string& path, std::string& error);
+    // Why the file stopped taking events (the first failed write); empty while it takes them.
+    std::string writeError() const;
+    // Flushes the file to the disk and closes it; false, with `error` set, when an event was not
+    // written or the flush failed.
+    bool closeFile(std::string& error);
     // Stamp events with the frames of this world (counted from 1) and its unscaled seconds.
     // Main thread; a later world takes over.
     void follow(engine::World& world);
@@ -246,7 +252,8 @@ private:
     DesignEventLog() = default;
     mutable std::mutex mutex_;
     std::vector<Event> events_;
-    std::unique_ptr<std::ofstream> file_;
+    int fd_ = -1;
+    std::string writeError_;
     std::atomic<std::uint64_t> frame_{0};
     std::atomic<double> time_{0};
     std::shared_ptr<std::atomic<bool>> followToken_;

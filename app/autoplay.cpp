@@ -405,6 +405,10 @@ void AutoplayDriver::report(engine::World& world, bool win) {
                          .line = &line});
 }
 
+void AutoplayDriver::endRun(GameSetup& game) {
+    if (!run_.ended()) run_.end(*game.world);
+}
+
 bool AutoplayDriver::beforeFrame(GameSetup& game) {
     if (run_.ended()) return false;
     engine::World& world = *game.world;

@@ -192,6 +192,8 @@ class AutoplayDriver : public FrameDriver {
 public:
     explicit AutoplayDriver(const AppOptions& options);
     bool beforeFrame(GameSetup& game) override;
+    // Stopped early (a signal, the window closed): the watchers still hear of the run's end.
+    void endRun(GameSetup& game) override;
     int exitCode() const override { return run_.exitCode(); }
 
     static constexpr double levelTimeLimit = AutoplayRun::levelTimeLimit;

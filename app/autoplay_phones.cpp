@@ -248,6 +248,10 @@ void PhoneAutoplayDriver::report(engine::World& world, bool win) {
                          .line = &line});
 }
 
+void PhoneAutoplayDriver::endRun(GameSetup& game) {
+    if (!run_.ended()) run_.end(*game.world);
+}
+
 bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
     if (run_.ended()) return false;
     engine::World& world = *game.world;

@@ -55,6 +55,7 @@ public:
     explicit PhoneAutoplayDriver(const AppOptions& options)
         : options_(options), run_(options.levels) {}
     bool beforeFrame(GameSetup& game) override;
+    void endRun(GameSetup& game) override;
     int exitCode() const override { return run_.exitCode(); }
 
     static constexpr double levelTimeLimit = AutoplayRun::levelTimeLimit;

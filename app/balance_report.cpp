@@ -15,13 +15,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/autoplay.h"
 #include "app/command_line.h"
+#include "app/output_files.h"
 #include "platform/ad_network.h"
 #include "platform/components.h"
 
@@ -29,21 +29,33 @@ namespace {
 
 std::string reportPath;
 
+std::filesystem::path csvPathOf(const std::string& htmlPath) {
+    std::filesystem::path p(htmlPath);
+    return p.replace_extension(".csv");
+}
+
 const CommandLineOptions::Registration reportOption([](CLI::App& app) {
     app.add_option("--report", reportPath,
                    "Autoplay: write a balance report of the run to FILE (HTML) and its rows to "
-                   "FILE with the extension .csv")
+                   "FILE with the extension .csv, when the run ends (or is stopped)")
         ->type_name("FILE")
         ->needs(app.get_option("--autoplay"))
         ->check(CLI::Validator(
             [](std::string& v) -> std::string {
-                const auto dir = std::filesystem::path(v).parent_path();
-                if (std::filesystem::path(v).filename().empty()) return "no file name";
-                if (!dir.empty() && !std::filesystem::is_directory(dir))
-                    return "no folder " + dir.string();
+                // The page and its rows are two files: a page named FILE.csv would be replaced
+                // by its own rows.
+                if (!v.empty() && csvPathOf(v) == std::filesystem::path(v))
+                    return v +
+                           ": the page would be replaced by its rows, which go to "
+                           "FILE.csv; name the page FILE.html";
                 return {};
             },
-            "FILE"));
+            "FILE"))
+        ->each([](const std::string& v) {
+            outputs::declare("--report", v, outputs::Mode::Replace);
+            if (!v.empty())
+                outputs::declare("--report", csvPathOf(v).string(), outputs::Mode::Replace);
+        });
 });
 
 struct Row {
@@ -247,18 +259,9 @@ std::string html(const std::vector<Row>& rows) {
     return page + "</table>\n</body></html>\n";
 }
 
-std::filesystem::path csvPathOf(const std::string& htmlPath) {
-    std::filesystem::path p(htmlPath);
-    return p.replace_extension(".csv");
-}
-
-bool writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out) return true;
-    std::fprintf(stderr, "shoe-runner: --report: cannot write %s\n", path.string().c_str());
-    return false;
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    if (std::string error; !outputs::replaceFile(path.string(), text, error))
+        outputs::failed("shoe-runner: --report: cannot write " + path.string() + ": " + error);
 }
 
 void write() {

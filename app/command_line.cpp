@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/output_files.h"
 #include "content/version.h"
 
 #include <CLI/CLI.hpp>
@@ -34,6 +35,7 @@ const std::vector<CommandLineOptions::Adder>& CommandLineOptions::all() { return
 CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     CommandLineResult result;
     AppOptions& o = result.options;
+    outputs::clearDeclared();
 
     CLI::App app{
         "shoe-runner: a hyper-casual 3D runner. Tap start, drag through the doors that "

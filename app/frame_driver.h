@@ -13,6 +13,9 @@ public:
     virtual bool beforeFrame(GameSetup& game) = 0;
     // After each frame.
     virtual void afterFrame(GameSetup& /*game*/) {}
+    // Once the front end has stopped running frames, whatever the reason (the driver's end, a
+    // signal, the window closed): finish what the run writes. May follow the driver's own end.
+    virtual void endRun(GameSetup& /*game*/) {}
     // The process exit status once the run has ended.
     virtual int exitCode() const { return 0; }
     // Scripts and the bot want the fixed frame step so that their runs repeat exactly; a window

@@ -6,6 +6,7 @@
 
 #include "app/autoplay.h"
 #include "app/autoplay_phones.h"
+#include "app/output_files.h"
 #include "app/play_recorder.h"
 #include "app/player_store.h"
 #include "app/scenario.h"
@@ -65,6 +66,26 @@ SetupResult createGame(const AppOptions& options) {
             result.exitCode = 2;
             return result;
         }
+    }
+
+    // Outputs are checked before the store is opened: none may take the save or a file the run
+    // reads, and none is opened before all of them have passed.
+    std::vector<outputs::Guarded> guarded;
+    for (const std::string& file : storeFiles(options)) guarded.push_back({"the save store", file});
+    if (!options.scriptPath.empty()) guarded.push_back({"the --script file", options.scriptPath});
+    if (!game->config->source.empty())
+        guarded.push_back(
+            {options.configPath.empty() ? "the shipped config file" : "the --config file",
+             game->config->source});
+    if (std::string problem = outputs::checkDeclared(guarded); !problem.empty()) {
+        result.error = std::move(problem);
+        result.exitCode = 2;
+        return result;
+    }
+    if (std::string problem = outputs::startDeclared(); !problem.empty()) {
+        result.error = std::move(problem);
+        result.exitCode = 2;
+        return result;
     }
 
     StoreChoice store = openPlayerStore(options);

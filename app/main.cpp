@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/headless.h"
+#include "app/output_files.h"
 #include "app/window_runner.h"
 
 namespace {
@@ -32,6 +33,7 @@ int runWindow(GameSetup& game) { return runHeadless(game); }
 #endif
 
 int main(int argc, char** argv) {
+    outputs::installSignalHandlers();
     CommandLineResult cli = parseCommandLine(argc, argv);
     if (cli.exitNow) return cli.exitCode;
     AppOptions options = cli.options;
@@ -78,5 +80,7 @@ int main(int argc, char** argv) {
         return setup.exitCode;
     }
     GameSetup& game = *setup.game;
-    return useWindow ? runWindow(game) : runHeadless(game);
+    const int status = useWindow ? runWindow(game) : runHeadless(game);
+    game.driver->endRun(game);
+    return outputs::finish(status);
 }

@@ -1,15 +1,10 @@
 #include "app/play_recorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/game_setup.h"
+#include "app/output_files.h"
 #include "app/scenario.h"
 #include "content/ads_content.h"
 #include "platform/ad_network.h"
@@ -27,12 +23,19 @@
 namespace {
 
 std::string recordPath;
+bool recordAsked = false;
 
 const CommandLineOptions::Registration recordOption([](CLI::App& app) {
+    recordAsked = false;
     app.add_option("--record", recordPath,
                    "Write the run as a scenario script to FILE while it plays (replay it with "
-                   "--headless --script FILE)")
-        ->type_name("FILE");
+                   "--headless --script FILE); until the run ends it is FILE.partial-PID beside "
+                   "it, and a run killed midway leaves that one, valid up to its last frame")
+        ->type_name("FILE")
+        ->each([](const std::string& path) {
+            recordAsked = true;
+            outputs::declare("--record", path, outputs::Mode::Replace);
+        });
 });
 
 // `ads autoclose off`: full-screen ads stay up until `ads close`, as with a person at the window.
@@ -152,6 +155,10 @@ public:
     void prepare(GameSetup& game) override;
     bool beforeFrame(GameSetup& game) override;
     void afterFrame(GameSetup& game) override;
+    void endRun(GameSetup& game) override {
+        inner_->endRun(game);
+        finish();
+    }
     int exitCode() const override { return inner_->exitCode(); }
     bool wantsFixedStep() const override { return true; }
     bool interactive() const override { return inner_->interactive(); }
@@ -160,6 +167,7 @@ private:
     static constexpr int kMaxIdleRun = 60;  // frames; a kill loses at most this much
 
     void write(const std::string& text);
+    void fail(const std::string& why);
     void flushIdle(std::string& out);
     std::string changes(const FrameInput& now);
     FrameInput sample() const;
@@ -178,7 +186,7 @@ private:
     std::unique_ptr<FrameDriver> inner_;
     std::string path_;
     GameSetup* game_ = nullptr;
-    int fd_ = -1;
+    outputs::ReplacingFile file_;
     bool failed_ = false;
     bool finished_ = false;
     FrameInput last_;
@@ -272,23 +280,17 @@ std::string RecordingDriver::deliveries() {
     return out;
 }
 
+void RecordingDriver::fail(const std::string& why) {
+    failed_ = true;
+    outputs::failed("shoe-runner: --record: cannot write " + path_ + ": " + why +
+                    "; recording stopped");
+}
+
 void RecordingDriver::write(const std::string& text) {
-    if (fd_ < 0 || text.empty()) return;
+    if (failed_ || !file_.isOpen() || text.empty()) return;
     // One write per frame: a kill leaves whole lines behind.
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::fprintf(stderr, "shoe-runner: --record: cannot write %s: %s; recording stopped\n",
-                         path_.c_str(), std::strerror(errno));
-            ::close(fd_);
-            fd_ = -1;
-            failed_ = true;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    std::string error;
+    if (!file_.write(text, error)) fail(error);
 }
 
 void RecordingDriver::flushIdle(std::string& out) {
@@ -369,11 +371,8 @@ void RecordingDriver::prepare(GameSetup& game) {
     game_ = &game;
     game.beforeScriptLine = [this](const std::string& asWritten) { beforeScriptLine(asWritten); };
     inner_->prepare(game);
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-        std::fprintf(stderr, "shoe-runner: --record: cannot write %s: %s; not recording\n",
-                     path_.c_str(), std::strerror(errno));
-        failed_ = true;
+    if (std::string error; !file_.open(path_, error)) {
+        fail(error);
         return;
     }
     engine::World& w = *game.world;
@@ -466,7 +465,7 @@ void RecordingDriver::afterFrame(GameSetup& game) {
 void RecordingDriver::finish() {
     if (finished_ || !game_) return;
     finished_ = true;
-    if (failed_ || fd_ < 0) return;
+    if (failed_ || !file_.isOpen()) return;
     engine::World& w = *game_->world;
     // What the last lines of a script did after the last frame.
     pending_ += outsideChanges();
@@ -492,13 +491,12 @@ void RecordingDriver::finish() {
         if (auto* label = coins->getComponent<engine::UiText>())
             out += "expect text txt_mmoney " + scriptWord(label->text) + "\n";
     write(out);
-    ::close(fd_);
-    fd_ = -1;
+    if (std::string error; !failed_ && !file_.commit(error)) fail(error);
 }
 
 }  // namespace
 
 std::unique_ptr<FrameDriver> recordingDriver(std::unique_ptr<FrameDriver> inner) {
-    if (recordPath.empty()) return inner;
+    if (!recordAsked) return inner;
     return std::make_unique<RecordingDriver>(std::move(inner), recordPath);
 }

@@ -10,6 +10,14 @@ void notice(const std::string& line) {
 }
 }  // namespace
 
+std::vector<std::string> storeFiles(const AppOptions& o) {
+    const std::string name = engine::SqliteSettingsStore::fileName;
+    std::vector<std::string> files{
+        (std::filesystem::path(engine::SqliteSettingsStore::defaultDirectory()) / name).string()};
+    if (o.dataDir) files.push_back((std::filesystem::path(*o.dataDir) / name).string());
+    return files;
+}
+
 StoreChoice openPlayerStore(const AppOptions& o) {
     StoreChoice choice;
     const bool inMemory = !o.dataDir && (o.fresh || !o.scriptPath.empty());

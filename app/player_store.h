@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_options.h"
 #include "platform/folder_lock.h"
@@ -16,6 +17,10 @@ struct StoreChoice {
     std::string path;                              // where it is kept; empty when in memory
     std::string error;                             // one line, for stderr (exit 2)
 };
+
+// The store files no output may take: the run's own and the player's, whether or not this run
+// opens them.
+std::vector<std::string> storeFiles(const AppOptions& options);
 
 // Notices (a damaged store moved aside, playing without saving) go to stderr as one line each.
 StoreChoice openPlayerStore(const AppOptions& options);

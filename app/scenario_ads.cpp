@@ -20,6 +20,7 @@
 #include "ads/event_log.h"
 #include "app/command_line.h"
 #include "app/game_setup.h"
+#include "app/output_files.h"
 #include "app/scenario.h"
 #include "content/ads_content.h"
 #include "platform/ad_network.h"
@@ -520,33 +521,28 @@ const ScenarioCommands::Registration registration{{
      }},
 }};
 
-// Why FILE must not take the design events: the save store's files (settings.db and the
-// journals and moved-aside copies beside it) are refused by name, and any SQLite database by its
-// first bytes. Empty when FILE may be appended to.
-std::string analyticsFileProblem(const std::string& path) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    const std::string store = engine::SqliteSettingsStore::fileName;
-    if (name.rfind(store, 0) == 0) return path + " is a file of the save store";
-    std::ifstream in(path, std::ios::binary);
-    char head[16] = {};
-    if (in.read(head, sizeof head) &&
-        std::string(head, sizeof head) == std::string("SQLite format 3", 16))
-        return path + " is an SQLite database";
-    return {};
-}
-
-// Each design event as one JSON line (name, frame, time), appended; off by default.
+// Each design event as one JSON line (name, frame, time), appended; off by default. The file is
+// checked with the run's other outputs and opened only then.
 const CommandLineOptions::Registration analyticsOption([](CLI::App& app) {
     app.add_option_function<std::string>(
            "--analytics",
            [](const std::string& path) {
-               if (const std::string problem = analyticsFileProblem(path); !problem.empty())
-                   throw CLI::ValidationError("--analytics", problem + ", not an events file");
-               DesignEventLog::install();
-               if (!DesignEventLog::instance().writeTo(path))
-                   throw CLI::ValidationError("--analytics", "cannot write " + path);
+               outputs::declare("--analytics", path, outputs::Mode::Append, [path] {
+                   DesignEventLog::install();
+                   std::string error;
+                   if (!DesignEventLog::instance().writeTo(path, error))
+                       return "cannot write " + path + ": " + error;
+                   outputs::atEnd([path] {
+                       std::string error;
+                       if (!DesignEventLog::instance().closeFile(error))
+                           outputs::failed("shoe-runner: --analytics: cannot write " + path + ": " +
+                                           error + "; events from then on were lost");
+                   });
+                   return std::string();
+               });
            },
-           "Append every analytics design event to FILE, one JSON line each (name, frame, time)")
+           "Append every analytics design event to FILE, one JSON line each (name, frame, time); "
+           "never the save store or a file the run reads")
         ->type_name("FILE");
 });
 

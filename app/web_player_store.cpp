@@ -21,6 +21,9 @@ void notice(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()
 
 }  // namespace
 
+// The page keeps its store in localStorage, where no output file can reach it.
+std::vector<std::string> storeFiles(const AppOptions&) { return {}; }
+
 StoreChoice openPlayerStore(const AppOptions& o) {
     StoreChoice choice;
     if (o.fresh || (!o.scriptPath.empty() && !pageStore)) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -37,6 +40,13 @@ fs::path writeScript(const fs::path& dir, const std::string& name, const std::st
     const fs::path p = dir / name;
     std::ofstream(p) << text;
     return p;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -176,6 +186,12 @@ TEST(CommandLine, BadInputIsNamedInOneLineBeforeAnythingRuns) {
     const fs::path controls =
         writeScript(dir, "controls.scn", std::string("frob\x01nicate\x1b[2J\0zz\n", 18));
     const fs::path forever = writeScript(dir, "frames.scn", "frames 9223372036854775807\n");
+    const fs::path script = writeScript(dir, "ok.scn", "frames 2\n");
+    const fs::path config = writeScript(dir, "c.toml", "[runner]\n");
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string bot = "--headless --autoplay --levels 1 --fresh ";
+    const std::string d = dir.string();
     struct Case {
         std::string args;
         std::string error;  // the whole line, or its start when it ends in "..."
@@ -208,6 +224,39 @@ TEST(CommandLine, BadInputIsNamedInOneLineBeforeAnythingRuns) {
          "error: " + controls.string() + ":1: unknown command \"frob\\x01nicate\\x1B[2J\\x00zz\""},
         {"--headless --script '" + longLine.string() + "'",
          "error: " + longLine.string() + ":1: unknown command \"xxx..."},
+        // Outputs: checked before anything runs, none ever opened where it could block.
+        {bot + "--record ''", "shoe-runner: --record: the file name is empty"},
+        {bot + "--record /dev/full",
+         "shoe-runner: --record: /dev/full is not a regular file (a device, a pipe or a socket)"},
+        {bot + "--report '" + d + "'", "shoe-runner: --report: " + d + " is a folder"},
+        {bot + "--record '" + d + "/missing/r.scn'",
+         "shoe-runner: --record: no folder " + d + "/missing"},
+        {bot + "--report /proc/r.html", "shoe-runner: --report: cannot make a file in /proc..."},
+        {bot + "--report '" + d + "/r.csv'",
+         "shoe-runner: --report: " + d +
+             "/r.csv: the page would be replaced by its rows, which go to FILE.csv; name the "
+             "page FILE.html (see --help)"},
+        {bot + "--record '" + fifo.string() + "'",
+         "shoe-runner: --record: " + fifo.string() +
+             " is not a regular file (a device, a pipe or a socket)"},
+        {bot + "--report '" + fifo.string() + "'",
+         "shoe-runner: --report: " + fifo.string() +
+             " is not a regular file (a device, a pipe or a socket)"},
+        {bot + "--analytics '" + fifo.string() + "'",
+         "shoe-runner: --analytics: " + fifo.string() +
+             " is not a regular file (a device, a pipe or a socket)"},
+        {"--headless --script '" + script.string() + "' --record '" + script.string() + "'",
+         "shoe-runner: --record: " + script.string() + " is the --script file"},
+        {bot + "--config '" + config.string() + "' --record '" + config.string() + "'",
+         "shoe-runner: --record: " + config.string() + " is the --config file"},
+        {bot + "--config '" + config.string() + "' --report '" + config.string() + "'",
+         "shoe-runner: --report: " + config.string() + " is the --config file"},
+        {bot + "--record '" + d + "/data/settings.db'",
+         "shoe-runner: --record: " + d + "/data/settings.db is the save store"},
+        {bot + "--report '" + d + "/r.html' --record '" + d + "/r.csv'",
+         "shoe-runner: --record: " + d + "/r.csv is also the --report file"},
+        {bot + "--record '" + d + "/r.scn' --analytics '" + d + "/r.scn'",
+         "shoe-runner: --analytics: " + d + "/r.scn is also the --record file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -224,6 +273,10 @@ TEST(CommandLine, BadInputIsNamedInOneLineBeforeAnythingRuns) {
         EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 2000);
         EXPECT_FALSE(fs::exists(dir / "data" / "settings.db")) << "the store was opened";
     }
+    EXPECT_EQ(readFile(script), "frames 2\n");
+    EXPECT_EQ(readFile(config), "[runner]\n");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << e.path();
 }
 
 TEST(CommandLine, AScreenshotWithoutADisplayFails) {
@@ -287,32 +340,37 @@ TEST(SaveStore, OneProcessPerDataFolder) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST(SaveStore, AnalyticsNeverTruncatesAFile) {
+// No output takes the save store, however it is reached: by name, through a link, by a hard link,
+// or a copy known by its first bytes. The store keeps every byte.
+TEST(SaveStore, NoOutputTakesTheStore) {
     const fs::path data = scratch("analytics") / "data";
     Result r = run("--headless --autoplay --levels 1 --seed 3 --data-dir '" + data.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto bytes = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    const std::string store = bytes(data / "settings.db");
-    fs::copy_file(data / "settings.db", data.parent_path() / "copy.db");
-    for (const fs::path& target :
-         {data / "settings.db", data / "settings.db-wal", data.parent_path() / "copy.db"}) {
-        r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() +
-                "' --analytics '" + target.string() + "'");
-        EXPECT_EQ(r.status, 2) << target;
-        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
-        EXPECT_NE(r.err.find("--analytics: " + target.string()), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(bytes(data / "settings.db"), store);
+    const std::string store = readFile(data / "settings.db");
+    const fs::path other = data.parent_path();
+    fs::copy_file(data / "settings.db", other / "copy.db");
+    fs::create_symlink(data / "settings.db", other / "link.scn");
+    fs::create_hard_link(data / "settings.db", other / "hard.html");
+    for (const char* option : {"--record", "--report", "--analytics"})
+        for (const fs::path& target :
+             {data / "settings.db", data / "settings.db-wal", other / "copy.db", other / "link.scn",
+              other / "hard.html"}) {
+            SCOPED_TRACE(std::string(option) + " " + target.string());
+            r = run("--headless --autoplay --levels 1 --data-dir '" + data.string() + "' " +
+                    option + " '" + target.string() + "'");
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+            EXPECT_NE(r.err.find(std::string(option) + ": " + target.string()), std::string::npos)
+                << r.err;
+        }
+    EXPECT_EQ(readFile(data / "settings.db"), store);
     EXPECT_FALSE(fs::exists(data / "settings.db-wal"));
 
     const fs::path events = data.parent_path() / "events.jsonl";
     std::ofstream(events) << "{\"earlier\":1}\n";
     r = run("--headless --autoplay --levels 1 --fresh --analytics '" + events.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string written = bytes(events);
+    const std::string written = readFile(events);
     EXPECT_EQ(written.rfind("{\"earlier\":1}\n{", 0), 0u) << written.substr(0, 200);
 }
 
@@ -534,13 +592,6 @@ TEST(Autoplay, ReportRowsMatchTheBotsLines) {
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A bot's run, recorded, replays to the end state it recorded; the same recording with another
 // seed does not (the expectations it ends with are the run's own, not anyone's).
 TEST(PlayRecorder, AnAutoplayRunReplaysToItsEndState) {
@@ -636,11 +687,12 @@ TEST(PlayRecorder, ThreadDeliveredAnswersReplayInTheOrderTheyRan) {
     }
 }
 
-// Killed while it plays, the recorder leaves a script that is whole up to the last frame it
-// wrote, and that replays.
+// Killed while it plays, the recorder leaves the file it was to replace as it was, and beside it
+// the partial recording, whole up to the last frame it wrote, which replays.
 TEST(PlayRecorder, ARecordingCutByAKillIsAValidScript) {
     const fs::path dir = scratch("record-kill");
     const fs::path rec = dir / "cut.scn";
+    std::ofstream(rec) << "frames 1\n";
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -651,8 +703,9 @@ TEST(PlayRecorder, ARecordingCutByAKillIsAValidScript) {
                 "--fresh", "--seed", "9", "--record", rec.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    const fs::path partial = dir / ("cut.scn.partial-" + std::to_string(pid));
     // Past the boot and into the first level's steering.
-    for (int i = 0; i < 400 && readFile(rec).find("pointer down") == std::string::npos; ++i)
+    for (int i = 0; i < 400 && readFile(partial).find("pointer down") == std::string::npos; ++i)
         ::usleep(10000);
     ::usleep(200000);
     ::kill(pid, SIGKILL);
@@ -660,13 +713,124 @@ TEST(PlayRecorder, ARecordingCutByAKillIsAValidScript) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    const std::string script = readFile(rec);
+    EXPECT_EQ(readFile(rec), "frames 1\n");
+    const std::string script = readFile(partial);
     ASSERT_FALSE(script.empty());
     EXPECT_EQ(script.back(), '\n');
     EXPECT_EQ(script.find("# The end state."), std::string::npos);
-    const Result replayed = run("--headless --script '" + rec.string() + "'");
+    const Result replayed = run("--headless --script '" + partial.string() + "'");
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.out.rfind("ok ", 0), 0u) << replayed.out;
+}
+
+// Runs shoe-runner with `args` in a child that `setUp` prepares after the fork; `whileRunning`
+// gets its pid. Standard output and error go to files in `dir`.
+Result runChild(const fs::path& dir, const std::vector<std::string>& args,
+                const std::function<void()>& setUp,
+                const std::function<void(pid_t)>& whileRunning) {
+    const fs::path out = dir / "child.out", err = dir / "child.err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        setUp();
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(SHOE_RUNNER_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SHOE_RUNNER_EXE, argv.data());
+        ::_exit(127);
+    }
+    Result r;
+    if (pid < 0) return r;
+    whileRunning(pid);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+// SIGINT or SIGTERM in the middle of a long bot run: the run stops at a frame boundary and every
+// output is written whole (the recording replays, the report has a row per level played).
+TEST(Outputs, ASignalStillLeavesTheRecordingAndTheReport) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const fs::path dir = scratch("signal");
+        const fs::path rec = dir / "rec.scn", page = dir / "page.html";
+        const Result r = runChild(
+            dir,
+            {"--headless", "--autoplay", "--levels", "100000", "--fresh", "--seed", "4", "--record",
+             rec.string(), "--report", page.string()},
+            [] {},
+            [&](pid_t pid) {
+                // Once a level has been played.
+                for (int i = 0; i < 1000 && readFile(dir / "child.out").empty(); ++i)
+                    ::usleep(10000);
+                ::kill(pid, signal);
+            });
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        EXPECT_NE(r.err.find("shoe-runner: stopped by SIG"), std::string::npos) << r.err;
+        const std::size_t played = parseBot(r.out).size();
+        EXPECT_GE(played, 1u);
+        EXPECT_EQ(lines(readFile(dir / "page.csv")).size(), played + 1);
+        EXPECT_NE(readFile(page).find("</html>"), std::string::npos);
+        const Result replayed = run("--headless --script '" + rec.string() + "'");
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos)
+                << e.path();
+    }
+}
+
+// An output that fails while the run plays is an error (exit 3), not a quiet success: a file
+// that outgrows the size limit, and standard output whose reader has gone (no SIGPIPE death).
+// The file it was to replace keeps its old contents.
+TEST(Outputs, AWriteThatFailsMidRunIsReported) {
+    const fs::path dir = scratch("write-fails");
+    const fs::path rec = dir / "rec.scn";
+    std::ofstream(rec) << "old\n";
+    Result r = runChild(
+        dir, {"--headless", "--autoplay", "--levels", "3", "--fresh", "--record", rec.string()},
+        [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1500, 1500};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        },
+        [](pid_t) {});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("shoe-runner: --record: cannot write " + rec.string() + ": "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(rec), "old\n");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << e.path();
+
+    // The bot's lines into a pipe that nobody reads any more; the recording is still written.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ::dup2(pipeFds[1], 1);
+        const int e = ::open((dir / "pipe.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(e, 2);
+        ::execl(SHOE_RUNNER_EXE, SHOE_RUNNER_EXE, "--headless", "--autoplay", "--levels", "100000",
+                "--fresh", "--record", rec.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_NE(readFile(dir / "pipe.err").find("standard output cannot be written"),
+              std::string::npos);
+    EXPECT_NE(readFile(rec).find("# The end state."), std::string::npos);
 }
 
 }  // namespace
