@@ -1,7 +1,8 @@
 // File bytes -> the save store's open path. Whatever the file holds:
 //   - a file the store refuses to open is left exactly as it was;
 //   - a file it moves aside keeps its bytes under the new name, and a fresh store starts;
-//   - a store that opens takes a write that the next open reads back, with nothing moved then.
+//   - a store that opens takes a write that the next open reads back, with nothing moved then;
+//     so does a write to every key it read (a row out of place would take the write elsewhere).
 #include <dirent.h>
 #include <unistd.h>
 
@@ -77,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (moved.empty() || readAll(moved) != bytes) std::abort();  // moved aside intact
         if (!opened.store->all().empty()) std::abort();              // and a fresh store
     }
+    std::int32_t n = 0;
+    for (const auto& entry : opened.store->all()) opened.store->setInt(entry.first, ++n);
     opened.store->setInt("fuzz_level", 1234567);
     opened.store->setFloat("fuzz_resell", -0.0f);
     if (!opened.store->saveProblem().empty()) std::abort();

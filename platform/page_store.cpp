@@ -75,6 +75,7 @@ PageSettingsStore::PageSettingsStore(std::shared_ptr<PageStorage> storage, Notic
         if (auto value = decode(text)) {
             values_[entry.substr(prefix.size())] = *value;
         } else {
+            unreadable_.insert(entry.substr(prefix.size()));
             damaged += (damagedCount++ ? ", " : "") + shown(entry) + " = " + shown(text);
         }
     }
@@ -102,11 +103,13 @@ std::string PageSettingsStore::saveProblem() const {
 void PageSettingsStore::write(const std::string& key, const Value& value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
+    unreadable_.erase(key);
     if (!storage_->set(kPrefix + key, encode(value))) refused(key);
 }
 
 void PageSettingsStore::erase(const std::string& key) {
     values_.erase(key);
+    unreadable_.erase(key);
     if (!storage_->remove(kPrefix + key)) refused(key);
 }
 
@@ -132,6 +135,11 @@ void PageSettingsStore::setFloat(const std::string& key, float value) { write(ke
 bool PageSettingsStore::hasKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
     return values_.count(key) != 0;
+}
+
+bool PageSettingsStore::holdsUnreadable(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return unreadable_.count(key) != 0;
 }
 
 void PageSettingsStore::deleteKey(const std::string& key) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,7 @@ public:
     void setInt(const std::string& key, std::int32_t value) override;
     void setFloat(const std::string& key, float value) override;
     bool hasKey(const std::string& key) const override;
+    bool holdsUnreadable(const std::string& key) const override;
     void deleteKey(const std::string& key) override;
     void deleteKeys(const std::vector<std::string>& keys) override;
     std::map<std::string, Value> all() const override;
@@ -66,6 +68,7 @@ private:
     std::shared_ptr<PageStorage> storage_;
     NoticeSink notice_;
     std::map<std::string, Value> values_;
+    std::set<std::string> unreadable_;  // our entries that do not read as a value
     std::string refusal_;  // the first refused write
 };
 

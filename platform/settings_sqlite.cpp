@@ -288,12 +288,15 @@ Inspection inspect(const std::string& path) {
     if (s.ok()) s = queryInt(c.db, "SELECT count(*) FROM sqlite_master", objects);
     if (!s.ok()) return classify(s);
 
-    // SQLite's quick check over the whole file, then `state`. A row that breaks the table's
-    // constraints (a value that is no 32-bit int or float) is that row's problem, not the file's:
-    // loading names its key and reads it as absent.
-    auto afterQuickCheck = [&](FileState state) -> Inspection {
+    // SQLite's integrity check over the whole file, then `state`. The quick check is not enough:
+    // it passes a table whose rows are out of key order (one changed byte in a key does it), and
+    // a write to a key whose row lies out of place goes to a second row that the next open may
+    // never read. A row that breaks the table's constraints (a value that is no 32-bit int or
+    // float) is that row's problem, not the file's: loading names its key and reads it as absent.
+    // The store is a few hundred rows, so the full check costs no more than a millisecond.
+    auto afterIntegrityCheck = [&](FileState state) -> Inspection {
         Statement check;
-        int qc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check.stmt, nullptr);
+        int qc = sqlite3_prepare_v2(c.db, "PRAGMA integrity_check", -1, &check.stmt, nullptr);
         if (qc != SQLITE_OK) return classify(failure(c.db, qc));
         bool whole = true;
         while ((qc = sqlite3_step(check.stmt)) == SQLITE_ROW) {
@@ -312,7 +315,7 @@ Inspection inspect(const std::string& path) {
 
     // A file without a single table is made ours in place, which rewrites its header: only when
     // nothing in it is broken, else it is kept as it was, moved aside.
-    if (appId == 0 && version == 0 && objects == 0) return afterQuickCheck(FileState::Blank);
+    if (appId == 0 && version == 0 && objects == 0) return afterIntegrityCheck(FileState::Blank);
     if (appId != kApplicationId) {
         return {FileState::Foreign, "an SQLite database of another program"};
     }
@@ -364,7 +367,7 @@ Inspection inspect(const std::string& path) {
         }
     }
 
-    return afterQuickCheck(FileState::Ours);
+    return afterIntegrityCheck(FileState::Ours);
 }
 
 }  // namespace
@@ -379,6 +382,8 @@ struct SqliteSettingsStore::Impl {
 
     mutable std::mutex mutex;
     std::map<std::string, Value> values;
+    // Keys whose row holds no value of ours: they read as absent until the game writes them.
+    std::set<std::string> unreadable;
     // Keys whose latest change the file has not taken yet.
     std::set<std::string> unsaved;
     bool failing = false;
@@ -408,7 +413,7 @@ struct SqliteSettingsStore::Impl {
         const auto check = [&]() -> Step {
             Step s = load();
             if (!s.ok()) {
-                if (isDamageCode(s.rc)) damage = s.message;  // beyond the quick check
+                if (isDamageCode(s.rc)) damage = s.message;  // beyond the integrity check
                 return s;
             }
             const Step w = probeWrite();
@@ -482,14 +487,27 @@ struct SqliteSettingsStore::Impl {
         int rc = sqlite3_prepare_v2(db(), "SELECT key, kind, value FROM settings", -1, &all.stmt,
                                     nullptr);
         if (rc != SQLITE_OK) return failure(db(), rc);
+        // The table is read in key order, so each text key must sort after the one before it:
+        // one out of order, or twice, is damage that a search by key would not see.
+        std::string previousKey;
+        bool anyKey = false;
         while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
             // Types first: reading a column as text converts it.
-            const bool typed = sqlite3_column_type(all.stmt, 0) == SQLITE_TEXT &&
+            const bool textKey = sqlite3_column_type(all.stmt, 0) == SQLITE_TEXT;
+            const bool typed = textKey &&
                                sqlite3_column_type(all.stmt, 1) == SQLITE_INTEGER &&
                                sqlite3_column_type(all.stmt, 2) == SQLITE_INTEGER;
             const unsigned char* text = sqlite3_column_text(all.stmt, 0);
             std::string key(text ? reinterpret_cast<const char*>(text) : "",
                             static_cast<std::size_t>(sqlite3_column_bytes(all.stmt, 0)));
+            if (textKey) {
+                if (anyKey && !(previousKey < key)) {
+                    return {SQLITE_CORRUPT, "its rows are not in key order (at key " +
+                                                printable(key) + ")"};
+                }
+                previousKey = key;
+                anyKey = true;
+            }
             std::int64_t kind = sqlite3_column_int64(all.stmt, 1);
             std::int64_t raw = sqlite3_column_int64(all.stmt, 2);
             if (typed && kind == kKindInt && raw >= INT32_MIN && raw <= INT32_MAX) {
@@ -498,6 +516,7 @@ struct SqliteSettingsStore::Impl {
                 values[key] = std::bit_cast<float>(static_cast<std::uint32_t>(raw));
             } else {
                 // Written by another program: left in the file until the game writes the key.
+                unreadable.insert(key);
                 warnings.push_back("settings store " + path + ": key " + printable(key) +
                                    " holds no 32-bit integer or float; it reads as its default");
             }
@@ -572,6 +591,7 @@ struct SqliteSettingsStore::Impl {
     void set(const std::string& key, Value value) {
         std::lock_guard lock(mutex);
         values[key] = value;
+        unreadable.erase(key);
         persist({key});
     }
 };
@@ -703,13 +723,19 @@ bool SqliteSettingsStore::hasKey(const std::string& key) const {
     return impl_->values.count(key) != 0;
 }
 
+bool SqliteSettingsStore::holdsUnreadable(const std::string& key) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->unreadable.count(key) != 0;
+}
+
 void SqliteSettingsStore::deleteKey(const std::string& key) { deleteKeys({key}); }
 
 void SqliteSettingsStore::deleteKeys(const std::vector<std::string>& keys) {
     std::lock_guard lock(impl_->mutex);
     std::vector<std::string> present;
     for (const auto& key : keys) {
-        if (impl_->values.erase(key)) present.push_back(key);
+        const bool held = impl_->values.erase(key) != 0;
+        if (impl_->unreadable.erase(key) != 0 || held) present.push_back(key);
     }
     if (!present.empty() || !impl_->unsaved.empty()) impl_->persist(present);
 }

@@ -25,6 +25,10 @@ public:
     virtual void setInt(const std::string& key, std::int32_t value) = 0;
     virtual void setFloat(const std::string& key, float value) = 0;
     virtual bool hasKey(const std::string& key) const = 0;
+    // Something is stored under `key` that does not read as a value (damaged, or written by
+    // another program): the key reads as absent, but it was written once. Writing or deleting the
+    // key replaces or removes it.
+    virtual bool holdsUnreadable(const std::string& /*key*/) const { return false; }
     virtual void deleteKey(const std::string& key) = 0;
     // Delete many keys at once (one transaction where the back end has them).
     virtual void deleteKeys(const std::vector<std::string>& keys) = 0;
@@ -80,6 +84,7 @@ public:
     void setInt(const std::string& key, std::int32_t value) override;
     void setFloat(const std::string& key, float value) override;
     bool hasKey(const std::string& key) const override;
+    bool holdsUnreadable(const std::string& key) const override;
     void deleteKey(const std::string& key) override;
     void deleteKeys(const std::vector<std::string>& keys) override;
     std::map<std::string, Value> all() const override;

@@ -86,7 +86,9 @@ void GameManager::Set_devil_count(std::int32_t dv) { world().store().setInt(kDev
 
 void GameManager::Onstartfirsttime() {
     auto& store = world().store();
-    if (store.hasKey(kFirstTime)) return;
+    // A marker that is there but does not read (a damaged row) was still written by a first
+    // launch: the progress made since then is kept, not reset to the first-launch values.
+    if (store.hasKey(kFirstTime) || store.holdsUnreadable(kFirstTime)) return;
     store.setInt(kLevel, 0);
     store.setInt(kFirstTime, 0);
     store.setInt(kDevil, 0);

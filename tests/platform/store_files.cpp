@@ -195,6 +195,37 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(bytes.size(), 2 * 4096u);
                        writeFile(p, overwrite(bytes, 32, 8, '\0'));  // the freelist's head
                    }},
+        DamageCase{"OursWithARowOutOfKeyOrder",
+                   [](const std::string& p) {
+                       // "count" -> "zount": the page still passes the quick check, but a search
+                       // for either key misses that row, and a write to one lands in a second row.
+                       {
+                           auto opened = SqliteSettingsStore::open(p);
+                           ASSERT_TRUE(opened.store);
+                           for (const char* key : {"coin", "count", "level_general", "value"})
+                               opened.store->setInt(key, 5);
+                       }
+                       std::string bytes = readFile(p);
+                       const auto at = bytes.find("count");
+                       ASSERT_NE(at, std::string::npos);
+                       bytes[at] = 'z';
+                       writeFile(p, bytes);
+                   }},
+        DamageCase{"OursWithADuplicatedKey",
+                   [](const std::string& p) {
+                       // "coio" -> "coin": two rows of one key, side by side.
+                       {
+                           auto opened = SqliteSettingsStore::open(p);
+                           ASSERT_TRUE(opened.store);
+                           opened.store->setInt("coin", 228);
+                           opened.store->setInt("coio", 0);
+                       }
+                       std::string bytes = readFile(p);
+                       const auto at = bytes.find("coio");
+                       ASSERT_NE(at, std::string::npos);
+                       bytes[at + 3] = 'n';
+                       writeFile(p, bytes);
+                   }},
         DamageCase{"AFolder",
                    [](const std::string& p) {
                        std::filesystem::create_directory(p);
@@ -428,13 +459,22 @@ TEST(StoreFiles, RowsThatAreNoIntOrFloatAreNamedAndReadAsTheirDefaults) {
                                             "count"}));
     EXPECT_EQ(opened.store->getInt("coin", 0), 0);
     EXPECT_FLOAT_EQ(opened.store->getFloat("resell", 1.1f), 1.1f);
-    // Writing such a key replaces the bad row; the next open finds nothing to say about it.
+    for (const std::string& key : named) {
+        EXPECT_FALSE(opened.store->hasKey(key)) << key;
+        EXPECT_TRUE(opened.store->holdsUnreadable(key)) << key;
+    }
+    EXPECT_FALSE(opened.store->holdsUnreadable("value"));
+    // Writing such a key replaces the bad row, and deleting one removes it; the next open finds
+    // nothing to say about either.
     opened.store->setInt("coin", 90);
+    opened.store->deleteKey("resell");
+    EXPECT_FALSE(opened.store->holdsUnreadable("coin"));
+    EXPECT_FALSE(opened.store->holdsUnreadable("resell"));
     opened.store.reset();
     auto again = SqliteSettingsStore::open(path);
     ASSERT_TRUE(again.store);
     EXPECT_EQ(again.store->getInt("coin", 0), 90);
-    EXPECT_EQ(again.warnings.size(), 5u);
+    EXPECT_EQ(again.warnings.size(), 4u);
 }
 
 TEST(StoreFiles, AStoreThatCannotWriteStillOpensAndSaysWhy) {

@@ -57,6 +57,7 @@ TEST(PageStore, UnreadableEntriesGiveDefaultsOneNoticeAndStayAsTheyAre) {
         SCOPED_TRACE(key + " = " + text);
         const std::string name = key.substr(std::string(PageSettingsStore::kPrefix).size());
         EXPECT_FALSE(o.store->hasKey(name));
+        EXPECT_TRUE(o.store->holdsUnreadable(name));
         EXPECT_EQ(o.store->getInt(name, -7), -7);
         EXPECT_EQ(o.store->getFloat(name, -0.5f), -0.5f);
     }
@@ -69,6 +70,8 @@ TEST(PageStore, UnreadableEntriesGiveDefaultsOneNoticeAndStayAsTheyAre) {
     o.store->setInt("coin", 60);
     auto after = storage->snapshot();
     EXPECT_EQ(after["shoe-runner/coin"], "int:60");
+    EXPECT_FALSE(o.store->holdsUnreadable("coin"));
+    EXPECT_FALSE(o.store->holdsUnreadable("firsttime_genaral")) << "it reads";
     after["shoe-runner/coin"] = "lots";
     EXPECT_EQ(after, before);
     EXPECT_EQ(openOn(storage).notices.size(), 1u) << "the rest are still named on the next load";

@@ -2,20 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <set>
 
+#include "platform/page_store.h"
+#include "platform/store_support.h"
 #include "run/run_fixture.h"
 
 namespace {
 
 using runtest::makeWorld;
 
+std::unique_ptr<engine::World> worldOn(std::shared_ptr<engine::SettingsStore> store) {
+    if (!store) return makeWorld();
+    engine::Services services;
+    services.store = std::move(store);
+    auto world = std::make_unique<engine::World>(std::move(services));
+    world->log().toNowhere();
+    return world;
+}
+
 // A scene at build index 0 holding one GameManager, counting how often it was built.
 struct ManagerScene {
-    std::unique_ptr<engine::World> world = makeWorld();
+    std::unique_ptr<engine::World> world;
     int builds = 0;
 
-    ManagerScene() {
+    explicit ManagerScene(std::shared_ptr<engine::SettingsStore> store = nullptr)
+        : world(worldOn(std::move(store))) {
         world->registerScene({"Boot", 0, [this](engine::World& w) {
                                   ++builds;
                                   w.createObject("GameManager")->addComponent<GameManager>();
@@ -45,6 +59,62 @@ TEST(GameManager, FirstLaunchWritesTheSevenValuesOnce) {
     gm.Onstartfirsttime();
     EXPECT_EQ(gm.Getcoin(), 70);
     EXPECT_EQ(gm.Getlevel(), 4);
+}
+
+// A player at level 5 with 228 coins whose first-launch marker no longer reads: the next start
+// is not a first launch, on the file store and on the page's.
+TEST(GameManager, AnUnreadableFirstLaunchMarkerKeepsTheProgress) {
+    store_test::TempDir dir;
+    const std::string path = dir.file("settings.db");
+    auto page = std::make_shared<store_test::FakePageStorage>();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<engine::SettingsStore>()> open;
+    };
+    const Case cases[] = {
+        {"file",
+         [&]() -> std::shared_ptr<engine::SettingsStore> {
+             {
+                 auto opened = engine::SqliteSettingsStore::open(path);
+                 if (!opened.store) return nullptr;
+                 opened.store->setInt("level_general", 5);
+                 opened.store->setInt("coin", 228);
+             }
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db,
+                          "PRAGMA ignore_check_constraints=ON; INSERT INTO settings VALUES"
+                          " ('firsttime_genaral', 0, 'damaged')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             auto opened = engine::SqliteSettingsStore::open(path);
+             if (!opened.store || opened.warnings.size() != 1) return nullptr;
+             return std::shared_ptr<engine::SettingsStore>(std::move(opened.store));
+         }},
+        {"page",
+         [&]() -> std::shared_ptr<engine::SettingsStore> {
+             page->set("shoe-runner/level_general", "int:5");
+             page->set("shoe-runner/coin", "int:228");
+             page->set("shoe-runner/firsttime_genaral", "int:0x");
+             return std::make_shared<engine::PageSettingsStore>(page, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = c.open();
+        ASSERT_TRUE(store);
+        ASSERT_FALSE(store->hasKey("firsttime_genaral"));
+        ManagerScene s(store);
+        s.load();
+        ASSERT_TRUE(GameManager::instance);
+        EXPECT_EQ(GameManager::instance->Getlevel(), 5);
+        EXPECT_EQ(GameManager::instance->Getcoin(), 228);
+        // Restart still resets: the unreadable marker goes with the delete.
+        GameManager::instance->Restart();
+        EXPECT_EQ(GameManager::instance->Getlevel(), 0);
+        EXPECT_EQ(GameManager::instance->Getcoin(), 0);
+        EXPECT_TRUE(store->hasKey("firsttime_genaral"));
+    }
 }
 
 TEST(GameManager, SkinAccessorsLeaveTheOwnedCountAlone) {
