@@ -13,6 +13,12 @@ const char* const kCoin = "coin";
 const char* const kDevil = "devil";
 const char* const kActiveSkin = "activSkin";
 const char* const kCount = "count";
+// The phone scenes and the keys of their levels. They are not progress of the shoe runner: its
+// wipe and the first-launch values leave them alone.
+const char* const kPhoneEvolutionScene = "PhoneEvolution";
+const char* const kPhoneEvolutionLevel = "level_phone_evolution";
+const char* const kPhoneChaseScene = "PhoneChase";
+const char* const kPhoneChaseLevel = "level_phone_chase";
 
 std::string skinKey(std::int32_t numSkin) { return "skin" + std::to_string(numSkin); }
 }  // namespace
@@ -65,8 +71,8 @@ void GameManager::update() {
     }
 }
 
-std::int32_t GameManager::Getlevel() { return world().store().getInt(kLevel, 0); }
-void GameManager::SetLevel(std::int32_t lv) { world().store().setInt(kLevel, lv); }
+std::int32_t GameManager::Getlevel() { return world().store().getInt(levelKey(world()), 0); }
+void GameManager::SetLevel(std::int32_t lv) { world().store().setInt(levelKey(world()), lv); }
 std::int32_t GameManager::Getcoin() { return std::max(world().store().getInt(kCoin, 0), 0); }
 void GameManager::Setcoin(std::int32_t nbr) { world().store().setInt(kCoin, nbr); }
 std::int32_t GameManager::Getskin(std::int32_t numSkin) {
@@ -105,7 +111,14 @@ void GameManager::Restart() {
 
 std::int32_t GameManager::levelIn(engine::World& world) {
     if (GameManager* gm = instance.get(); gm && &gm->world() == &world) return gm->Getlevel();
-    return world.store().getInt(kLevel, 0);
+    return world.store().getInt(levelKey(world), 0);
+}
+
+const char* GameManager::levelKey(const engine::World& world) {
+    const std::string& scene = world.activeSceneName();
+    if (scene == kPhoneEvolutionScene) return kPhoneEvolutionLevel;
+    if (scene == kPhoneChaseScene) return kPhoneChaseLevel;
+    return kLevel;
 }
 
 void GameManager::reloadActiveScene() { world().loadScene(world().activeSceneIndex()); }

@@ -17,6 +17,8 @@ public:
     void onCreated() override;
     void update() override;
 
+    // The level of the game being played: the shoe runner's "level_general", or the phone
+    // scene's own key (levelKey).
     std::int32_t Getlevel();
     void SetLevel(std::int32_t lv);
     // A balance below zero in the store (written by an older build or by hand) reads as 0, so
@@ -38,6 +40,10 @@ public:
     // The stored level as the game sees it: through the surviving GameManager of `world` when
     // there is one, else straight from the store (the same key and default).
     static std::int32_t levelIn(engine::World& world);
+    // The key that holds the level of the active scene's game. The two phone scenes are games of
+    // their own behind the same menu, each with its own level: sharing the shoe runner's key, their
+    // levels would push it to the wipe at level 12 and take the shoe runner's progress with them.
+    static const char* levelKey(const engine::World& world);
 
 private:
     void reloadActiveScene();

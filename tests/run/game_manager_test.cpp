@@ -117,6 +117,40 @@ TEST(GameManager, AnUnreadableFirstLaunchMarkerKeepsTheProgress) {
     }
 }
 
+// Each game behind the menu counts its own levels: fourteen won chase levels leave the shoe
+// runner's level (and with it the wipe at 12) where it was.
+TEST(GameManager, EachPhoneSceneKeepsItsLevelUnderAKeyOfItsOwn) {
+    struct Case {
+        const char* scene;
+        const char* key;
+    };
+    const Case cases[] = {{"GamePlay", "level_general"},
+                          {"PhoneEvolution", "level_phone_evolution"},
+                          {"PhoneChase", "level_phone_chase"},
+                          {"Boot", "level_general"}};
+    ManagerScene s;
+    s.load();
+    int index = 1;
+    for (const Case& c : cases) {
+        s.world->registerScene({c.scene, index++, [](engine::World& w) {
+                                    w.createObject("GameManager")->addComponent<GameManager>();
+                                }});
+    }
+    s.store().setInt("level_general", 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        ASSERT_TRUE(s.world->loadScene(c.scene));
+        EXPECT_STREQ(GameManager::levelKey(*s.world), c.key);
+        const std::int32_t before = s.store().getInt(c.key, 0);
+        for (int i = 0; i < 14; ++i) GameManager::instance->SetLevel(GameManager::instance->Getlevel() + 1);
+        EXPECT_EQ(GameManager::levelIn(*s.world), before + 14);
+        EXPECT_EQ(s.store().getInt(c.key, 0), before + 14);
+    }
+    EXPECT_EQ(s.store().getInt("level_general", 0), 5 + 28);  // only GamePlay and Boot
+    EXPECT_EQ(s.store().getInt("level_phone_evolution", 0), 14);
+    EXPECT_EQ(s.store().getInt("level_phone_chase", 0), 14);
+}
+
 TEST(GameManager, SkinAccessorsLeaveTheOwnedCountAlone) {
     ManagerScene s;
     s.load();
