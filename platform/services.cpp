@@ -199,10 +199,50 @@ void DebugLog::setObserver(std::function<void(const Line&)> observer) {
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+
+// The high and low halves of the 128-bit product a * b, from 32-bit pieces (the browser build
+// has no 128-bit integers to lean on).
+struct Wide {
+    std::uint64_t high, low;
+};
+Wide multiplyWide(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kLow = 0xffffffffu;
+    const std::uint64_t ll = (a & kLow) * (b & kLow), lh = (a & kLow) * (b >> 32),
+                        hl = (a >> 32) * (b & kLow), hh = (a >> 32) * (b >> 32);
+    const std::uint64_t middle = (ll >> 32) + (lh & kLow) + (hl & kLow);
+    return {hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & kLow)};
+}
+
+}  // namespace
+
+// The draws are the project's own arithmetic over the 64-bit Mersenne twister, whose output the
+// C++ standard fixes bit for bit: every build, the native one and the browser's, draws the same
+// numbers from the same seed. (The standard library's distributions are not fixed: libstdc++ and
+// libc++ turn the same generator output into different numbers.) The arithmetic is the one the
+// native build drew with before, so seeds play the levels they always played.
+std::uint64_t Random::below(std::uint64_t span) {
+    // Multiply and keep the high half; the low half tells the few products to draw again so that
+    // every value is equally likely (Lemire, "Fast Random Integer Generation in an Interval").
+    Wide product = multiplyWide(rng_(), span);
+    if (product.low < span) {
+        const std::uint64_t threshold = (0 - span) % span;
+        while (product.low < threshold) product = multiplyWide(rng_(), span);
+    }
+    return product.high;
+}
+
+double Random::unit() {
+    // The generator's 64 bits scaled into [0, 1); the few that round up to 1 become the double
+    // just below it.
+    const double u = static_cast<double>(rng_()) / 0x1p64;
+    return u < 1.0 ? u : std::nextafter(1.0, 0.0);
+}
+
 std::int32_t Random::range(std::int32_t lo, std::int32_t hi) {
     if (hi <= lo) return lo;
-    std::uniform_int_distribution<std::int64_t> dist(lo, static_cast<std::int64_t>(hi) - 1);
-    return static_cast<std::int32_t>(dist(rng_));
+    const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
+    return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(below(span)));
 }
 
 std::int32_t Random::rangeTruncated(float lo, float hi) {
@@ -213,11 +253,14 @@ float Random::rangeFloat(float lo, float hi) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) return std::isfinite(lo) ? lo : 0.0f;
     if (hi < lo) std::swap(lo, hi);
     if (hi == lo) return lo;
-    // The upper end is included: draw over [lo, next double above hi) and clamp.
+    // The upper end is included: draw over [lo, next double above hi) and clamp. The product and
+    // the sum are two roundings (no fused multiply-add: neither target's base instruction set
+    // has one to contract them into).
     const double top =
         std::nextafter(static_cast<double>(hi), std::numeric_limits<double>::infinity());
-    std::uniform_real_distribution<double> dist(lo, top);
-    return std::clamp(static_cast<float>(dist(rng_)), lo, hi);
+    const double width = top - static_cast<double>(lo);
+    const double drawn = unit() * width + static_cast<double>(lo);
+    return std::clamp(static_cast<float>(drawn), lo, hi);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -217,6 +217,9 @@ public:
     float rangeFloat(float lo, float hi);
 
 private:
+    std::uint64_t below(std::uint64_t span);  // uniform 0 <= n < span, span >= 1
+    double unit();                            // uniform in [0, 1)
+
     std::mt19937_64 rng_;
     std::uint64_t seed_;
 };

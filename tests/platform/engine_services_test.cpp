@@ -1,6 +1,8 @@
 // Pause delivery, the main-thread dispatcher, random draws, input, maths and the debug log.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <thread>
 
 #include "engine_recorder.h"
@@ -165,6 +167,44 @@ TEST(EngineServices, RandomDraws) {
     Random a(7), b(7);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(a.range(0, 1000), b.range(0, 1000));
 }
+
+#if defined(__GLIBCXX__)
+// Every seed plays the game the native build always played: the draws are the ones libstdc++'s
+// distributions made from the same generator, integer and float draws interleaved as the game
+// mixes them.
+TEST(EngineServices, RandomDrawsWhatLibstdcxxDrew) {
+    struct IntCase {
+        std::int32_t lo, hi;
+    };
+    const IntCase ints[] = {{0, 2},      {0, 4},         {60, 130},  {100, 200},
+                            {-2, 2},     {0, 1},         {-5, 3000001}, {0, 1073741831},
+                            {INT32_MIN, INT32_MAX}, {INT32_MIN, 1}};
+    struct FloatCase {
+        float lo, hi;
+    };
+    const FloatCase floats[] = {{0.5f, 0.75f}, {1, 1.5f}, {-3, 7}, {0, 1e-30f}, {2.5f, 4.0f},
+                                {-1e30f, 1e30f}};
+    for (const std::uint64_t seed : {std::uint64_t{1}, std::uint64_t{0x5eed}, std::uint64_t{20261223}}) {
+        SCOPED_TRACE(seed);
+        Random ours(seed);
+        std::mt19937_64 theirs(seed);
+        for (int i = 0; i < 20000; ++i) {
+            if (i % 3 == 2) {
+                const FloatCase& c = floats[(i / 3) % std::size(floats)];
+                const double top = std::nextafter(static_cast<double>(c.hi), INFINITY);
+                std::uniform_real_distribution<double> d(c.lo, top);
+                const float expected = std::clamp(static_cast<float>(d(theirs)), c.lo, c.hi);
+                ASSERT_EQ(ours.rangeFloat(c.lo, c.hi), expected) << "draw " << i;
+            } else {
+                const IntCase& c = ints[i % std::size(ints)];
+                std::uniform_int_distribution<std::int64_t> d(c.lo, std::int64_t{c.hi} - 1);
+                ASSERT_EQ(ours.range(c.lo, c.hi), d(theirs))
+                    << "draw " << i << " of " << c.lo << ".." << c.hi;
+            }
+        }
+    }
+}
+#endif
 
 TEST(EngineServices, SaturatingTruncation) {
     struct Case {
