@@ -38,6 +38,19 @@ StoreChoice openPlayerStore(const AppOptions& o) {
         choice.error = "shoe-runner: another shoe-runner is using " + dir.string();
         return choice;
     }
+    if (locked.outcome == engine::FolderLock::Outcome::Unavailable) {
+        // Unlocked, a second game on the folder would overwrite this one's progress unseen.
+        const std::string why = "cannot lock the save folder " + dir.string() + " (" +
+                                locked.error +
+                                "), so another shoe-runner could use it at the same time";
+        if (o.dataDir) {
+            choice.error = "shoe-runner: --data-dir: " + why;
+            return choice;
+        }
+        notice("shoe-runner: " + why + "; playing without saving progress");
+        choice.store = std::make_shared<engine::MemorySettingsStore>("cannot lock " + dir.string());
+        return choice;
+    }
     choice.lock = std::move(locked.lock);
 
     auto opened = engine::SqliteSettingsStore::open(path);
