@@ -85,6 +85,18 @@ PageSettingsStore::PageSettingsStore(std::shared_ptr<PageStorage> storage, Notic
                 " in the page's storage cannot be read and are left as they are; the game uses "
                 "its defaults for them: " +
                 damaged);
+    // A storage that is full (or read-only) still gives back what it holds: the progress and the
+    // purchases are played with, and only the saving is said to fail.
+    const std::string probe = "shoe-runner-probe";
+    if (storage_->set(probe, probe)) {
+        storage_->remove(probe);
+    } else {
+        refusal_ = "the page's storage refuses to keep anything (full or switched off)";
+        if (notice_)
+            notice_("shoe-runner: " + refusal_ +
+                    "; the saved progress is played with, but what is made from now on is lost "
+                    "when the page closes");
+    }
 }
 
 void PageSettingsStore::refused(const std::string& key) {

@@ -39,8 +39,9 @@ public:
     static constexpr const char* kPrefix = "shoe-runner/";
     using NoticeSink = std::function<void(const std::string& line)>;
 
-    // Reads every entry of ours. Damaged entries go to `notice` as one line. A write the page
-    // refuses keeps the value for this session and goes to `notice` once.
+    // Reads every entry of ours. Damaged entries go to `notice` as one line. A storage that
+    // refuses writes from the start (full) is still read; a write the page refuses keeps the value
+    // for this session; either goes to `notice` once.
     PageSettingsStore(std::shared_ptr<PageStorage> storage, NoticeSink notice);
 
     std::int32_t getInt(const std::string& key, std::int32_t defaultValue) const override;

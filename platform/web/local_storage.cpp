@@ -10,11 +10,11 @@ namespace {
 // Strings from the page come back in memory from malloc, owned by the caller; null for none.
 // Every call catches what the storage throws (switched off, full, a sandboxed frame).
 // clang-format off
+// Readable is enough: a full storage still holds the saved progress (the store says that its
+// writes fail).
 EM_JS(int, shoe_storage_usable, (), {
     try {
-        const probe = "shoe-runner-probe";
-        localStorage.setItem(probe, probe);
-        localStorage.removeItem(probe);
+        localStorage.getItem("shoe-runner-probe");
         return 1;
     } catch (e) {
         return 0;

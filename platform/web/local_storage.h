@@ -7,7 +7,8 @@
 
 namespace engine::web {
 
-// Null when the page has no usable localStorage (switched off, or a sandboxed frame).
+// Null when the page cannot read its localStorage (switched off, or a sandboxed frame); a full
+// one is returned, and refuses writes.
 std::shared_ptr<PageStorage> openLocalStorage();
 
 }  // namespace engine::web

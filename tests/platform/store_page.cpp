@@ -103,4 +103,25 @@ TEST(PageStore, ARefusedWriteKeepsTheValueForTheSessionAndSaysSoOnce) {
     EXPECT_TRUE(storage->snapshot().empty());
 }
 
+// A storage filled to its quota (by this page or another of the site) still holds the progress
+// and the remove-ads purchase: they are read, and only the saving is said to fail.
+TEST(PageStore, AFullStorageIsReadAndOnlyItsWritesFail) {
+    auto storage = std::make_shared<FakePageStorage>();
+    storage->set("shoe-runner/coin", "int:1450");
+    storage->set("shoe-runner/RemoveAds", "int:1");
+    storage->full = true;
+    const auto before = storage->snapshot();
+
+    Opened o = openOn(storage);
+    EXPECT_EQ(o.store->getInt("coin", 0), 1450);
+    EXPECT_EQ(o.store->getInt("RemoveAds", 0), 1);
+    EXPECT_NE(o.store->saveProblem(), "");
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_NE(o.notices[0].find("refuses"), std::string::npos) << o.notices[0];
+    o.store->setInt("coin", 1500);
+    EXPECT_EQ(o.store->getInt("coin", 0), 1500);
+    EXPECT_EQ(o.notices.size(), 1u) << "said once";
+    EXPECT_EQ(storage->snapshot(), before);
+}
+
 }  // namespace
