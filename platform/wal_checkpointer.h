@@ -31,6 +31,10 @@ public:
 
     // Checkpoints so far that copied something into the file (for tests and benchmarks).
     int checkpoints() const;
+    // Asks for a checkpoint now and waits until one that began after the call has ended. True
+    // when it copied the whole WAL into the file (it cannot while another connection reads or
+    // writes); then the file alone holds every commit made before the call.
+    bool checkpointNow();
 
 private:
     static int afterCommit(void* self, sqlite3* db, const char* schema, int walFrames);
@@ -41,9 +45,14 @@ private:
     const int framesPerCheckpoint_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable served_;
     bool wanted_ = false;
     bool stopping_ = false;
     int checkpoints_ = 0;
+    // checkpointNow's tickets: the last one asked for, and the last whose checkpoint has ended.
+    unsigned long long ticketsAsked_ = 0;
+    unsigned long long ticketsServed_ = 0;
+    bool lastWasWhole_ = false;
     std::thread thread_;  // last: it starts once everything above is set
 };
 

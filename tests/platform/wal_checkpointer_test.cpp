@@ -19,7 +19,11 @@ namespace {
 
 struct Db {
     sqlite3* db = nullptr;
-    explicit Db(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+    // The checkpointer's connection may hold the file for a moment: wait for it as the store does.
+    explicit Db(const std::string& path) {
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+    }
     ~Db() { sqlite3_close(db); }
     bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == 0; }
     int rows() {
@@ -58,14 +62,16 @@ TEST(WalCheckpointer, LongWalsAreCheckpointedIntoTheFileOffTheWritersThread) {
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(1)"));
     waitForACheckpoint(*checkpointer);
     ASSERT_GT(checkpointer->checkpoints(), 0);
-    // Stopping with more asked for, and writing on afterwards, loses nothing.
+    // With the writer idle, a checkpoint copies the whole WAL: the database file alone, without
+    // it, then holds every row. (A checkpoint that ran beside the writer may have left the file
+    // between two commits, fit to be read only with its WAL.)
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(2)"));
+    ASSERT_TRUE(checkpointer->checkpointNow());
+    std::filesystem::copy_file(path, dir.file("alone.db"));
+    EXPECT_EQ(Db(dir.file("alone.db")).rows(), 250);
+    // Stopping, and writing on afterwards, loses nothing.
     checkpointer.reset();
     ASSERT_TRUE(writer.exec("INSERT INTO t VALUES(3)"));
-
-    // The database file alone, without its WAL, holds the checkpointed rows; with it, all.
-    std::filesystem::copy_file(path, dir.file("alone.db"));
-    EXPECT_GT(Db(dir.file("alone.db")).rows(), 0);
     EXPECT_EQ(Db(path).rows(), 251);
 }
 
