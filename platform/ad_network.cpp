@@ -14,6 +14,25 @@ namespace engine {
 
 namespace {
 
+// While an answer runs on a network thread (or, replayed, on the main thread): the network frame
+// it was due at. What the game asks from inside an answer is timed from there, not from wherever
+// the frames have got to while the thread ran: how fast a thread happens to run then never moves
+// the frame at which the next answer is due. (Answers delivered inline run at a frame boundary on
+// the main thread and are timed from that frame, as they always were.)
+thread_local std::optional<std::uint64_t> answerDueFrame;
+
+// Sets answerDueFrame for the length of one answer.
+class AnsweringAt {
+public:
+    explicit AnsweringAt(std::uint64_t due) : previous_(answerDueFrame) { answerDueFrame = due; }
+    ~AnsweringAt() { answerDueFrame = previous_; }
+    AnsweringAt(const AnsweringAt&) = delete;
+    AnsweringAt& operator=(const AnsweringAt&) = delete;
+
+private:
+    std::optional<std::uint64_t> previous_;
+};
+
 constexpr const char* adsDomain = "engine.ads";
 constexpr const char* consentDomain = "engine.consent";
 
@@ -287,7 +306,8 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
     int latencyOf(const UnitBehaviour& b) const { return b.latencyFrames.value_or(latency); }
     void schedule(std::uint64_t lane, int delayFrames, const char* event, std::string unitId,
                   std::function<void()> fn) {
-        tasks.push_back({nextSeq++, frame + static_cast<std::uint64_t>(std::max(delayFrames, 0)),
+        const std::uint64_t from = answerDueFrame.value_or(frame);
+        tasks.push_back({nextSeq++, from + static_cast<std::uint64_t>(std::max(delayFrames, 0)),
                          lane, event, std::move(unitId), std::move(fn)});
         cv.notify_all();
     }
@@ -368,7 +388,10 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
         auto o = observer;
         lock.unlock();
         report(o, t, betweenFrames);
-        runTask(t);
+        {
+            AnsweringAt at(t.dueFrame);
+            runTask(t);
+        }
         lock.lock();
         --running;
         ++counters.callbacks;
@@ -437,7 +460,10 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
             }
             lock.unlock();
             report(o, t, betweenFrames);
-            runTask(t);
+            {
+                AnsweringAt at(t.dueFrame);
+                runTask(t);
+            }
             lock.lock();
             if (o) gateBusy = false;
             busyLanes.erase(t.lane);

@@ -253,6 +253,29 @@ TEST(AdNetwork, ThreadDeliveryRunsOnWorkersAfterTheLatency) {
     EXPECT_FALSE(w.applicationPaused());
 }
 
+// A thread that runs an answer late (a busy machine) does not make what that answer asks for
+// due later: it is due counting from the frame the answer was due at.
+TEST(AdNetwork, WhatAnAnswerAsksForOnAThreadIsDueFromThatAnswersFrame) {
+    World w;
+    w.log().toNowhere();
+    auto& n = AdNetwork::of(w);
+    n.setDelivery(AdNetwork::Delivery::Thread);
+    n.setLatency(3);
+    std::atomic<bool> release{false}, asked{false}, loaded{false};
+    n.load(AdFormat::Interstitial, kUnit, {}, [&](std::shared_ptr<FullScreenAd>, const AdError*) {
+        while (!release.load()) std::this_thread::yield();  // held until frame 20
+        n.load(AdFormat::Rewarded, kUnit, {},
+               [&](std::shared_ptr<FullScreenAd>, const AdError*) { loaded.store(true); });
+        asked.store(true);
+    });
+    while (n.frame() < 20) w.frame(kFrame);
+    release.store(true);
+    while (!asked.load()) std::this_thread::yield();
+    // The first answer was due at frame 3, so the second at 6: due already, though asked at 20.
+    ASSERT_TRUE(n.awaitDueDeliveries(std::chrono::seconds(20)));
+    EXPECT_TRUE(loaded.load());
+}
+
 TEST(AdNetwork, BannerViewsShowWhereTheyAreToldAndReportTheirEvents) {
     AdNetwork n;
     n.setFill("test-pub-0001/3003", UnitBehaviour::Fill::Error, "No banner");
