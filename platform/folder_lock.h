@@ -31,7 +31,7 @@ public:
     // The two lock calls, as the system makes them; a test stands in for a file system that
     // refuses them.
     struct Calls {
-        int (*wholeFile)(int fd, int operation);  // flock(2)
+        int (*wholeFile)(int fd, int operation);      // flock(2)
         int (*record)(int fd, struct ::flock* lock);  // fcntl(2) F_OFD_SETLK, else F_SETLK
     };
     static const Calls& systemCalls();

@@ -70,7 +70,7 @@ private:
     NoticeSink notice_;
     std::map<std::string, Value> values_;
     std::set<std::string> unreadable_;  // our entries that do not read as a value
-    std::string refusal_;  // the first refused write
+    std::string refusal_;               // the first refused write
 };
 
 }  // namespace engine

@@ -494,16 +494,15 @@ struct SqliteSettingsStore::Impl {
         while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
             // Types first: reading a column as text converts it.
             const bool textKey = sqlite3_column_type(all.stmt, 0) == SQLITE_TEXT;
-            const bool typed = textKey &&
-                               sqlite3_column_type(all.stmt, 1) == SQLITE_INTEGER &&
+            const bool typed = textKey && sqlite3_column_type(all.stmt, 1) == SQLITE_INTEGER &&
                                sqlite3_column_type(all.stmt, 2) == SQLITE_INTEGER;
             const unsigned char* text = sqlite3_column_text(all.stmt, 0);
             std::string key(text ? reinterpret_cast<const char*>(text) : "",
                             static_cast<std::size_t>(sqlite3_column_bytes(all.stmt, 0)));
             if (textKey) {
                 if (anyKey && !(previousKey < key)) {
-                    return {SQLITE_CORRUPT, "its rows are not in key order (at key " +
-                                                printable(key) + ")"};
+                    return {SQLITE_CORRUPT,
+                            "its rows are not in key order (at key " + printable(key) + ")"};
                 }
                 previousKey = key;
                 anyKey = true;

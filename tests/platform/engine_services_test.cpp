@@ -176,15 +176,17 @@ TEST(EngineServices, RandomDrawsWhatLibstdcxxDrew) {
     struct IntCase {
         std::int32_t lo, hi;
     };
-    const IntCase ints[] = {{0, 2},      {0, 4},         {60, 130},  {100, 200},
-                            {-2, 2},     {0, 1},         {-5, 3000001}, {0, 1073741831},
-                            {INT32_MIN, INT32_MAX}, {INT32_MIN, 1}};
+    const IntCase ints[] = {{0, 2},        {0, 4},          {60, 130},
+                            {100, 200},    {-2, 2},         {0, 1},
+                            {-5, 3000001}, {0, 1073741831}, {INT32_MIN, INT32_MAX},
+                            {INT32_MIN, 1}};
     struct FloatCase {
         float lo, hi;
     };
-    const FloatCase floats[] = {{0.5f, 0.75f}, {1, 1.5f}, {-3, 7}, {0, 1e-30f}, {2.5f, 4.0f},
-                                {-1e30f, 1e30f}};
-    for (const std::uint64_t seed : {std::uint64_t{1}, std::uint64_t{0x5eed}, std::uint64_t{20261223}}) {
+    const FloatCase floats[] = {{0.5f, 0.75f}, {1, 1.5f},    {-3, 7},
+                                {0, 1e-30f},   {2.5f, 4.0f}, {-1e30f, 1e30f}};
+    for (const std::uint64_t seed :
+         {std::uint64_t{1}, std::uint64_t{0x5eed}, std::uint64_t{20261223}}) {
         SCOPED_TRACE(seed);
         Random ours(seed);
         std::mt19937_64 theirs(seed);

@@ -142,7 +142,8 @@ TEST(GameManager, EachPhoneSceneKeepsItsLevelUnderAKeyOfItsOwn) {
         ASSERT_TRUE(s.world->loadScene(c.scene));
         EXPECT_STREQ(GameManager::levelKey(*s.world), c.key);
         const std::int32_t before = s.store().getInt(c.key, 0);
-        for (int i = 0; i < 14; ++i) GameManager::instance->SetLevel(GameManager::instance->Getlevel() + 1);
+        for (int i = 0; i < 14; ++i)
+            GameManager::instance->SetLevel(GameManager::instance->Getlevel() + 1);
         EXPECT_EQ(GameManager::levelIn(*s.world), before + 14);
         EXPECT_EQ(s.store().getInt(c.key, 0), before + 14);
     }
