@@ -243,6 +243,13 @@ const ScenarioCommands::Registration registration{{
                                                              engine::AdNetwork::Delivery::Replay};
          const auto d = modes[a.choice(0, {"inline", "thread", "replay"})];
          return [d](ScenarioRun& run) {
+             if (d == engine::AdNetwork::Delivery::Thread &&
+                 !engine::AdNetwork::threadsAvailable()) {
+                 run.fail(
+                     "ads delivery thread: this build has no threads (the browser's), so no "
+                     "answer can come from the network's threads");
+                 return;
+             }
              network(run).setDelivery(d);
              auto& check = run.local<UnmatchedCheck>();
              if (d != engine::AdNetwork::Delivery::Replay || check.hooked) return;

@@ -908,6 +908,14 @@ void AdNetwork::loadConsentForm(
         });
 }
 
+bool AdNetwork::threadsAvailable() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 void AdNetwork::setDelivery(Delivery delivery) {
     std::lock_guard lock(impl_->mutex);
     impl_->delivery = delivery;

@@ -144,6 +144,8 @@ public:
                              completion) override;
 
     // --- behaviour ---
+    // False in a build without threads (the browser's): Delivery::Thread has no workers there.
+    static bool threadsAvailable();
     void setDelivery(Delivery delivery);
     Delivery delivery() const;
     void setLatency(int frames);  // every answer without a unit latency of its own; default 1

@@ -347,6 +347,33 @@ CASES = {
                                   "error: this browser offers no WebGL 2",
                                   flags=("--disable-webgl2",)),
 }
+
+
+def scenario_cases():
+    """Every scenario file of tests/scenarios/, played in the page as the headless runner plays
+    it (scenario.<folder>.<name>, as its native test is named): the same seed must play the same
+    game in both."""
+    root = os.path.join(PROJECT, "tests", "scenarios")
+    cases = {}
+    for folder, _, files in sorted(os.walk(root)):
+        for name in sorted(f for f in files if f.endswith(".scn")):
+            path = os.path.join(folder, name)
+            stem = os.path.relpath(path, root)[:-len(".scn")]
+            script = os.path.relpath(path, PROJECT)
+            title = "ok "
+            # The page has no threads: a script that asks for the network's threads must say so
+            # at that line rather than hang or pass on answers delivered otherwise.
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    if line.split() == ["ads", "delivery", "thread"]:
+                        title = "FAIL %s:%d: ads delivery thread: this build has no threads" % (
+                            script, number)
+                        break
+            cases["scenario." + stem.replace(os.sep, ".")] = scripted(script, title)
+    return cases
+
+
+CASES.update(scenario_cases())
 OUT = os.environ.get("SHOE_RUNNER_WEB_TEST_OUT", "/tmp")
 
 
