@@ -370,6 +370,9 @@ bool againstObstacle(const SceneObject& runner) {
     return hit;
 }
 
+// How long a closet box glows once a shoe is filed into it.
+constexpr float kFilingGlowSeconds = 1.6f;
+
 // Where the runner holds the shoe box (over his head), and how long it takes to fall.
 constexpr Vec3 kBoxHeld{0, 2.95f, 0.15f};
 constexpr float kBoxFallSeconds = 0.45f;
@@ -516,31 +519,50 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
         shoes.endShoes.push_back(m.handle());
     }
 
-    // The closet: 15 boxes, one per level, five to a shelf board.
-    SceneObject& closet = child(end, "closet", {0, 0, 30});
-    look(closet, Shape::Box, {17, 7.6f, 0.4f}, {0.45f, 0.30f, 0.18f, 1});
+    // The closet: 15 boxes, one per level, five to a shelf board. Low and near the stand, so that
+    // the finish shot shows its top row below the heads-up display.
+    SceneObject& closet = child(end, "closet", {0, 0, 27.5f});
+    look(closet, Shape::Box, {17, 6.4f, 0.4f}, {0.45f, 0.30f, 0.18f, 1});
     for (int row = 0; row < 3; ++row) {
         SceneObject& board =
-            child(closet, "board", {0, 0.6f + 2.4f * static_cast<float>(row), -0.8f});
+            child(closet, "board", {0, 0.5f + 2.0f * static_cast<float>(row), -0.8f});
         look(board, Shape::Box, {17, 0.2f, 1.6f}, {0.55f, 0.38f, 0.22f, 1});
     }
     for (std::size_t b = 0; b < 15; ++b) {
         const float col = static_cast<float>(b % 5);
         const float row = static_cast<float>(b / 5);
         SceneObject& box = child(closet, indexedName("closetShoes", b),
-                                 {-6.4f + 3.2f * col, 0.7f + 2.4f * row, -0.8f});
-        model(box, "closet_box", Shape::Box, {2.6f, 1.6f, 1.2f}, {0.93f, 0.88f, 0.78f, 1});
+                                 {-6.4f + 3.2f * col, 1.35f + 2.0f * row, -0.8f});
+        model(box, "closet_box", Shape::Box, {3.0f, 1.5f, 1.2f}, {0.98f, 0.86f, 0.66f, 1});
         for (std::size_t s = 0; s < 13; ++s) {
-            // Standing in the open front of its box.
-            const Vec3 size = shoeSize(s, 1.4f);
+            // Standing in the open front of its box, turned to show its outline, as large as
+            // the box holds.
+            const Vec3 unit = shoeSize(s, 1);
+            const float scale = std::min(1.8f, std::min(2.5f / unit.z, 1.2f / unit.y));
+            const Vec3 size = unit * scale;
             SceneObject& slot =
-                child(box, "slot" + std::to_string(s), {0, -0.72f + size.y / 2, -0.1f});
+                child(box, "slot" + std::to_string(s), {0, -0.68f + size.y / 2, -0.15f});
+            slot.setLocalRotation(engine::Quat::fromEuler(0, -80, 0));
             model(slot, shoeModel(s), Shape::Box, size, tierColor(s));
             // Put up by the finish: the filing is heard (the shoes of earlier levels, shown as
             // the level starts, are not).
             slot.addComponent<engine::SoundCue>().cue = "filed";
             slot.setActive(false);
         }
+        // A shoe put in while the closet is on screen glows for a moment: the slots shown when
+        // the level began are already in.
+        auto& glow = box.addComponent<engine::Animator>();
+        glow.motion = [shown = std::optional<std::uint32_t>(), since = -1.0f](
+                          SceneObject& self, float seconds) mutable {
+            auto* a = self.getComponent<engine::Animator>();
+            if (!a) return;
+            std::uint32_t now = 0;  // a bit per slot shown
+            for (std::size_t i = 0; i < self.childCount() && i < 32; ++i)
+                if (self.child(i)->activeSelf()) now |= 1u << i;
+            if (shown && (now & ~*shown) != 0) since = seconds;
+            shown = now;
+            a->setBool(kFiling, since >= 0 && seconds - since < kFilingGlowSeconds);
+        };
         shoes.closetShoes.push_back(box.handle());
     }
 

@@ -268,10 +268,11 @@ void shoeBox(const ModelContext& c, ModelOutput& out) {
     const Color card = c.visual.color;
     const Color inside = darker(card, 0.6f);
     b.fit(PartMesh::Box, {0, -0.45f, 0}, {1, 0.1f, 1}, inside);
-    b.fit(PartMesh::Box, {0, 0, 0.47f}, {1, 1, 0.06f}, card);
-    b.fit(PartMesh::Box, {0, 0, -0.47f}, {1, 1, 0.06f}, card);
-    b.fit(PartMesh::Box, {0.47f, 0, 0}, {0.06f, 1, 1}, card);
-    b.fit(PartMesh::Box, {-0.47f, 0, 0}, {0.06f, 1, 1}, card);
+    // Lit a little from within: seen from behind, the box's walls are in the sun's shade.
+    b.fit(PartMesh::Box, {0, 0, 0.47f}, {1, 1, 0.06f}, card, {}, 0.25f);
+    b.fit(PartMesh::Box, {0, 0, -0.47f}, {1, 1, 0.06f}, card, {}, 0.25f);
+    b.fit(PartMesh::Box, {0.47f, 0, 0}, {0.06f, 1, 1}, card, {}, 0.25f);
+    b.fit(PartMesh::Box, {-0.47f, 0, 0}, {0.06f, 1, 1}, card, {}, 0.25f);
     b.fit(PartMesh::Box, {0, 0.1f, 0.5f}, {1.02f, 0.16f, 0.02f}, kWhite);  // the brand band
     b.fit(PartMesh::Box, {0, 0.9f, 0.62f}, {1.04f, 0.06f, 1.0f}, darker(card, 0.85f),
           Quat::fromEuler(62, 0, 0));
@@ -292,10 +293,23 @@ void stand(const ModelContext& c, ModelOutput& out) {
 }
 
 // A closet box: an open cubby (back, sides, floor and top) in light wood, a label plate below.
+// While a shoe is being filed into it, its front glows gold, pulsing, and it asks for the
+// filing's flourish.
 void closetBox(const ModelContext& c, ModelOutput& out) {
     Builder b{out, c.visual.size};
     const Color wood = c.visual.color;
     const Color back = darker(wood, 0.7f);
+    if (flag(c, kFiling)) {
+        const Color gold{1.0f, 0.82f, 0.25f, 1};
+        const float pulse = 0.75f + 0.25f * std::sin(c.time * 12.0f);
+        b.fit(PartMesh::Box, {0, 0, 0.44f}, {0.9f, 0.9f, 0.02f}, mixed(back, gold, 0.8f), {},
+              pulse);
+        for (float side : {-1.0f, 1.0f}) {
+            b.fit(PartMesh::Box, {0, side * 0.53f, -0.5f}, {1.12f, 0.08f, 0.06f}, gold, {}, pulse);
+            b.fit(PartMesh::Box, {side * 0.53f, 0, -0.5f}, {0.06f, 1.12f, 0.06f}, gold, {}, pulse);
+        }
+        out.flourish = engine::Flourish::Filed;
+    }
     b.fit(PartMesh::Box, {0, 0, 0.47f}, {1, 1, 0.06f}, back);
     b.fit(PartMesh::Box, {0, -0.47f, 0}, {1, 0.06f, 1}, wood);
     b.fit(PartMesh::Box, {0, 0.47f, 0}, {1, 0.06f, 1}, wood);
@@ -468,19 +482,18 @@ void scenery(const ModelContext& c, ModelOutput& out) {
     const Color trunk{0.42f, 0.27f, 0.15f, 1};
     const Color pine{0.10f, 0.42f, 0.24f, 1}, leaf{0.22f, 0.58f, 0.20f, 1},
         leafLight{0.40f, 0.68f, 0.22f, 1}, autumn{0.90f, 0.55f, 0.16f, 1};
-    const Color shade{0.14f, 0.36f, 0.14f, 1}, rock{0.56f, 0.55f, 0.58f, 1};
+    const Color rock{0.56f, 0.55f, 0.58f, 1};
     const Color blossom[] = {{1.0f, 0.95f, 0.4f, 1}, {1.0f, 0.55f, 0.75f, 1}, {1, 1, 1, 1}};
-    // A lamp on the kerb every 22 units keeps a rhythm as the road runs by.
+    // A lamp on the kerb every 44 units keeps a rhythm as the road runs by.
     const float kerbX = inner * (s.x / 2 - 0.6f);
-    for (float z = -s.z / 2 + 5.5f; z < s.z / 2; z += 22) {
-        b.part(PartMesh::Cylinder, {kerbX, 2.2f, z}, {0.22f, 4.4f, 0.22f},
-               {0.30f, 0.32f, 0.36f, 1});
+    for (float z = -s.z / 2 + 11; z < s.z / 2; z += 44) {
+        b.part(PartMesh::Box, {kerbX, 2.2f, z}, {0.2f, 4.4f, 0.2f}, {0.30f, 0.32f, 0.36f, 1});
         b.part(PartMesh::Box, {kerbX + inner * 0.55f, 4.35f, z}, {1.2f, 0.16f, 0.26f},
                {0.30f, 0.32f, 0.36f, 1});
-        b.part(PartMesh::Sphere, {kerbX + inner * 1.05f, 4.15f, z}, {0.42f, 0.3f, 0.42f},
+        b.part(PartMesh::CoarseSphere, {kerbX + inner * 1.05f, 4.15f, z}, {0.42f, 0.3f, 0.42f},
                {1.0f, 0.93f, 0.70f, 1}, {}, 1);
     }
-    const int items = std::max(1, static_cast<int>(s.z / 5.5f));
+    const int items = std::max(1, static_cast<int>(s.z / 10.0f));
     for (int i = 0; i < items; ++i) {
         const float z = -s.z / 2 + s.z * (static_cast<float>(i) + 0.2f + 0.6f * next()) /
                                        static_cast<float>(items);
@@ -489,34 +502,32 @@ void scenery(const ModelContext& c, ModelOutput& out) {
         const float x = inner * (s.x / 2 - 2.5f - out01 * (s.x - 4.0f));
         const float pick = next();
         const float k = 0.8f + 0.5f * next();
-        if (pick < 0.34f) {  // a pine: a trunk under three cones
-            b.part(PartMesh::Cylinder, {x, 0.02f, z}, {3.2f * k, 0.04f, 3.2f * k}, shade);
-            b.part(PartMesh::Cylinder, {x, 0.8f * k, z}, {0.5f * k, 1.6f * k, 0.5f * k}, trunk);
-            for (int tier = 0; tier < 3; ++tier) {
+        if (pick < 0.34f) {  // a pine: a trunk under two cones
+            b.part(PartMesh::Box, {x, 0.8f * k, z}, {0.45f * k, 1.6f * k, 0.45f * k}, trunk);
+            for (int tier = 0; tier < 2; ++tier) {
                 const float t = static_cast<float>(tier);
-                b.part(PartMesh::Cone, {x, (1.2f + 1.5f * t) * k, z},
-                       {(3.4f - 0.8f * t) * k, 2.4f * k, (3.4f - 0.8f * t) * k},
-                       tier == 2 ? mixed(pine, leafLight, 0.25f) : pine);
+                b.part(PartMesh::Cone, {x, (1.4f + 2.0f * t) * k, z},
+                       {(3.6f - 1.2f * t) * k, 3.0f * k, (3.6f - 1.2f * t) * k},
+                       tier == 1 ? mixed(pine, leafLight, 0.25f) : pine);
             }
         } else if (pick < 0.68f) {  // a round tree, now and then in autumn colours
             const Color crown = next() < 0.2f ? autumn : next() < 0.5f ? leaf : leafLight;
-            b.part(PartMesh::Cylinder, {x, 0.02f, z}, {3.6f * k, 0.04f, 3.6f * k}, shade);
-            b.part(PartMesh::Cylinder, {x, 1.1f * k, z}, {0.55f * k, 2.2f * k, 0.55f * k}, trunk);
-            b.part(PartMesh::Sphere, {x, 3.1f * k, z}, {3.2f * k, 2.8f * k, 3.2f * k}, crown);
-            b.part(PartMesh::Sphere, {x + 0.7f * k, 3.8f * k, z - 0.4f * k},
+            b.part(PartMesh::Box, {x, 1.1f * k, z}, {0.5f * k, 2.2f * k, 0.5f * k}, trunk);
+            b.part(PartMesh::CoarseSphere, {x, 3.1f * k, z}, {3.2f * k, 2.8f * k, 3.2f * k}, crown);
+            b.part(PartMesh::CoarseSphere, {x + 0.7f * k, 3.8f * k, z - 0.4f * k},
                    {1.8f * k, 1.6f * k, 1.8f * k}, mixed(crown, kWhite, 0.12f));
         } else if (pick < 0.9f) {  // a bush in flower
-            b.part(PartMesh::Sphere, {x, 0.55f * k, z}, {2.2f * k, 1.3f * k, 1.8f * k}, leaf);
-            b.part(PartMesh::Sphere, {x + 0.8f * k, 0.45f * k, z + 0.5f * k},
+            b.part(PartMesh::CoarseSphere, {x, 0.55f * k, z}, {2.2f * k, 1.3f * k, 1.8f * k}, leaf);
+            b.part(PartMesh::CoarseSphere, {x + 0.8f * k, 0.45f * k, z + 0.5f * k},
                    {1.4f * k, 1.0f * k, 1.3f * k}, mixed(leaf, leafLight, 0.5f));
             const Color bloom = blossom[static_cast<int>(next() * 2.99f)];
-            for (int f = 0; f < 3; ++f)
-                b.part(PartMesh::Sphere,
+            for (int f = 0; f < 2; ++f)
+                b.part(PartMesh::CoarseSphere,
                        {x + (next() - 0.5f) * 1.6f * k, 1.05f * k, z + (next() - 0.5f) * 1.2f * k},
                        {0.3f, 0.3f, 0.3f}, bloom);
         } else {  // a rock
-            b.part(PartMesh::Sphere, {x, 0.3f * k, z}, {1.8f * k, 0.9f * k, 1.4f * k}, rock);
-            b.part(PartMesh::Sphere, {x + 0.8f * k, 0.2f * k, z + 0.3f * k},
+            b.part(PartMesh::CoarseSphere, {x, 0.3f * k, z}, {1.8f * k, 0.9f * k, 1.4f * k}, rock);
+            b.part(PartMesh::CoarseSphere, {x + 0.8f * k, 0.2f * k, z + 0.3f * k},
                    {0.9f * k, 0.6f * k, 0.8f * k}, darker(rock, 0.85f));
         }
     }
@@ -557,7 +568,8 @@ std::shared_ptr<engine::ModelLibrary> gameModels() {
     lib->add("glow", glow);
     lib->add("door", door);
     lib->add("road", road);
-    lib->add("scenery", scenery);
+    // Its parts stand within the strip, a few units over its ground: far inside the sphere.
+    lib->add("scenery", scenery, 1.05f);
     return lib;
 }
 

@@ -27,5 +27,7 @@ inline constexpr const char* kPoseRunning = "running";
 inline constexpr const char* kPoseWon = "won";
 inline constexpr const char* kPoseLost = "lost";
 inline constexpr const char* kPoseCrashed = "crashed";  // lost against a wall or a barrel
+// A closet box's animator: a shoe has just been filed into it (it glows for a moment).
+inline constexpr const char* kFiling = "filing";
 
 }  // namespace content

@@ -16,7 +16,9 @@ namespace engine {
 
 class Animator;
 
-enum class PartMesh { Box, Sphere, Cylinder, Cone, Plane, Torus };
+// CoarseSphere: a sphere of few faces, for the many round things of scenery (tree crowns,
+// bushes, rocks), which a software renderer pays for by the vertex.
+enum class PartMesh { Box, Sphere, Cylinder, Cone, Plane, Torus, CoarseSphere };
 
 // One primitive of a model, placed in the object's own frame (its position and rotation, world
 // units; the visual's size is the recipe's to apply).
@@ -38,8 +40,11 @@ struct ModelContext {
 };
 
 // A flourish the front end plays once, when an object whose model asks for it comes into view
-// (a shoe picked up, the prize on the stand, a crash, the runner over the finish line).
-enum class Flourish { None, Sparkle, Confetti, Crash, Finish };
+// (a shoe picked up, the prize on the stand, a crash, the runner over the finish line, a shoe
+// filed into the closet). The renderer lists those that began each frame
+// (Renderer::flourishes): the moments a front end's feedback (sparkles, a shake, a sound) is
+// keyed to.
+enum class Flourish { None, Sparkle, Confetti, Crash, Finish, Filed };
 
 struct ModelOutput {
     std::vector<ModelPart> parts;
@@ -52,18 +57,29 @@ using ModelRecipe = std::function<void(const ModelContext&, ModelOutput&)>;
 
 class ModelLibrary {
 public:
-    // A later recipe of the same name replaces the earlier one.
-    void add(std::string name, ModelRecipe recipe) {
-        recipes_[std::move(name)] = std::move(recipe);
+    // A later recipe of the same name replaces the earlier one. `reach` > 0 promises that every
+    // part lies within a sphere about the object of `reach` times half the length of the
+    // visual's size: a front end then leaves out, without building it, a model whose sphere is
+    // out of view (large scenery, mostly off screen). 0: no promise.
+    void add(std::string name, ModelRecipe recipe, float reach = 0) {
+        recipes_[std::move(name)] = {std::move(recipe), reach};
     }
     const ModelRecipe* find(const std::string& name) const {
         const auto it = recipes_.find(name);
-        return it == recipes_.end() ? nullptr : &it->second;
+        return it == recipes_.end() ? nullptr : &it->second.recipe;
+    }
+    float reachOf(const std::string& name) const {
+        const auto it = recipes_.find(name);
+        return it == recipes_.end() ? 0 : it->second.reach;
     }
     std::size_t size() const { return recipes_.size(); }
 
 private:
-    std::unordered_map<std::string, ModelRecipe> recipes_;
+    struct Entry {
+        ModelRecipe recipe;
+        float reach = 0;
+    };
+    std::unordered_map<std::string, Entry> recipes_;
 };
 
 }  // namespace engine

@@ -233,6 +233,7 @@ void FeedbackSounds::observe(World& world, const std::vector<Flourish>& flourish
                 play(world, Cue::Finish, now);
                 break;
             case Flourish::Confetti:  // the prize on the stand: the finish already sounded
+            case Flourish::Filed:     // the filed shoe's own cue sounds it as it comes into view
             case Flourish::None:
                 break;
         }

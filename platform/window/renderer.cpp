@@ -316,6 +316,7 @@ Renderer::Renderer() {
     glGenBuffers(1, &instanceVbo_);
     box_ = makeMesh(boxMesh());
     sphere_ = makeMesh(sphereMesh(9, 14));
+    coarseSphere_ = makeMesh(sphereMesh(5, 8));
     cylinder_ = makeMesh(roundMesh(16, 0.5f));
     cone_ = makeMesh(roundMesh(12, 0.0f));
     torus_ = makeMesh(torusMesh(16, 6));
@@ -354,7 +355,8 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
-    for (Mesh* m : {&box_, &sphere_, &cylinder_, &cone_, &torus_, &plane_, &quad_}) {
+    for (Mesh* m :
+         {&box_, &sphere_, &coarseSphere_, &cylinder_, &cone_, &torus_, &plane_, &quad_}) {
         glDeleteVertexArrays(1, &m->vao);
         glDeleteBuffers(1, &m->vbo);
         glDeleteBuffers(1, &m->ebo);
@@ -471,6 +473,8 @@ const Renderer::Mesh* Renderer::meshOf(PartMesh m) const {
             return &plane_;
         case PartMesh::Torus:
             return &torus_;
+        case PartMesh::CoarseSphere:
+            return &coarseSphere_;
     }
     return &box_;
 }
@@ -487,7 +491,8 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
     if (depth + radius < view.nearPlane || depth - radius > std::min(view.farPlane, hazeFrom_))
         return;
     // Parts too small to cover a pixel (a far barrel's rings, a far wall's mortar) are left out.
-    if (depth > view.nearPlane && radius * view.pixelsPerUnit(depth) < 0.75f) return;
+    // The pixels are those of the scene as drawn, which may be smaller than the window.
+    if (depth > view.nearPlane && radius * view.pixelsPerUnit(depth) * detail_ < 0.75f) return;
     for (const auto& p : frustum_)
         if (p[0] * pos.x + p[1] * pos.y + p[2] * pos.z + p[3] < -radius) return;
     // A solid's faces turned away are hidden behind its front ones; a mirrored part winds the
@@ -495,6 +500,15 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
     const bool solid = color.a >= 0.999f;
     const bool cull = solid && mesh->closed && glm::determinant(glm::mat3(model)) > 0;
     (solid ? opaque_ : transparent_).push_back({mesh, model, color, emissive, depth, cull});
+}
+
+bool Renderer::sphereInView(Vec3 centre, float radius, const View& view) const {
+    const float depth = dot(centre - view.position, view.forward);
+    if (depth + radius < view.nearPlane || depth - radius > std::min(view.farPlane, hazeFrom_))
+        return false;
+    for (const auto& p : frustum_)
+        if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3] < -radius) return false;
+    return true;
 }
 
 void Renderer::addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view) {
@@ -654,7 +668,11 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
             const Quat rot = o.rotation();
             const ModelRecipe* recipe =
                 o.visual->model.empty() || !models ? nullptr : models->find(o.visual->model);
-            if (recipe) {
+            const float reach = recipe ? models->reachOf(o.visual->model) : 0;
+            if (recipe && reach > 0 &&
+                !sphereInView(pos, reach * 0.5f * o.visual->size.length(), view)) {
+                // Wholly out of view: not built at all.
+            } else if (recipe) {
                 Visual tinted = *o.visual;
                 tinted.color = c;
                 modelOut_.parts.clear();
@@ -853,7 +871,8 @@ void Renderer::setMeshUniforms(const View& view, Color top, Color horizon, float
     glUniform1f(uShadow_, 0);
 }
 
-void Renderer::prepare(World& world, const View& view) {
+void Renderer::prepare(World& world, const View& view, float sceneScale) {
+    detail_ = std::clamp(sceneScale, 0.25f, 1.0f);
     drawn_ = 0;
     drawCalls_ = 0;
     if (ok()) collect(world, view);
@@ -1015,6 +1034,7 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
     transparent_.clear();
     for (auto& p : frustum_) p[0] = p[1] = p[2] = 0, p[3] = 1;  // everything is inside
     hazeFrom_ = v.farPlane;                                     // no haze in an inset
+    detail_ = 1;
     for (const ModelPart& p : modelOut_.parts)
         add(meshOf(p.mesh), placed(p.position, p.rotation, p.scale), p.color, p.emissive, v);
 

@@ -64,7 +64,9 @@ public:
 
     // Works out what the 3D scene of this frame shows: its parts, its labels and the flourishes
     // that begin; nothing is drawn yet.
-    void prepare(World& world, const View& view);
+    // `sceneScale` as drawScene will be given it: parts too small to cover a pixel of the
+    // scene as drawn are left out.
+    void prepare(World& world, const View& view, float sceneScale = 1);
     // Draws the prepared scene into the window's `view.width` x `view.height` pixels; with
     // `sceneScale` below 1 the scene is drawn that much smaller and stretched over the window
     // (the 2D layer stays sharp). A frame whose window something opaque covers draws no scene
@@ -120,6 +122,7 @@ private:
                        float time);
     void add(const Mesh* mesh, const glm::mat4& model, Color color, float emissive,
              const View& view);
+    bool sphereInView(Vec3 centre, float radius, const View& view) const;
     void addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view);
     void addShadow(Vec3 at, float diameter, const View& view);
     void addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& view);
@@ -138,7 +141,7 @@ private:
     GLuint skyVao_ = 0, instanceVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, fontTexture_ = 0;
     GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetW_ = 0, targetH_ = 0;
-    Mesh box_, sphere_, cylinder_, cone_, plane_, torus_, quad_;
+    Mesh box_, sphere_, coarseSphere_, cylinder_, cone_, plane_, torus_, quad_;
     const FontAtlas* font_ = nullptr;
     std::vector<Item> opaque_, transparent_, shadows_;
     std::vector<Canvas2D::Vertex> worldText_;
@@ -152,6 +155,7 @@ private:
     int drawn_ = 0, drawCalls_ = 0;
     // Parts wholly farther than this along the view are lost in the haze and left out.
     float hazeFrom_ = 1e9f;
+    float detail_ = 1;          // the scene's pixels per window pixel, across
     float frustum_[4][4] = {};  // side planes (a, b, c, d), inside where a x + b y + c z + d >= 0
     GLint uViewProj_ = -1, uLightDir_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uCameraPos_ = -1,
           uFog_ = -1, uShadow_ = -1;

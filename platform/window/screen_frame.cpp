@@ -37,7 +37,7 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
     // laid out (their texts noted, their buttons placed) but not drawn.
     const bool hidden =
         AdsOverlay::hidesScreen(world) && phone.x <= 0 && phone.w >= static_cast<float>(width);
-    renderer.prepare(world, view);
+    renderer.prepare(world, view, sceneScale);
     const float uiScale = std::min(phone.w / 1080.0f, phone.h / 1920.0f);
     flourishes_.clear();
     for (const auto& f : renderer.flourishes()) {
@@ -51,6 +51,9 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
                 break;
             case Flourish::Crash:
                 shakeFrom_ = seconds;
+                break;
+            case Flourish::Filed:
+                ui.sparkle(f.x, f.y, {1.0f, 0.7f, 0.1f, 1}, uiScale * 2);
                 break;
             case Flourish::Finish:
             case Flourish::None:

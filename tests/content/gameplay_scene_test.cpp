@@ -322,6 +322,49 @@ TEST_F(GamePlayScene, TheHeldBoxFallsToTheRoadWhenTheRunIsLostAndRisesOnRevive) 
     EXPECT_GT(heightOverRoad(), 2.5f) << "the revived runner does not hold the box up";
 }
 
+// The land and the scenery along the verges are a look only: nothing in them collides or takes
+// part in the game, and they reach past the far end of the longest level.
+TEST_F(GamePlayScene, TheSceneryIsALookOnlyAndLinesTheWholeTrack) {
+    engine::SceneObject& env = named("environment");
+    float farthest = -1e9f;
+    int strips = 0;
+    world->forEachObject([&](engine::SceneObject& o) {
+        if (!under(o, "environment")) return;
+        EXPECT_TRUE(o.components().empty()) << o.name() << " takes part in the game";
+        if (o.name() == "scenery") {
+            ++strips;
+            farthest = std::max(farthest, o.position().z + o.visual->size.z / 2);
+        }
+    });
+    EXPECT_TRUE(env.components().empty());
+    EXPECT_GT(strips, 0);
+    // Three modules of at most six pieces, then the end section with its closet.
+    const float longest = 20 + 22 * (1 + 3 * 6) + 40;
+    EXPECT_GT(farthest, longest);
+}
+
+// A shoe filed into the closet while the level plays makes its box glow for a moment; the shoes
+// already in the closet when the level begins do not.
+TEST_F(GamePlayScene, AClosetBoxGlowsForAMomentWhenAShoeIsFiledIntoIt) {
+    world->store().setInt(closetKey(1, 2), 1);
+    ASSERT_TRUE(world->loadScene("GamePlay"));
+    for (int i = 0; i < 3; ++i) world->frame(kStep);
+    engine::SceneObject& box = named("closetShoes[0]");
+    const auto glowing = [&] {
+        const auto* a = box.getComponent<engine::Animator>();
+        if (!a) return false;
+        const auto it = a->bools.find("filing");
+        return it != a->bools.end() && it->second;
+    };
+    ASSERT_TRUE(box.child(2)->activeSelf()) << "the stored shoe is not shown";
+    EXPECT_FALSE(glowing()) << "a shoe filed in an earlier level glows";
+    box.child(5)->setActive(true);  // as the finish files the level's shoe
+    world->frame(kStep);
+    EXPECT_TRUE(glowing());
+    for (int i = 0; i < 120; ++i) world->frame(kStep);
+    EXPECT_FALSE(glowing()) << "the glow does not end";
+}
+
 }  // namespace
 
 // The road is whole under every piece: each piece's tile lies on the centre line, meets the next
