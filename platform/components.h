@@ -7,7 +7,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -56,6 +59,42 @@ public:
 // ---------------------------------------------------------------------------------------------
 // An animation controller. The game fires triggers, plays states, sets booleans and switches the
 // controller on; an optional motion plays while it is on.
+// The controller's booleans: a handful of names, set and read every frame by the game and the
+// model's pose. A flat table searched by view, so that a lookup by a literal builds no string;
+// `index` gives a name's slot once, and `at(index)` reads it without a search.
+class AnimatorBools {
+public:
+    using Entry = std::pair<std::string, bool>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+    const_iterator find(std::string_view name) const {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->first == name) return it;
+        return entries_.end();
+    }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    // The value of a name that was set (std::out_of_range for one never set).
+    bool at(std::string_view name) const {
+        const auto it = find(name);
+        if (it == entries_.end()) throw std::out_of_range("animator bool never set");
+        return it->second;
+    }
+    // The slot of a name, made (false) on first use; slots are never removed or moved.
+    std::size_t index(std::string_view name) {
+        const auto it = find(name);
+        if (it != entries_.end()) return static_cast<std::size_t>(it - entries_.begin());
+        entries_.emplace_back(std::string(name), false);
+        return entries_.size() - 1;
+    }
+    bool& operator[](std::string_view name) { return entries_[index(name)].second; }
+    bool& at(std::size_t slot) { return entries_.at(slot).second; }
+    bool at(std::size_t slot) const { return entries_.at(slot).second; }
+
+private:
+    std::vector<Entry> entries_;
+};
+
 class Animator : public Component {
 public:
     void setTrigger(const std::string& name) { triggers.push_back(name); }
@@ -63,12 +102,12 @@ public:
         state = stateName;
         ++playCount;
     }
-    void setBool(const std::string& name, bool value) { bools[name] = value; }
+    void setBool(std::string_view name, bool value) { bools[name] = value; }
 
     std::vector<std::string> triggers;  // fired so far, in order
     std::string state;                  // last state played
     int playCount = 0;
-    std::map<std::string, bool> bools;
+    AnimatorBools bools;
     // Runs every frame while the controller is enabled, with the seconds since it was enabled.
     std::function<void(SceneObject&, float seconds)> motion;
 

@@ -71,7 +71,7 @@ void World::PhysicsState::track(const std::shared_ptr<Component>& c) {
             kind = Kind::Capsule;
         colliders.push_back({col.get(), col, kind, col->serial_});
         bodiesVersion = ~std::uint64_t{0};
-        zOrderFresh = false;
+        statics.fresh = false;
     }
 }
 
@@ -139,7 +139,7 @@ void World::PhysicsState::compact() {
     });
     std::erase_if(colliders, [](const Tracked& t) { return t.ref.expired() || gone(*t.collider); });
     bodiesVersion = ~std::uint64_t{0};
-    zOrderFresh = false;
+    statics.fresh = false;
 }
 
 void World::PhysicsState::integrate(double dt) {
@@ -156,94 +156,120 @@ void World::PhysicsState::integrate(double dt) {
     }
 }
 
+bool World::PhysicsState::takesPart(const Tracked& t) {
+    if (t.ref.expired()) return false;
+    const Collider& c = *t.collider;
+    return World::live(c) && c.enabled() && c.object().activeInHierarchy();
+}
+
+World::PhysicsState::Live World::PhysicsState::liveOf(Tracked& t, std::uint32_t order) {
+    const Tracked::Volume& v = volumeOf(t);
+    return {t.collider, t.body, t.serial, order, v.sphere, v.center, v.half, v.zMin, v.zMax};
+}
+
+bool World::PhysicsState::refreshStatics(const World& world) {
+    drifting.clear();
+    if (!statics.fresh || statics.treeVersion != world.treeVersion() ||
+        statics.activationVersion != world.activationVersion())
+        return false;
+    for (Statics::Entry& e : statics.entries) {
+        Tracked& t = colliders[e.tracked];
+        const bool part = takesPart(t);
+        if (part != e.tookPart) return false;
+        if (!part) continue;
+        if (e.drifting) {
+            drifting.push_back(liveOf(t, e.tracked));
+            continue;
+        }
+        // volumeOf builds again what has moved or changed shape; an object set to where it
+        // already was keeps its place.
+        const Tracked::Volume before = t.volume;
+        const Tracked::Volume& after = volumeOf(t);
+        if (after.sphere == before.sphere && sameBits(after.center, before.center) &&
+            sameBits(after.half, before.half))
+            continue;
+        e.drifting = true;
+        const auto settled = [&](const Live& l) { return l.order == e.tracked; };
+        std::erase_if(statics.byZ, settled);  // still sorted; longestZ stays an upper bound
+        std::erase_if(statics.wide, settled);
+        drifting.push_back(liveOf(t, e.tracked));
+    }
+    return true;
+}
+
+void World::PhysicsState::gatherStatics(const World& world) {
+    Statics& s = statics;
+    s.entries.clear();
+    s.byZ.clear();
+    s.wide.clear();
+    s.longestZ = 0;
+    drifting.clear();
+    for (std::uint32_t i = 0; i < colliders.size(); ++i) {
+        Tracked& t = colliders[i];
+        if (t.body && !t.ref.expired()) continue;  // rides a body: gathered every step
+        const bool part = takesPart(t);
+        s.entries.push_back({i, part, false});
+        if (!part) continue;
+        const Live l = liveOf(t, i);
+        const float extent = l.zMax - l.zMin;
+        if (!(extent <= kWideZ)) {  // long, or not finite
+            s.wide.push_back(l);
+        } else {
+            s.longestZ = std::max(s.longestZ, extent);
+            s.byZ.push_back(l);
+        }
+    }
+    std::sort(s.byZ.begin(), s.byZ.end(), [](const Live& a, const Live& b) {
+        return a.zMin < b.zMin || (a.zMin == b.zMin && a.order < b.order);
+    });
+    s.treeVersion = world.treeVersion();
+    s.activationVersion = world.activationVersion();
+    s.fresh = true;
+}
+
 void World::PhysicsState::detectContacts(World& world) {
     if (bodiesVersion != world.treeVersion()) {
         for (Tracked& t : colliders)
             t.body = t.ref.expired() ? nullptr : bodyOf(t.collider->object());
         bodiesVersion = world.treeVersion();
+        statics.fresh = false;
     }
     // Nothing is freed during a step (destruction is deferred), so the pointers gathered here
     // hold until the handlers below have run.
-    inStep.clear();
-    stepIndex.assign(colliders.size(), -1);
-    bool anyMoving = false;
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
+    moving.clear();
+    for (std::uint32_t i = 0; i < colliders.size(); ++i) {
         Tracked& t = colliders[i];
-        if (t.ref.expired()) continue;
-        Collider& c = *t.collider;
-        if (!World::live(c) || !c.enabled() || !c.object().activeInHierarchy()) continue;
-        const Tracked::Volume& v = volumeOf(t);
-        const Live l{&c, t.body, t.serial, v.sphere, v.center, v.half, v.zMin, v.zMax};
-        t.zMin = std::isnan(l.zMin) ? std::numeric_limits<float>::infinity() : l.zMin;
-        if (t.body) anyMoving = true;
-        stepIndex[i] = static_cast<std::int32_t>(inStep.size());
-        inStep.push_back(l);
+        if (t.body && takesPart(t)) moving.push_back(liveOf(t, i));
     }
     began.clear();
     now.clear();
-    if (anyMoving) {
-        // Sort and sweep along z.
-        const auto byZMin = [&](std::uint32_t a, std::uint32_t b) {
-            return colliders[a].zMin < colliders[b].zMin;
-        };
-        if (!zOrderFresh || zOrder.size() != colliders.size()) {
-            zOrder.resize(colliders.size());
-            for (std::uint32_t i = 0; i < zOrder.size(); ++i) zOrder[i] = i;
-            std::stable_sort(zOrder.begin(), zOrder.end(), byZMin);
-            zOrderFresh = true;
-        } else {
-            // Insertion sort: from step to step the order barely changes.
-            for (std::size_t i = 1; i < zOrder.size(); ++i) {
-                const std::uint32_t v = zOrder[i];
-                std::size_t k = i;
-                while (k > 0 && byZMin(v, zOrder[k - 1])) {
-                    zOrder[k] = zOrder[k - 1];
-                    --k;
-                }
-                zOrder[k] = v;
-            }
-        }
-        byZ.clear();
-        wide.clear();
-        float longestZ = 0;
-        for (const std::uint32_t t : zOrder) {
-            const std::int32_t i = stepIndex[t];
-            if (i < 0) continue;
-            const auto li = static_cast<std::uint32_t>(i);
-            const float extent = inStep[li].zMax - inStep[li].zMin;
-            if (!(extent <= kWideZ)) {  // long, or not finite
-                wide.push_back(li);
-            } else {
-                longestZ = std::max(longestZ, extent);
-                byZ.push_back(li);
-            }
-        }
-        for (std::uint32_t mi = 0; mi < inStep.size(); ++mi) {
-            const Live& m = inStep[mi];
-            if (!m.body) continue;
+    if (!moving.empty()) {
+        if (!refreshStatics(world)) gatherStatics(world);
+        const Statics& s = statics;
+        const auto byOrder = [](const Live& a, const Live& b) { return a.order < b.order; };
+        for (std::size_t mi = 0; mi < moving.size(); ++mi) {
+            const Live& m = moving[mi];
+            // Every other moving collider is a candidate (a pair is tested once, from the
+            // earlier of the two), and the static ones near m on z.
+            candidates.assign(moving.begin() + static_cast<std::ptrdiff_t>(mi) + 1,
+                              moving.end());
+            candidates.insert(candidates.end(), s.wide.begin(), s.wide.end());
+            candidates.insert(candidates.end(), drifting.begin(), drifting.end());
             if (!std::isfinite(m.zMin) || !std::isfinite(m.zMax)) {
-                // No place on the axis: every collider is a candidate.
-                candidates.resize(inStep.size());
-                for (std::uint32_t j = 0; j < inStep.size(); ++j) candidates[j] = j;
+                // No place on the axis: every static collider is a candidate.
+                candidates.insert(candidates.end(), s.byZ.begin(), s.byZ.end());
             } else {
                 // Every partner starts on z no earlier than the longest extent before m does.
-                candidates.assign(wide.begin(), wide.end());
-                const float from = m.zMin - longestZ - slack(m.zMin) - slack(longestZ);
+                const float from = m.zMin - s.longestZ - slack(m.zMin) - slack(s.longestZ);
                 const float to = m.zMax + slack(m.zMax);
-                auto it =
-                    std::lower_bound(byZ.begin(), byZ.end(), from,
-                                     [&](std::uint32_t i, float z) { return inStep[i].zMin < z; });
-                for (; it != byZ.end() && inStep[*it].zMin <= to; ++it)
-                    if (inStep[*it].zMax + slack(inStep[*it].zMax) >= m.zMin)
-                        candidates.push_back(*it);
-                // Registration order, as every contact has always been delivered.
-                std::sort(candidates.begin(), candidates.end());
+                auto it = std::lower_bound(s.byZ.begin(), s.byZ.end(), from,
+                                           [](const Live& l, float z) { return l.zMin < z; });
+                for (; it != s.byZ.end() && it->zMin <= to; ++it)
+                    if (it->zMax + slack(it->zMax) >= m.zMin) candidates.push_back(*it);
             }
-            for (const std::uint32_t j : candidates) {
-                const Live& o = inStep[j];
-                if (j == mi) continue;
-                // A pair of two moving colliders is tested once, from the earlier of the two.
-                if (o.body && j < mi) continue;
+            // Registration order, as every contact has always been delivered.
+            std::sort(candidates.begin(), candidates.end(), byOrder);
+            for (const Live& o : candidates) {
                 if (o.body && o.body == m.body) continue;  // parts of one body do not touch
                 if (!m.collider->isTrigger && !o.collider->isTrigger) continue;
                 if (!overlaps(m, o)) continue;
@@ -251,7 +277,7 @@ void World::PhysicsState::detectContacts(World& world) {
                     m.serial < o.serial ? Key{m.serial, o.serial} : Key{o.serial, m.serial};
                 now.push_back(key);
                 if (!std::binary_search(contacts.begin(), contacts.end(), key))
-                    began.emplace_back(mi, j);
+                    began.emplace_back(m, o);
             }
         }
         std::sort(now.begin(), now.end());
@@ -261,8 +287,8 @@ void World::PhysicsState::detectContacts(World& world) {
     // Handlers run after the step's overlaps are known, so what they move or switch off
     // changes the next step only. The moving side hears first.
     for (std::size_t k = 0; k < began.size(); ++k) {
-        const Live& m = inStep[began[k].first];
-        const Live& o = inStep[began[k].second];
+        const Live& m = began[k].first;
+        const Live& o = began[k].second;
         SceneObject& a = m.collider->object();
         SceneObject& b = o.collider->object();
         world.deliverContact(a, b);

@@ -21,7 +21,6 @@ struct World::PhysicsState {
         // The body it rides: the first Rigidbody on its object or an ancestor. Found again
         // whenever the world's tree has changed (bodiesVersion).
         Rigidbody* body = nullptr;
-        float zMin = 0;  // at the last step it took part in: its place in the sweep's order
         // Its volume in world space, kept from step to step. It is built again once its object's
         // pose has changed (SceneObject::poseVersion) or its shape has: the shape's fields are
         // plain values the game may write at any time, so the ones it was built from are kept
@@ -41,27 +40,41 @@ struct World::PhysicsState {
     std::vector<Tracked> colliders;
     std::uint64_t bodiesVersion = ~std::uint64_t{0};
 
-    // A collider taking part in this step: its volume in world space (rotation is ignored).
+    // A collider taking part in a step: its volume in world space (rotation is ignored).
     struct Live {
         Collider* collider;
         Rigidbody* body;
         std::uint64_t serial;
+        std::uint32_t order;  // its index in `colliders`: registration order
         bool sphere;
         Vec3 center;
         Vec3 half;  // box half extents; for a sphere, the radius on every axis
         float zMin, zMax;
     };
-    std::vector<Live> inStep;  // this step's, in registration order
-    // Indices into `colliders` by zMin (the sweep's axis), kept from step to step so that
-    // sorting it again is close to linear; rebuilt when the list of colliders changes.
-    std::vector<std::uint32_t> zOrder;
-    bool zOrderFresh = false;
-    std::vector<std::int32_t> stepIndex;  // per collider: its index in inStep, or -1
-    std::vector<std::uint32_t> byZ;       // indices into inStep, by zMin
-    std::vector<std::uint32_t> wide;      // indices into inStep longer on z than the sweep handles
-    std::vector<std::uint32_t> candidates;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> began;  // (moving, other) into inStep
-    using Key = std::pair<std::uint64_t, std::uint64_t>;         // serials, smaller first
+    // The colliders that ride no body hardly ever change, so they are kept from step to step,
+    // sorted by zMin for the sweep. The set is gathered again when the list of colliders, the
+    // tree (which decides who rides a body) or any object's active flag changes, or when one of
+    // them has been switched off or on. One that moves or changes shape (a sliding door) leaves
+    // the sorted list for the drifting ones, whose volumes are taken again every step, until the
+    // set is next gathered.
+    struct Statics {
+        struct Entry {
+            std::uint32_t tracked;  // index in `colliders`
+            bool tookPart;          // alive, enabled and active when gathered
+            bool drifting;
+        };
+        bool fresh = false;
+        std::uint64_t treeVersion = 0, activationVersion = 0;
+        std::vector<Entry> entries;  // every collider without a body, in order
+        std::vector<Live> byZ;       // settled ones short on z, by zMin
+        std::vector<Live> wide;      // settled ones longer on z than the sweep handles
+        float longestZ = 0;          // the longest z extent in byZ
+    } statics;
+    std::vector<Live> drifting;  // this step's drifting static colliders
+    std::vector<Live> moving;  // this step's colliders riding a body, in registration order
+    std::vector<Live> candidates;
+    std::vector<std::pair<Live, Live>> began;                 // (moving, other)
+    using Key = std::pair<std::uint64_t, std::uint64_t>;      // serials, smaller first
     std::vector<Key> contacts;  // overlapping at the last step, sorted
     std::vector<Key> now;
 
@@ -73,6 +86,14 @@ struct World::PhysicsState {
     void integrate(double dt);
     // Trigger-enter for every overlap that began at this step.
     void detectContacts(World& world);
+
+private:
+    // Whether the collider takes part in a step now (alive, enabled, on an active object).
+    static bool takesPart(const Tracked& t);
+    static Live liveOf(Tracked& t, std::uint32_t order);
+    // Brings the kept static set up to date for this step: false when it must be gathered again.
+    bool refreshStatics(const World& world);
+    void gatherStatics(const World& world);
 };
 
 }  // namespace engine

@@ -196,6 +196,9 @@ void CanvasManager::refreshUpgrades() {
     GameManager* gm = progress();
     if (!gm) return;
     const std::int32_t balance = gm->Getcoin();
+    const ShownUpgrades now{balance, valuePrice, resellPrice};
+    if (shownUpgrades_ == now) return;
+    shownUpgrades_ = now;
     const auto show = [&](const engine::Handle<engine::Image>& background,
                           const engine::Handle<engine::UiText>& priceLabel, std::int32_t price) {
         const bool affordable = balance >= price;

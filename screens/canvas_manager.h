@@ -93,6 +93,14 @@ public:
 private:
     void loadUpgrades();
     void refreshUpgrades();
+    // The balance and prices the upgrade buttons last showed: refreshUpgrades redoes the
+    // sprites and price labels only when one of them has changed (a purchase changes a price
+    // and the balance, a reward or a wipe the balance).
+    struct ShownUpgrades {
+        std::int32_t balance, valuePrice, resellPrice;
+        bool operator==(const ShownUpgrades&) const = default;
+    };
+    std::optional<ShownUpgrades> shownUpgrades_;
     void showCoins(std::int32_t balance);
     void reloadScene();
     // Pays `price` for an upgrade and doubles it (label and store "priceKey" too); short of coins,
