@@ -176,6 +176,7 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
         Kind kind;
         Vec3 at;  // the gate's place under its holder, clear of the runner at first
         std::function<void(SceneObject& holder, SceneObject& gate)> change;
+        std::function<void(SceneObject& holder, SceneObject& gate)> before = {};
     };
     const Case cases[] = {
         {"its box grown",
@@ -210,6 +211,14 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
          Kind::Capsule,
          {0, 5, 0},
          [](SceneObject&, SceneObject& g) { g.getComponent<CapsuleCollider>()->height = 12; }},
+        // Over the runner from the start, but switched off, or on an inactive object, until the
+        // change.
+        {"switched on", Kind::Box, {0, 0, 0},
+         [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->setEnabled(true); },
+         [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->setEnabled(false); }},
+        {"its holder activated", Kind::Box, {0, 0, 0},
+         [](SceneObject& h, SceneObject&) { h.setActive(true); },
+         [](SceneObject& h, SceneObject&) { h.setActive(false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,12 +241,37 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
                 gate.addComponent<CapsuleCollider>().radius = 0.5f;
                 break;
         }
+        if (c.before) c.before(holder, gate);
         for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
         ASSERT_TRUE(heard.touched.empty());
         c.change(holder, gate);
         for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
         EXPECT_EQ(heard.touched, std::vector<std::string>{"Gate"});
     }
+}
+
+// A door that slides a little every frame, as the game's sliding gates do, among doors that stand
+// still: heard once, when it reaches the runner standing on the track, and the still one beside
+// it not at all.
+TEST(EnginePhysics, ADoorSlidingEveryFrameIsHeardWhenItArrives) {
+    World w;
+    SceneObject& runner = *w.createObject("Runner");
+    runner.addComponent<Rigidbody>().isKinematic = true;
+    runner.addComponent<SphereCollider>().radius = 0.25f;
+    auto& heard = runner.addComponent<Counter>();
+    SceneObject& still = *w.createObject("Still");
+    still.addComponent<BoxCollider>();
+    still.setPosition({3, 0, 0});
+    SceneObject& door = *w.createObject("Door");
+    door.addComponent<BoxCollider>();
+    door.setPosition({-6, 0, 0});
+    for (int f = 0; f < 90; ++f) {
+        door.translateWorld({0.1f, 0, 0});
+        w.frame(1.0 / 60);
+        // Heard only once the last step saw it overlap (x within 0.75 of the runner).
+        if (door.position().x < -0.8f) ASSERT_TRUE(heard.touched.empty()) << "frame " << f;
+    }
+    EXPECT_EQ(heard.touched, std::vector<std::string>{"Door"});
 }
 
 // A runner crossing a long field of triggers created in no particular order: every trigger is
