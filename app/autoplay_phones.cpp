@@ -28,25 +28,50 @@ constexpr float kEvolutionUnitsPerPixel = 0.1f * 5 * 0.017453292f;
 constexpr float kMaxPointerStep = 90;  // pixels per frame, as the shoe runner's bot
 constexpr float kScreenMargin = 40;
 
-// The world box of an object's first collider, as the physics sees it (rotation ignored).
-bool colliderBox(const SceneObject& o, Vec3& lo, Vec3& hi) {
-    Vec3 half{}, centre = o.position();
-    if (auto* b = o.getComponent<engine::BoxCollider>()) {
-        half = b->size * 0.5f;
-        centre += b->center;
-    } else if (auto* s = o.getComponent<engine::SphereCollider>()) {
-        half = {s->radius, s->radius, s->radius};
-        centre += s->center;
-    } else if (auto* c = o.getComponent<engine::CapsuleCollider>()) {
-        half = {c->radius, std::max(c->radius, c->height / 2), c->radius};
-        centre += c->center;
-    } else {
-        return false;
+using Shape = PhoneTrackCache::Tagged::Shape;
+
+// The collider the bot measures an object by: its first box, else sphere, else capsule.
+const engine::Collider* measuredCollider(const SceneObject& o, Shape& shape) {
+    shape = Shape::Box;
+    if (auto* b = o.getComponent<engine::BoxCollider>()) return b;
+    shape = Shape::Sphere;
+    if (auto* s = o.getComponent<engine::SphereCollider>()) return s;
+    shape = Shape::Capsule;
+    if (auto* c = o.getComponent<engine::CapsuleCollider>()) return c;
+    return nullptr;
+}
+
+// The world box of that collider, as the physics sees it (rotation ignored).
+bool colliderBox(const SceneObject& o, const engine::Collider* collider, Shape shape, Vec3& lo,
+                 Vec3& hi) {
+    if (!collider) return false;
+    Vec3 half{};
+    switch (shape) {
+        case Shape::Box:
+            half = static_cast<const engine::BoxCollider*>(collider)->size * 0.5f;
+            break;
+        case Shape::Sphere: {
+            const float r = static_cast<const engine::SphereCollider*>(collider)->radius;
+            half = {r, r, r};
+            break;
+        }
+        case Shape::Capsule: {
+            const auto* c = static_cast<const engine::CapsuleCollider*>(collider);
+            half = {c->radius, std::max(c->radius, c->height / 2), c->radius};
+            break;
+        }
     }
+    const Vec3 centre = o.position() + collider->center;
     half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
     lo = centre - half;
     hi = centre + half;
     return true;
+}
+
+bool colliderBox(const SceneObject& o, Vec3& lo, Vec3& hi) {
+    Shape shape;
+    const engine::Collider* collider = measuredCollider(o, shape);
+    return colliderBox(o, collider, shape, lo, hi);
 }
 
 // Whole years a time gate moves: integer division, as Evolution counts (Player's float
@@ -65,26 +90,54 @@ std::int64_t gateYears(TimeUnit unit, std::int32_t n) {
     return 0;
 }
 
-// What passing `o` does to a runner carrying `year`: the change of the year, or kLoss.
-std::optional<std::int64_t> effectOf(const SceneObject& o, const PhoneRunnerView& r) {
+using Tagged = PhoneTrackCache::Tagged;
+
+// What an object's tag and components make of it for the bot; nothing for one it ignores.
+std::optional<Tagged> weigh(SceneObject& o) {
     const std::string& tag = o.tag();
-    if (tag == tags::kWall || tag == tags::kBarrell) return kLoss;
+    Tagged t{Tagged::Kind::Loss, &o, nullptr, 0, nullptr, Shape::Box};
+    t.collider = measuredCollider(o, t.shape);
+    if (tag == tags::kWall || tag == tags::kBarrell) return t;
     if (tag == tags::kDevil) {
-        const DevilEnemy* d = o.getComponent<DevilEnemy>();
-        if (!d || !d->active) return std::nullopt;
-        return kLoss;
+        t.kind = Tagged::Kind::Devil;
+        t.part = o.getComponent<DevilEnemy>();
+        return t.part ? std::optional<Tagged>(t) : std::nullopt;
     }
-    const OperationType* door = o.getComponent<OperationType>();
-    if (!door) return std::nullopt;
-    const std::int64_t year = r.year, n = door->number;
+    t.part = o.getComponent<OperationType>();
+    if (!t.part) return std::nullopt;
     if (const std::optional<TimeUnit> unit = timeUnitOfTag(tag)) {
-        if (!door->active) return std::nullopt;
-        const std::int64_t years = gateYears(*unit, door->number);
-        if (door->type == type_operation::increase) return years;
-        if (door->type != type_operation::decrease) return 0;
-        return year - years < 1 ? kLoss : -years;
+        t.kind = Tagged::Kind::TimeGate;
+        t.timeUnit = static_cast<int>(*unit);
+        return t;
     }
-    if (tag != tags::kOpera || !r.isPlayer || !door->active) return std::nullopt;
+    if (tag != tags::kOpera) return std::nullopt;
+    t.kind = Tagged::Kind::Opera;
+    return t;
+}
+
+// What passing the object does to a runner carrying `year`: the change of the year, or kLoss.
+std::optional<std::int64_t> effectOf(const Tagged& t, const PhoneRunnerView& r) {
+    switch (t.kind) {
+        case Tagged::Kind::Loss:
+            return kLoss;
+        case Tagged::Kind::Devil:
+            if (!static_cast<const DevilEnemy*>(t.part)->active) return std::nullopt;
+            return kLoss;
+        case Tagged::Kind::TimeGate: {
+            const auto* door = static_cast<const OperationType*>(t.part);
+            if (!door->active) return std::nullopt;
+            const std::int64_t year = r.year;
+            const std::int64_t years = gateYears(static_cast<TimeUnit>(t.timeUnit), door->number);
+            if (door->type == type_operation::increase) return years;
+            if (door->type != type_operation::decrease) return 0;
+            return year - years < 1 ? kLoss : -years;
+        }
+        case Tagged::Kind::Opera:
+            break;
+    }
+    const auto* door = static_cast<const OperationType*>(t.part);
+    const std::int64_t year = r.year, n = door->number;
+    if (!r.isPlayer || !door->active) return std::nullopt;
     switch (door->type) {
         case type_operation::increase:
             return n;
@@ -100,10 +153,7 @@ std::optional<std::int64_t> effectOf(const SceneObject& o, const PhoneRunnerView
     }
 }
 
-struct Item {
-    float zNear, xMin, xMax;
-    std::int64_t effect;
-};
+using Item = PhoneTrackCache::Item;
 
 }  // namespace
 
@@ -111,9 +161,49 @@ bool isPhoneScene(const std::string& scene) {
     return scene == "PhoneEvolution" || scene == "PhoneChase";
 }
 
+void PhoneTrackCache::refresh(engine::World& world) {
+    if (world_ == &world && treeVersion_ == world.treeVersion() &&
+        activationVersion_ == world.activationVersion())
+        return;
+    world_ = &world;
+    treeVersion_ = world.treeVersion();
+    activationVersion_ = world.activationVersion();
+    runner_ = world.findObjectOfType<Player>();
+    isPlayer_ = runner_ != nullptr;
+    if (!runner_) runner_ = world.findObjectOfType<Evolution>();
+    tagged_.clear();
+    world.forEachObject([&](SceneObject& o) {
+        if (o.tag().empty()) return;
+        if (const std::optional<Tagged> t = weigh(o)) tagged_.push_back(*t);
+    });
+}
+
+engine::Component* PhoneTrackCache::runner(engine::World& world) {
+    refresh(world);
+    return runner_;
+}
+
+bool PhoneTrackCache::runnerIsPlayer(engine::World& world) {
+    refresh(world);
+    return isPlayer_;
+}
+
+const std::vector<Tagged>& PhoneTrackCache::tagged(engine::World& world) {
+    refresh(world);
+    return tagged_;
+}
+
 PhoneRunnerView PhoneRunnerView::of(engine::World& world) {
+    PhoneTrackCache once;
+    return of(world, once);
+}
+
+PhoneRunnerView PhoneRunnerView::of(engine::World& world, PhoneTrackCache& cache) {
     PhoneRunnerView v;
-    if (Player* p = world.findObjectOfType<Player>()) {
+    engine::Component* found = cache.runner(world);
+    if (!found) return v;
+    if (cache.runnerIsPlayer(world)) {
+        auto* p = static_cast<Player*>(found);
         v.runner = p;
         v.isPlayer = true;
         v.running = p->gamerun;
@@ -122,7 +212,8 @@ PhoneRunnerView PhoneRunnerView::of(engine::World& world) {
         v.x = p->object().position().x;
         v.maxX = Player::kTrackHalfWidth;
         v.speed = p->speed_player;
-    } else if (Evolution* e = world.findObjectOfType<Evolution>()) {
+    } else {
+        auto* e = static_cast<Evolution*>(found);
         v.runner = e;
         const engine::PathFollower* path = e->spline.get();
         v.running = e->gamerun && path && path->enabled() && !e->is_final;
@@ -136,6 +227,12 @@ PhoneRunnerView PhoneRunnerView::of(engine::World& world) {
 }
 
 float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst) {
+    PhoneTrackCache once;
+    return planPhoneLane(world, r, worst, once);
+}
+
+float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst,
+                    PhoneTrackCache& cache) {
     if (!r.runner) return 0;
     const SceneObject& self = r.runner->object();
     Vec3 selfLo, selfHi;
@@ -146,19 +243,23 @@ float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst) 
     // Offsets move the runner; its x on the track is the path's (0) plus the offset.
     const float xShift = self.position().x - r.x;
 
-    std::vector<Item> items;
-    world.forEachObject([&](SceneObject& o) {
-        if (&o == &self || o.tag().empty() || !o.activeInHierarchy()) return;
-        const std::optional<std::int64_t> effect = effectOf(o, r);
-        if (!effect) return;
+    std::vector<Item>& items = cache.items;
+    items.clear();
+    for (const Tagged& t : cache.tagged(world)) {
+        const SceneObject& o = *t.object;
+        if (&o == &self || !o.activeInHierarchy()) continue;
+        const std::optional<std::int64_t> effect = effectOf(t, r);
+        if (!effect) continue;
         Vec3 lo, hi;
-        if (!colliderBox(o, lo, hi) || hi.z < front) return;  // behind
+        if (!colliderBox(o, t.collider, t.shape, lo, hi) || hi.z < front) continue;  // behind
         items.push_back({lo.z, lo.x - xShift, hi.x - xShift, *effect});
-    });
+    }
     if (items.empty()) return worst ? r.x : 0;  // the clear run-out: the car is in the middle
 
     float rowNear = std::numeric_limits<float>::max();
     for (const Item& it : items) rowNear = std::min(rowNear, it.zNear);
+    // Only the nearest row counts: the rest wait for their turn.
+    std::erase_if(items, [&](const Item& it) { return it.zNear > rowNear + 3; });
     float best = r.x;
     std::int64_t bestScore =
         worst ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
@@ -166,7 +267,6 @@ float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst) 
     for (float lane = -r.maxX; lane <= r.maxX + 1e-3f; lane += 0.25f) {
         std::int64_t score = 0;
         for (const Item& it : items) {
-            if (it.zNear > rowNear + 3) continue;  // a later row
             if (lane + rHalf < it.xMin || lane - rHalf > it.xMax) continue;
             // Doors that both count add up; a loss anywhere is a loss.
             if (it.effect == kLoss || score == kLoss)
@@ -193,7 +293,7 @@ void PhoneSteering::release(engine::World& world) {
 }
 
 void PhoneSteering::step(engine::World& world) {
-    const PhoneRunnerView r = PhoneRunnerView::of(world);
+    const PhoneRunnerView r = PhoneRunnerView::of(world, track_);
     if (!r.runner) return;
     const float width = world.screenSize().x;
     const float y = world.screenSize().y / 2;
@@ -205,7 +305,7 @@ void PhoneSteering::step(engine::World& world) {
         world.input().setPointer(true, pointer_);
         return;
     }
-    const float dx = planPhoneLane(world, r, worst) - r.x;
+    const float dx = planPhoneLane(world, r, worst, track_) - r.x;
     float unitsPerPixel = kEvolutionUnitsPerPixel;
     if (r.isPlayer) {
         const auto* p = static_cast<const Player*>(r.runner);
@@ -257,7 +357,7 @@ bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
     engine::World& world = *game.world;
     AutoplayContext bot(world);
     if (!run_.frameInTime(world)) return false;
-    const PhoneRunnerView r = PhoneRunnerView::of(world);
+    const PhoneRunnerView r = PhoneRunnerView::of(world, track_);
     if (!r.runner) return true;  // not loaded yet
     const engine::Handle<engine::Component> current = r.runner->handle<engine::Component>();
     if (!(current == runner_)) {  // a level has been (re)loaded

@@ -11,11 +11,48 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/frame_driver.h"
 #include "platform/engine.h"
+
+// What the phone bot asks of the world every frame, found again only when a search of the tree
+// could find something else (World::treeVersion: objects made or destroyed, components added,
+// tags or parents set) or an object's active flag changed (the runner is looked for on active
+// objects only). Raw pointers hold while neither has moved.
+class PhoneTrackCache {
+public:
+    engine::Component* runner(engine::World& world);  // the Player, else the Evolution
+    bool runnerIsPlayer(engine::World& world);
+    // Every object with a tag that the bot weighs (obstacles, devils, doors with their record),
+    // depth-first, with what its tag and components make of it.
+    struct Tagged {
+        enum class Kind { Loss, Devil, TimeGate, Opera } kind;
+        engine::SceneObject* object;
+        const engine::Component* part;  // the DevilEnemy or the OperationType
+        int timeUnit;                   // TimeGate: the TimeUnit of its tag
+        const engine::Collider* collider;  // the first box, sphere or capsule, or nullptr
+        enum class Shape { Box, Sphere, Capsule } shape;
+    };
+    const std::vector<Tagged>& tagged(engine::World& world);
+
+    // planPhoneLane's list of what lies ahead, kept to reuse its room from frame to frame.
+    struct Item {
+        float zNear, xMin, xMax;
+        std::int64_t effect;
+    };
+    std::vector<Item> items;
+
+private:
+    void refresh(engine::World& world);
+    const engine::World* world_ = nullptr;
+    std::uint64_t treeVersion_ = 0, activationVersion_ = 0;
+    engine::Component* runner_ = nullptr;
+    bool isPlayer_ = false;
+    std::vector<Tagged> tagged_;
+};
 
 // The variant runner of the loaded scene, seen the same way for both kinds.
 struct PhoneRunnerView {
@@ -29,11 +66,14 @@ struct PhoneRunnerView {
     float speed = 0;  // forward, units per second
 
     static PhoneRunnerView of(engine::World& world);
+    static PhoneRunnerView of(engine::World& world, PhoneTrackCache& cache);
 };
 
 // The x the runner should head for at the next row of doors and obstacles; with `worst`, the lane
 // that hurts most (a sure loss where it can find one). Exposed for tests.
 float planPhoneLane(engine::World& world, const PhoneRunnerView& runner, bool worst);
+float planPhoneLane(engine::World& world, const PhoneRunnerView& runner, bool worst,
+                    PhoneTrackCache& cache);
 
 // A finger on the screen steering the variant runner toward planPhoneLane's lane.
 class PhoneSteering {
@@ -43,6 +83,7 @@ public:
     void release(engine::World& world);
 
 private:
+    PhoneTrackCache track_;
     bool held_ = false;
     engine::Vec2 pointer_{540, 960};
 };
@@ -70,4 +111,5 @@ private:
     engine::Handle<engine::Component> runner_;
     std::int32_t year_ = 0;
     PhoneSteering steering_;
+    PhoneTrackCache track_;
 };

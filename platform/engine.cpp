@@ -209,6 +209,7 @@ void SceneObject::setParent(SceneObject* parent) {
         world_->addRoot(self);
     parent_ = parent;
     ++world_->treeVersion_;
+    if (world_->building_ > 0) World::markCreationPending(*this);
     refreshActiveInHierarchy();
     markMoved();
     setPosition(pos);
@@ -272,7 +273,10 @@ void SceneObject::attach(std::shared_ptr<Component> c, unsigned moments) {
     typeCache_.clear();
     ++world_->treeVersion_;
     world_->registerComponent(c);
-    if (world_->building_ == 0 && activeInHierarchy()) world_->bringUp(*c);
+    if (world_->building_ > 0)
+        World::markCreationPending(*this);
+    else if (activeInHierarchy())
+        world_->bringUp(*c);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -319,7 +323,10 @@ void World::registerComponent(const std::shared_ptr<Component>& c) {
 void World::bringUp(Component& c) {
     if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
     if (!c.created_) {
-        if (building_ > 0) return;  // delivered once the builder returns
+        if (building_ > 0) {  // delivered once the builder returns
+            markCreationPending(*c.object_);
+            return;
+        }
         c.created_ = true;
         deliver(c, "onCreated", [&] { c.onCreated(); });
         if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
@@ -346,10 +353,22 @@ void World::deliverCreated(SceneObject& root) {
     }
 }
 
+void World::markCreationPending(SceneObject& object) {
+    SceneObject* root = &object;
+    while (root->parent_) root = root->parent_;
+    root->creationPending_ = true;
+}
+
+// Only the trees a builder has left something in: the others hold nothing to bring up (every
+// other path to a component's moments delivers them at once).
 void World::deliverCreatedAll() {
-    auto roots = roots_;
-    for (auto& r : roots)
-        if (r) deliverCreated(*r);
+    std::vector<std::shared_ptr<SceneObject>> roots;
+    for (auto& r : roots_)
+        if (r && r->creationPending_) roots.push_back(r);
+    for (auto& r : roots) {
+        r->creationPending_ = false;
+        deliverCreated(*r);
+    }
 }
 
 void World::addRoot(std::shared_ptr<SceneObject> root) {

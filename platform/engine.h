@@ -298,6 +298,9 @@ private:
     std::string name_;
     std::string tag_;
     bool survivesLoad_ = false;
+    // On a root: a component in this tree waits for its created/enabled moments, held back while
+    // a builder ran (World::deliverCreatedAll visits only such roots).
+    bool creationPending_ = false;
     bool built_ = false;  // created moments are held back while its scene or template is built
     std::size_t rootIndex_ = 0;  // its place in the world's roots, while it is a root
     std::vector<std::shared_ptr<Component>> components_;
@@ -449,6 +452,9 @@ private:
     void registerComponent(const std::shared_ptr<Component>& c);
     void deliverCreated(SceneObject& root);
     void deliverCreatedAll();
+    // Marks the root of `object`'s tree as holding a component whose moments wait for the
+    // builder to return.
+    static void markCreationPending(SceneObject& object);
     void bringUp(Component& c);  // created, then enabled (and queued to start) when it may
     void runPendingStarts();
     void destroyNow(SceneObject& object);

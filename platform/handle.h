@@ -12,23 +12,31 @@
 
 namespace engine {
 
+//
+// A handle keeps the target's address beside the weak reference: while the reference has not
+// expired the target is alive, and it stays so for the rest of the step, so reading it costs a
+// load and no reference count (lock() would take one and give it back at once).
 template <class T>
 class Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}
-    explicit Handle(std::weak_ptr<T> target) : target_(std::move(target)) {}
-    Handle(const std::shared_ptr<T>& target) : target_(target) {}
+    explicit Handle(std::weak_ptr<T> target)
+        : target_(std::move(target)), address_(target_.lock().get()) {}
+    Handle(const std::shared_ptr<T>& target) : target_(target), address_(target.get()) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Handle(const Handle<U>& other) : target_(other.weak()) {}
+    Handle(const Handle<U>& other) : target_(other.weak()), address_(other.get()) {}
 
     // The target, or nullptr once it has been destroyed (or was never set).
-    T* get() const { return target_.lock().get(); }
+    T* get() const { return target_.expired() ? nullptr : address_; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return !target_.expired(); }
     bool empty() const { return target_.expired(); }
-    void reset() { target_.reset(); }
+    void reset() {
+        target_.reset();
+        address_ = nullptr;
+    }
 
     const std::weak_ptr<T>& weak() const { return target_; }
 
@@ -39,6 +47,7 @@ public:
 
 private:
     std::weak_ptr<T> target_;
+    T* address_ = nullptr;
 };
 
 // A callback bound to a method of a component that does nothing once the component is gone.

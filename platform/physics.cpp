@@ -60,7 +60,7 @@ void World::deliverContact(SceneObject& target, SceneObject& other) {
 }
 
 void World::PhysicsState::track(const std::shared_ptr<Component>& c) {
-    if (auto rb = std::dynamic_pointer_cast<Rigidbody>(c)) bodies.push_back(rb);
+    if (auto rb = std::dynamic_pointer_cast<Rigidbody>(c)) bodies.push_back({rb.get(), rb});
     if (auto col = std::dynamic_pointer_cast<Collider>(c)) {
         Kind kind = Kind::Other;
         if (dynamic_cast<const BoxCollider*>(col.get()))
@@ -133,10 +133,7 @@ const World::PhysicsState::Tracked::Volume& World::PhysicsState::volumeOf(Tracke
 }
 
 void World::PhysicsState::compact() {
-    std::erase_if(bodies, [](const auto& w) {
-        auto c = w.lock();
-        return !c || gone(*c);
-    });
+    std::erase_if(bodies, [](const Body& b) { return b.ref.expired() || gone(*b.body); });
     std::erase_if(colliders, [](const Tracked& t) { return t.ref.expired() || gone(*t.collider); });
     bodiesVersion = ~std::uint64_t{0};
     statics.fresh = false;
@@ -146,8 +143,8 @@ void World::PhysicsState::integrate(double dt) {
     const float step = static_cast<float>(dt);
     const std::size_t n = bodies.size();
     for (std::size_t i = 0; i < n && i < bodies.size(); ++i) {
-        auto rb = bodies[i].lock();
-        if (!rb) continue;
+        if (bodies[i].ref.expired()) continue;
+        Rigidbody* rb = bodies[i].body;
         rb->lastStepMotion = {};
         if (!live(*rb) || rb->isKinematic || !rb->object().activeInHierarchy()) continue;
         if (rb->useGravity) rb->velocity.y += Rigidbody::gravity * step;

@@ -36,7 +36,13 @@ struct World::PhysicsState {
         Vec3 volumeOffset{};  // the collider's center, and its size, radius or height, as built
         Vec3 volumeShape{};
     };
-    std::vector<std::weak_ptr<Rigidbody>> bodies;
+    // Read through `body` only while `ref` has not expired (nothing is freed during a step, and
+    // the list is compacted after every destruction): no reference count is touched per step.
+    struct Body {
+        Rigidbody* body;
+        std::weak_ptr<Rigidbody> ref;
+    };
+    std::vector<Body> bodies;
     std::vector<Tracked> colliders;
     std::uint64_t bodiesVersion = ~std::uint64_t{0};
 
