@@ -162,15 +162,17 @@ bool isPhoneScene(const std::string& scene) {
 }
 
 void PhoneTrackCache::refresh(engine::World& world) {
-    if (world_ == &world && treeVersion_ == world.treeVersion() &&
-        activationVersion_ == world.activationVersion())
-        return;
-    world_ = &world;
-    treeVersion_ = world.treeVersion();
+    const bool sameTree = world_ == &world && treeVersion_ == world.treeVersion();
+    if (sameTree && activationVersion_ == world.activationVersion()) return;
+    // The runner is looked for on active objects: again after any change of activity.
     activationVersion_ = world.activationVersion();
     runner_ = world.findObjectOfType<Player>();
     isPlayer_ = runner_ != nullptr;
     if (!runner_) runner_ = world.findObjectOfType<Evolution>();
+    if (sameTree) return;
+    // The tagged objects, inactive ones included (planPhoneLane skips those each frame).
+    world_ = &world;
+    treeVersion_ = world.treeVersion();
     tagged_.clear();
     world.forEachObject([&](SceneObject& o) {
         if (o.tag().empty()) return;
@@ -292,8 +294,9 @@ void PhoneSteering::release(engine::World& world) {
     held_ = false;
 }
 
-void PhoneSteering::step(engine::World& world) {
-    const PhoneRunnerView r = PhoneRunnerView::of(world, track_);
+void PhoneSteering::step(engine::World& world, PhoneTrackCache* shared) {
+    PhoneTrackCache& track = shared ? *shared : track_;
+    const PhoneRunnerView r = PhoneRunnerView::of(world, track);
     if (!r.runner) return;
     const float width = world.screenSize().x;
     const float y = world.screenSize().y / 2;
@@ -305,7 +308,7 @@ void PhoneSteering::step(engine::World& world) {
         world.input().setPointer(true, pointer_);
         return;
     }
-    const float dx = planPhoneLane(world, r, worst, track_) - r.x;
+    const float dx = planPhoneLane(world, r, worst, track) - r.x;
     float unitsPerPixel = kEvolutionUnitsPerPixel;
     if (r.isPlayer) {
         const auto* p = static_cast<const Player*>(r.runner);
@@ -382,7 +385,7 @@ bool PhoneAutoplayDriver::beforeFrame(GameSetup& game) {
         case Phase::Running:
             if (r.running) year_ = r.year;
             if (r.running) {
-                steering_.step(world);
+                steering_.step(world, &track_);
                 return true;
             }
             steering_.release(world);

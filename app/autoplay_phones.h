@@ -79,7 +79,8 @@ float planPhoneLane(engine::World& world, const PhoneRunnerView& runner, bool wo
 class PhoneSteering {
 public:
     bool worst = false;
-    void step(engine::World& world);
+    // `track`: the caller's view of the track, when it keeps one (else the steering's own).
+    void step(engine::World& world, PhoneTrackCache* track = nullptr);
     void release(engine::World& world);
 
 private:

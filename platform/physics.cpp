@@ -243,26 +243,52 @@ void World::PhysicsState::detectContacts(World& world) {
     if (!moving.empty()) {
         if (!refreshStatics(world)) gatherStatics(world);
         const Statics& s = statics;
+        // The moving ones by zMin too, for the pairs of two of them.
+        movingByZ.clear();
+        movingWide.clear();
+        float longestMovingZ = 0;
+        for (std::uint32_t i = 0; i < moving.size(); ++i) {
+            const float extent = moving[i].zMax - moving[i].zMin;
+            if (!(extent <= kWideZ)) {  // long, or not finite
+                movingWide.push_back(i);
+            } else {
+                longestMovingZ = std::max(longestMovingZ, extent);
+                movingByZ.push_back(i);
+            }
+        }
+        std::sort(movingByZ.begin(), movingByZ.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return moving[a].zMin < moving[b].zMin || (moving[a].zMin == moving[b].zMin && a < b);
+        });
         const auto byOrder = [](const Live& a, const Live& b) { return a.order < b.order; };
-        for (std::size_t mi = 0; mi < moving.size(); ++mi) {
+        for (std::uint32_t mi = 0; mi < moving.size(); ++mi) {
             const Live& m = moving[mi];
-            // Every other moving collider is a candidate (a pair is tested once, from the
-            // earlier of the two), and the static ones near m on z.
-            candidates.assign(moving.begin() + static_cast<std::ptrdiff_t>(mi) + 1,
-                              moving.end());
+            // A pair of two moving colliders is tested once, from the earlier of the two.
+            candidates.clear();
+            for (const std::uint32_t j : movingWide)
+                if (j > mi) candidates.push_back(moving[j]);
             candidates.insert(candidates.end(), s.wide.begin(), s.wide.end());
             candidates.insert(candidates.end(), drifting.begin(), drifting.end());
             if (!std::isfinite(m.zMin) || !std::isfinite(m.zMax)) {
-                // No place on the axis: every static collider is a candidate.
+                // No place on the axis: every collider is a candidate.
+                for (const std::uint32_t j : movingByZ)
+                    if (j > mi) candidates.push_back(moving[j]);
                 candidates.insert(candidates.end(), s.byZ.begin(), s.byZ.end());
             } else {
                 // Every partner starts on z no earlier than the longest extent before m does.
-                const float from = m.zMin - s.longestZ - slack(m.zMin) - slack(s.longestZ);
                 const float to = m.zMax + slack(m.zMax);
+                const float from = m.zMin - s.longestZ - slack(m.zMin) - slack(s.longestZ);
                 auto it = std::lower_bound(s.byZ.begin(), s.byZ.end(), from,
                                            [](const Live& l, float z) { return l.zMin < z; });
                 for (; it != s.byZ.end() && it->zMin <= to; ++it)
                     if (it->zMax + slack(it->zMax) >= m.zMin) candidates.push_back(*it);
+                const float fromMoving =
+                    m.zMin - longestMovingZ - slack(m.zMin) - slack(longestMovingZ);
+                auto mt = std::lower_bound(
+                    movingByZ.begin(), movingByZ.end(), fromMoving,
+                    [&](std::uint32_t i, float z) { return moving[i].zMin < z; });
+                for (; mt != movingByZ.end() && moving[*mt].zMin <= to; ++mt)
+                    if (*mt > mi && moving[*mt].zMax + slack(moving[*mt].zMax) >= m.zMin)
+                        candidates.push_back(moving[*mt]);
             }
             // Registration order, as every contact has always been delivered.
             std::sort(candidates.begin(), candidates.end(), byOrder);

@@ -78,6 +78,8 @@ struct World::PhysicsState {
     } statics;
     std::vector<Live> drifting;  // this step's drifting static colliders
     std::vector<Live> moving;  // this step's colliders riding a body, in registration order
+    std::vector<std::uint32_t> movingByZ;    // indices into `moving` short on z, by zMin
+    std::vector<std::uint32_t> movingWide;   // indices into `moving` longer than the sweep handles
     std::vector<Live> candidates;
     std::vector<std::pair<Live, Live>> began;                 // (moving, other)
     using Key = std::pair<std::uint64_t, std::uint64_t>;      // serials, smaller first
