@@ -31,8 +31,8 @@ public:
     struct Tagged {
         enum class Kind { Loss, Devil, TimeGate, Opera } kind;
         engine::SceneObject* object;
-        const engine::Component* part;  // the DevilEnemy or the OperationType
-        int timeUnit;                   // TimeGate: the TimeUnit of its tag
+        const engine::Component* part;     // the DevilEnemy or the OperationType
+        int timeUnit;                      // TimeGate: the TimeUnit of its tag
         const engine::Collider* collider;  // the first box, sphere or capsule, or nullptr
         enum class Shape { Box, Sphere, Capsule } shape;
     };

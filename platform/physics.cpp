@@ -283,9 +283,9 @@ void World::PhysicsState::detectContacts(World& world) {
                     if (it->zMax + slack(it->zMax) >= m.zMin) candidates.push_back(*it);
                 const float fromMoving =
                     m.zMin - longestMovingZ - slack(m.zMin) - slack(longestMovingZ);
-                auto mt = std::lower_bound(
-                    movingByZ.begin(), movingByZ.end(), fromMoving,
-                    [&](std::uint32_t i, float z) { return moving[i].zMin < z; });
+                auto mt =
+                    std::lower_bound(movingByZ.begin(), movingByZ.end(), fromMoving,
+                                     [&](std::uint32_t i, float z) { return moving[i].zMin < z; });
                 for (; mt != movingByZ.end() && moving[*mt].zMin <= to; ++mt)
                     if (*mt > mi && moving[*mt].zMax + slack(moving[*mt].zMax) >= m.zMin)
                         candidates.push_back(moving[*mt]);

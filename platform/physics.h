@@ -77,13 +77,13 @@ struct World::PhysicsState {
         float longestZ = 0;          // the longest z extent in byZ
     } statics;
     std::vector<Live> drifting;  // this step's drifting static colliders
-    std::vector<Live> moving;  // this step's colliders riding a body, in registration order
-    std::vector<std::uint32_t> movingByZ;    // indices into `moving` short on z, by zMin
-    std::vector<std::uint32_t> movingWide;   // indices into `moving` longer than the sweep handles
+    std::vector<Live> moving;    // this step's colliders riding a body, in registration order
+    std::vector<std::uint32_t> movingByZ;   // indices into `moving` short on z, by zMin
+    std::vector<std::uint32_t> movingWide;  // indices into `moving` longer than the sweep handles
     std::vector<Live> candidates;
-    std::vector<std::pair<Live, Live>> began;                 // (moving, other)
-    using Key = std::pair<std::uint64_t, std::uint64_t>;      // serials, smaller first
-    std::vector<Key> contacts;  // overlapping at the last step, sorted
+    std::vector<std::pair<Live, Live>> began;             // (moving, other)
+    using Key = std::pair<std::uint64_t, std::uint64_t>;  // serials, smaller first
+    std::vector<Key> contacts;                            // overlapping at the last step, sorted
     std::vector<Key> now;
 
     void track(const std::shared_ptr<Component>& c);

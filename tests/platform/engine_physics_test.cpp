@@ -213,10 +213,14 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
          [](SceneObject&, SceneObject& g) { g.getComponent<CapsuleCollider>()->height = 12; }},
         // Over the runner from the start, but switched off, or on an inactive object, until the
         // change.
-        {"switched on", Kind::Box, {0, 0, 0},
+        {"switched on",
+         Kind::Box,
+         {0, 0, 0},
          [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->setEnabled(true); },
          [](SceneObject&, SceneObject& g) { g.getComponent<BoxCollider>()->setEnabled(false); }},
-        {"its holder activated", Kind::Box, {0, 0, 0},
+        {"its holder activated",
+         Kind::Box,
+         {0, 0, 0},
          [](SceneObject& h, SceneObject&) { h.setActive(true); },
          [](SceneObject& h, SceneObject&) { h.setActive(false); }},
     };
@@ -269,7 +273,9 @@ TEST(EnginePhysics, ADoorSlidingEveryFrameIsHeardWhenItArrives) {
         door.translateWorld({0.1f, 0, 0});
         w.frame(1.0 / 60);
         // Heard only once the last step saw it overlap (x within 0.75 of the runner).
-        if (door.position().x < -0.8f) ASSERT_TRUE(heard.touched.empty()) << "frame " << f;
+        if (door.position().x < -0.8f) {
+            ASSERT_TRUE(heard.touched.empty()) << "frame " << f;
+        }
     }
     EXPECT_EQ(heard.touched, std::vector<std::string>{"Door"});
 }
