@@ -693,20 +693,42 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     uiText(tap, "TAP TO START", 64, white);
     shoes.taptostart = tap.handle();
 
-    // Nothing fills the weapons panel yet; its back button returns to the start panel, which
-    // the WEAPONS button hid (without it the player would be stranded with no start button).
+    // The weapons there are: the pistol, which the chase's runner carries and fires by itself,
+    // and a locked place for those to come. BACK returns to the start panel, which the WEAPONS
+    // button hid (without it the player would be stranded with no start button).
     SceneObject& weapons = child(canvas, "select_weapons");
     addUi(weapons, {0.1f, 0.2f, 0.8f, 0.5f});
-    panelImage(weapons, {0.15f, 0.15f, 0.22f, 0.92f});
+    panelImage(weapons, {0.15f, 0.15f, 0.22f, 0.95f});
     SceneObject& weaponsTitle = child(weapons, "title");
     addUi(weaponsTitle, {0.2f, 0.23f, 0.6f, 0.06f});
     uiText(weaponsTitle, "WEAPONS", 64, white);
+    SceneObject& pistolCard = child(weapons, "pistol");
+    addUi(pistolCard, {0.15f, 0.31f, 0.7f, 0.17f});
+    panelImage(pistolCard, {0.26f, 0.28f, 0.40f, 1});
+    SceneObject& pistolLook = child(pistolCard, "look");
+    addUi(pistolLook, {0.17f, 0.32f, 0.28f, 0.15f});
+    pistolLook.visual = Visual{Shape::None, {0.2f, 0.3f, 0.8f}, {0.15f, 0.15f, 0.18f, 1}, "pistol"};
+    SceneObject& pistolName = child(pistolCard, "name");
+    addUi(pistolName, {0.47f, 0.33f, 0.36f, 0.05f});
+    uiText(pistolName, "PISTOL", 60, white);
+    SceneObject& pistolUse = child(pistolCard, "use");
+    addUi(pistolUse, {0.47f, 0.385f, 0.36f, 0.03f});
+    uiText(pistolUse, "FIRES BY ITSELF IN THE CHASE", 30, {0.78f, 0.80f, 0.88f, 1});
+    SceneObject& equipped = child(pistolCard, "equipped");
+    addUi(equipped, {0.52f, 0.425f, 0.26f, 0.04f});
+    panelImage(equipped, {0.25f, 0.70f, 0.35f, 1}, "pill");
+    SceneObject& equippedText = child(equipped, "text");
+    addUi(equippedText, {0.52f, 0.428f, 0.26f, 0.034f});
+    uiText(equippedText, "EQUIPPED", 34, white);
     SceneObject& soon = child(weapons, "soon");
-    addUi(soon, {0.2f, 0.38f, 0.6f, 0.05f});
-    uiText(soon, "COMING SOON", 48, {0.7f, 0.72f, 0.8f, 1});
+    addUi(soon, {0.15f, 0.495f, 0.7f, 0.07f});
+    panelImage(soon, {0.22f, 0.22f, 0.30f, 1});
+    SceneObject& soonText = child(soon, "text");
+    addUi(soonText, {0.2f, 0.507f, 0.6f, 0.045f});
+    uiText(soonText, "COMING SOON", 48, {0.62f, 0.64f, 0.72f, 1});
     const engine::Handle<SceneObject> weaponsHandle = weapons.handle();
     const engine::Handle<SceneObject> swipeHandle = swipe.handle();
-    button(weapons, "back", "BACK", {0.3f, 0.58f, 0.4f, 0.07f}, {0.45f, 0.45f, 0.55f, 1},
+    button(weapons, "back", "BACK", {0.3f, 0.59f, 0.4f, 0.07f}, {0.45f, 0.45f, 0.55f, 1},
            [weaponsHandle, swipeHandle] {
                if (SceneObject* w = weaponsHandle.get()) w->setActive(false);
                if (SceneObject* sw = swipeHandle.get()) sw->setActive(true);

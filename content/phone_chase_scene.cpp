@@ -202,7 +202,7 @@ SceneObject& buildRunner(World& world, const PhoneChaseConfig& c,
     });
 
     SceneObject& gun = sceneNode(world, &r, "Pistol", {0.55f, 1.7f, 0.7f});
-    look(gun, Shape::Box, {0.2f, 0.3f, 0.8f}, {0.15f, 0.15f, 0.18f, 1});
+    model(gun, "pistol", Shape::Box, {0.2f, 0.3f, 0.8f}, {0.15f, 0.15f, 0.18f, 1});
     auto& pistol = gun.addComponent<Pistol>();
     SceneObject& muzzle = sceneNode(world, &gun, "pos_bullet", {0, 0.05f, 1.2f});
     pistol.pos_bullet = muzzle.handle();

@@ -232,6 +232,23 @@ void car(const ModelContext& c, ModelOutput& out) {
     out.shadowDiameter = 6.5f * k.z;
 }
 
+// The chaser's pistol in the unit frame of a 0.2 x 0.3 x 0.8 body, muzzle toward +z: slide and
+// barrel, a wooden grip raked back, the trigger guard and the sights.
+void pistol(const ModelContext& c, ModelOutput& out) {
+    const float k = c.visual.size.z / 0.8f;
+    const auto at = [k](Vec3 p) { return p * k; };
+    const Color steel = c.visual.color, grip{0.45f, 0.27f, 0.14f, 1}, bright{0.75f, 0.76f, 0.80f, 1};
+    part(out, PartMesh::Box, at({0, 0.08f, 0.08f}), at({0.18f, 0.16f, 0.78f}), steel);
+    part(out, PartMesh::Cylinder, at({0, 0.06f, 0.5f}), at({0.08f, 0.12f, 0.08f}), bright,
+         Quat::fromEuler(90, 0, 0));
+    part(out, PartMesh::Box, at({0, -0.16f, -0.2f}), at({0.16f, 0.36f, 0.2f}), grip,
+         Quat::fromEuler(-18, 0, 0));
+    part(out, PartMesh::Box, at({0, -0.07f, 0.04f}), at({0.05f, 0.03f, 0.22f}), steel);
+    part(out, PartMesh::Box, at({0, -0.12f, 0.14f}), at({0.05f, 0.1f, 0.03f}), steel);
+    part(out, PartMesh::Box, at({0, 0.18f, 0.42f}), at({0.04f, 0.04f, 0.04f}), bright);
+    part(out, PartMesh::Box, at({0, 0.18f, -0.26f}), at({0.1f, 0.04f, 0.04f}), bright);
+}
+
 void bullet(const ModelContext& c, ModelOutput& out) {
     const Vec3 s = c.visual.size;
     part(out, PartMesh::Sphere, {}, s, {1.0f, 0.9f, 0.4f, 1}, {}, 1);
@@ -357,6 +374,7 @@ void addPhoneModels(engine::ModelLibrary& library) {
                     [era](const ModelContext& c, ModelOutput& out) { phone(era, 1, c, out); });
     }
     library.add("car", car);
+    library.add("pistol", pistol);
     library.add("bullet", bullet);
     library.add("money", money);
     library.add("companion", companion);

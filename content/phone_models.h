@@ -1,5 +1,6 @@
 // The models of the phone-evolution scenes, built in code like the game's others (models.h): the
-// phone of every era, the getaway car, a bullet, a bundle of money and the companion who crawls.
+// phone of every era, the getaway car, the pistol and its bullet, a bundle of money, the companion
+// who crawls, and the scenery of the towns and deserts they run through.
 #pragma once
 
 #include <cstddef>
