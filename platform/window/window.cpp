@@ -306,6 +306,7 @@ void Window::Impl::setMuted(bool muted, bool remember) {
 }
 
 void Window::requestScreenshot(std::string path) { impl_->requested.push_back(std::move(path)); }
+bool Window::soundMuted() const { return impl_->frame.soundMuted(); }
 
 void Window::Impl::letGo() {
     if (mouseHeld) world->input().setPointer(false, lastPointer);

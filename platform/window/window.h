@@ -23,7 +23,7 @@ struct WindowOptions {
     int width = 540;
     int height = 960;
     std::string title = "Shoe Runner";
-    bool mute = false;
+    bool mute = false;  // this run only; the player's own choice is kept in the store
     // Every frame is `fixedStep` seconds long, whatever the wall clock says, so that a run repeats
     // exactly; otherwise frames take the wall clock's time.
     bool fixedStep = false;
@@ -70,9 +70,10 @@ bool windowAvailable();
 
 class Window {
 public:
-    // Opens the window and, unless muted, registers its sound output with the world's services
-    // (engine::AudioOutput), so open it before the first scene is created. Null, with `error`
-    // set, when no window can be opened.
+    // Opens the window and, unless muted (--mute, or the player's choice kept in the world's
+    // store), registers its sound output with the world's services (engine::AudioOutput), so
+    // open it before the first scene is created; a run that starts muted opens its sound when
+    // the player unmutes. Null, with `error` set, when no window can be opened.
     static std::unique_ptr<Window> open(World& world, const WindowOptions& options,
                                         std::string& error);
     ~Window();  // takes the sound output back out of the world's services
@@ -84,6 +85,9 @@ public:
     WindowRunResult run(const std::function<bool(double delta)>& step);
     // Saves the next frame drawn (during run) as this PNG, with its notes beside it.
     void requestScreenshot(std::string path);
+    // The player's mute as the speaker in the corner shows it: --mute, or the choice kept in the
+    // world's store ("sound_muted"), or the speaker pressed since.
+    bool soundMuted() const;
 
     struct Impl;
 

@@ -294,6 +294,55 @@ def person_wins_a_level(device, base):
                 steered, device)
         if not text_centre(page, "NEXT", 5):
             return "the win panel shows no NEXT"
+        heard = page.wait_for(
+            "(shoeRunner.frame.sounds || []).includes('win') && shoeRunner.frame.sounds", 5)
+        if not heard or "finish" not in heard or not any(s.startswith("door_") for s in heard):
+            return "the level was not heard: doors, the finish and the win panel (%r)" % heard
+    return None
+
+
+def speaker_mute_kept_across_reload(base):
+    """The speaker in the corner mutes the page's sound with a tap; the page reloaded starts
+    muted; a second tap brings the sound back. The tap is the speaker's, not the game's."""
+    with web_browser.Browser() as browser:
+        page = browser.new_page()
+
+        def open_page():
+            page.navigate(base + "/?seed=11")
+            if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
+                return None
+            page.evaluate("shoeRunner.noteFrames = true")
+            return page.wait_for(
+                "shoeRunner.frame && shoeRunner.frame.speaker.rect[2] > 0 && shoeRunner.frame", 10)
+
+        def tap_speaker(frame):
+            x, y, w, h = frame["speaker"]["rect"]
+            page.mouse("mousePressed", x + w / 2, y + h / 2)
+            page.mouse("mouseReleased", x + w / 2, y + h / 2)
+
+        frame = open_page()
+        if not frame:
+            return "no speaker on the first page"
+        if frame["speaker"]["muted"]:
+            return "a new page starts muted"
+        tap_speaker(frame)
+        if not page.wait_for("shoeRunner.frame.speaker.muted", 5):
+            return "the tap on the speaker did not mute"
+        if page.evaluate("shoeRunner.frame.scene") != "Boot":
+            return "the tap on the speaker reached the menu (scene %r)" % (
+                page.evaluate("shoeRunner.frame.scene"))
+        frame = open_page()
+        if not frame:
+            return "no speaker after the reload"
+        if not frame["speaker"]["muted"]:
+            return "the reloaded page forgot the mute (store %r)" % page.evaluate(
+                "localStorage.getItem('shoe-runner/sound_muted')")
+        tap_speaker(frame)
+        if not page.wait_for("shoeRunner.frame.speaker.muted === false", 5):
+            return "the second tap did not bring the sound back"
+        if page.evaluate("localStorage.getItem('shoe-runner/sound_muted')") != "int:0":
+            return "the unmute was not kept: %r" % page.evaluate(
+                "localStorage.getItem('shoe-runner/sound_muted')")
     return None
 
 
@@ -384,6 +433,7 @@ CASES = {
     "person_wins_a_level_by_touch": {"run": lambda base: person_wins_a_level("touch", base)},
     "person_wins_a_level_by_mouse": {"run": lambda base: person_wins_a_level("mouse", base)},
     "about_names_the_version": {"run": about_names_the_version},
+    "speaker_mute_kept_across_reload": {"run": speaker_mute_kept_across_reload},
     "no_webgl2_says_so": scripted("tests/scenarios/level/win_next.scn",
                                   "error: this browser offers no WebGL 2",
                                   flags=("--disable-webgl2",)),

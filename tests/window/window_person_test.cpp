@@ -3,10 +3,16 @@
 // build.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/ad_network.h"
 #include "platform/components.h"
+#include "platform/settings_store.h"
+#include "platform/window/feedback_sounds.h"
 #include "platform/window/renderer.h"
+#include "platform/window/screen_frame.h"
 #include "platform/window/shader.h"
 #include "platform/window/window.h"
 #include "tests/window/synthesised_mouse.h"
@@ -160,6 +166,75 @@ TEST(WindowPerson, AnAdOnScreenKeepsTheGamePausedWhenTheWindowComesBack) {
 
 // Every shader of the renderer compiles and links from its one body both as the desktop's GLSL
 // 3.30 and as the browser's GLSL ES 3.00 (which Mesa takes in a core context too).
+// The speaker in the corner mutes the sound, and the choice is there when the window opens again
+// on the same store; --mute silences one run and leaves the choice alone.
+TEST(WindowPerson, TheSpeakersMuteOutlastsTheWindow) {
+    ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("window_mute_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string path = (dir / "settings.db").string();
+    const engine::window::Rect2 speaker =
+        engine::window::ScreenFrame::speakerRect(engine::window::phoneArea(540, 960));
+    const int sx = static_cast<int>((speaker.x0 + speaker.x1) / 2);
+    const int sy = static_cast<int>((speaker.y0 + speaker.y1) / 2);
+
+    // One window's life on the store file: `press` taps the speaker once the screen is drawn;
+    // `check` sees the window, the world and the store before it closes.
+    const auto session = [&](bool muteFlag, bool press,
+                             const std::function<void(engine::Window&, engine::World&)>& check) {
+        auto opened = engine::SqliteSettingsStore::open(path);
+        ASSERT_TRUE(opened.store) << opened.error;
+        engine::Services services;
+        services.store = std::shared_ptr<engine::SettingsStore>(std::move(opened.store));
+        engine::World world(services);
+        world.createObject("camera")->addComponent<engine::Camera>();
+        int presses = 0;
+        auto ui = world.createObject("start");  // the whole screen is a button, as in a level
+        ui->uiRect = engine::UiRect{0, 0, 1, 1};
+        ui->addComponent<engine::Button>().onClick = [&presses] { ++presses; };
+        engine::WindowOptions options;
+        options.mute = muteFlag;
+        options.unpaced = true;
+        std::string error;
+        auto window = engine::Window::open(world, options, error);
+        ASSERT_TRUE(window) << error;
+        int frame = 0;
+        window->run([&](double delta) {
+            if (++frame == 3 && press) {
+                pushMouse(SDL_MOUSEBUTTONDOWN, sx, sy);
+                pushMouse(SDL_MOUSEBUTTONUP, sx, sy);
+            }
+            world.frame(delta);
+            return frame < 6;
+        });
+        EXPECT_EQ(presses, 0) << "the speaker's press is not the game's";
+        check(*window, world);
+    };
+    const auto output = [](engine::World& w) { return w.services().find<engine::AudioOutput>(); };
+
+    session(false, true, [&](engine::Window& window, engine::World& world) {
+        EXPECT_TRUE(window.soundMuted());
+        EXPECT_TRUE(output(world) && output(world)->muted());
+        EXPECT_TRUE(engine::window::FeedbackSounds::storedMuted(world.store()));
+    });
+    session(false, false, [&](engine::Window& window, engine::World& world) {
+        EXPECT_TRUE(window.soundMuted()) << "kept from the last window";
+        EXPECT_FALSE(output(world)) << "no sound opened for a muted run";
+    });
+    session(false, true, [&](engine::Window& window, engine::World& world) {
+        EXPECT_FALSE(window.soundMuted());
+        EXPECT_TRUE(output(world) && !output(world)->muted()) << "sound opened on the unmute";
+        EXPECT_FALSE(engine::window::FeedbackSounds::storedMuted(world.store()));
+    });
+    session(true, false, [&](engine::Window& window, engine::World& world) {
+        EXPECT_TRUE(window.soundMuted());
+        EXPECT_FALSE(engine::window::FeedbackSounds::storedMuted(world.store()))
+            << "--mute is for this run only";
+    });
+    std::filesystem::remove_all(dir);
+}
+
 TEST(WindowDisplay, ShadersBuildInBothDialects) {
     engine::World world;
     engine::WindowOptions options;

@@ -20,6 +20,9 @@ display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 "$check" run.png --expect-scene GamePlay --expect-object counter '$' --expect-labels 4
 "$check" win.png --expect-scene GamePlay --expect-object level_nbr_win_panel "LEVEL 1" \
     --expect-object next "NEXT"
+# What the level sounded like up to the win panel: doors passed both ways, then the finish, the
+# shoe filed into the closet and the panel, in that order.
+grep -Pq "^sounds\t(door_(up|down) )*door_up .*door_down .*finish filed win $" win.png.txt
 
 "${display[@]}" "$exe" --fresh --seed 5 --scene GamePlay --mute --window 360x640 \
     --screenshot frame.png --at-frame 20
@@ -51,4 +54,7 @@ grep -q "^size 1080 1920$" start_1080x1920.png.txt
     --expect-ads-clear titles-and-buttons
 "$check" lose_ads.png --expect-object title "YOU LOST" --expect-ad "banner bottom 300x250" \
     --expect-ads-clear titles-and-buttons
+# The win panel's coins tinged as they landed; the second run ended on a door down and the lose
+# panel.
+grep -Pq "^sounds\t.* win (coin ){4,}.*door_down lose $" lose_ads.png.txt
 echo "window screenshots ok in $out"
