@@ -23,6 +23,7 @@ struct WindowFlags {
     std::vector<std::string> screenshots;
     std::vector<std::uint64_t> atFrames;
     bool frameStats = false;
+    std::string notesLog;
     bool fast = false;
     float sceneScale = 0;  // 0: the window's own choice
 };
@@ -71,6 +72,10 @@ const CommandLineOptions::Registration registration([](CLI::App& app) {
                    "to 1; default: as much as holds the frame rate on a software renderer)")
         ->check(CLI::Range(0.25f, 1.0f))
         ->excludes(headless);
+    app.add_option("--notes-log", flags.notesLog,
+                   "Window: write what every frame showed (its texts, labels and ads with their "
+                   "rectangles, as beside a screenshot) to this file")
+        ->excludes(headless);
     app.add_flag("--frame-stats", flags.frameStats,
                  "Window: print the frame-time median, 99th percentile and maximum at exit");
 });
@@ -110,6 +115,7 @@ int runWindow(GameSetup& game) {
     parseSize(flags.size, wo.width, wo.height);
     wo.mute = flags.mute;
     wo.frameStats = flags.frameStats;
+    wo.notesLog = flags.notesLog;
     wo.sceneScale = flags.sceneScale;
     for (std::size_t i = 0; i < flags.screenshots.size(); ++i)
         wo.screenshots.push_back({flags.atFrames[i], flags.screenshots[i]});

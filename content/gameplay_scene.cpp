@@ -576,13 +576,14 @@ engine::Template moneyAnim() {
     t.name = "money_anim";
     t.build = [](SceneObject& root) {
         root.setName("money_anim");
-        root.uiRect = engine::UiRect{0.40f, 0.20f, 0.20f, 0.05f};
+        root.uiRect = engine::UiRect{kMoneyAnimX, kMoneyAnimFrom, 0.2f, 0.05f};
         uiText(root, "+$", 56, {1.0f, 0.85f, 0.2f, 1});
         auto& anim = root.addComponent<engine::Animator>();
-        // Drifts up and fades over its two seconds.
+        // Drifts up towards the coin balance and fades over its two seconds, beside the carried
+        // total rather than over it.
         anim.motion = [](SceneObject& self, float seconds) {
             const float t = std::clamp(seconds / 2.0f, 0.0f, 1.0f);
-            if (self.uiRect) self.uiRect->y = 0.20f - 0.12f * t;
+            if (self.uiRect) self.uiRect->y = kMoneyAnimFrom + (kMoneyAnimTo - kMoneyAnimFrom) * t;
             if (auto* text = self.getComponent<engine::UiText>()) text->color.a = 1 - t;
         };
     };
@@ -740,7 +741,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     SceneObject& ingame = child(canvas, "ingame");
     addUi(ingame, {0, 0.09f, 1, 0.91f});
     SceneObject& progress = child(ingame, "progress");
-    addUi(progress, {0.2f, 0.18f, 0.6f, 0.02f});
+    addUi(progress, {0.25f, 0.232f, 0.5f, 0.016f});
     auto& bar = panelImage(progress, {0.35f, 0.85f, 0.45f, 1}, "progress_fill");
     bar.fill = 0;
     auto& tracker = progress.addComponent<RunProgress>();
@@ -748,11 +749,10 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     tracker.finish = finishLine.handle();
     tracker.bar = bar.handle<engine::Image>();
     SceneObject& counter = child(ingame, "counter");
-    addUi(counter, {0.3f, 0.22f, 0.4f, 0.07f});
-    auto& counterText = counter.addComponent<engine::RichText>();
-    counterText.text = "10$";
-    counterText.fontSize = 80;
-    counterText.color = gold;
+    // The carried total on its pill right under the level and the coins, above the road where
+    // the doors' labels come down the screen.
+    addUi(counter, {0.3f, 0.166f, 0.4f, 0.06f});
+    auto& counterText = keyNumber(counter, "10$", gold);
     counterText.effect = "pop";
     screen.counter = counterText.handle<engine::RichText>();
     addRunBanner(ingame);

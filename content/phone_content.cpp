@@ -90,12 +90,12 @@ engine::Template moneyAnimTemplate() {
     engine::Template t;
     t.name = "money_anim";
     t.build = [](SceneObject& root) {
-        root.uiRect = engine::UiRect{0.40f, 0.20f, 0.20f, 0.05f};
+        root.uiRect = engine::UiRect{kMoneyAnimX, kMoneyAnimFrom, 0.2f, 0.05f};
         uiText(root, "+$", 56, kGold);
         auto& anim = root.addComponent<engine::Animator>();
         anim.motion = [](SceneObject& self, float seconds) {
             const float t = std::clamp(seconds / 2.0f, 0.0f, 1.0f);
-            if (self.uiRect) self.uiRect->y = 0.20f - 0.12f * t;
+            if (self.uiRect) self.uiRect->y = kMoneyAnimFrom + (kMoneyAnimTo - kMoneyAnimFrom) * t;
             if (auto* text = self.getComponent<engine::UiText>()) text->color.a = 1 - t;
         };
     };
@@ -143,11 +143,7 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
              });
 
     SceneObject& ingame = uiNode(canvas, "ingame", {0, 0.09f, 1, 0.91f});
-    auto& counter =
-        uiNode(ingame, "counter", {0.3f, 0.22f, 0.4f, 0.07f}).addComponent<engine::RichText>();
-    counter.text = "1980$";
-    counter.fontSize = 80;
-    counter.color = kGold;
+    auto& counter = keyNumber(uiNode(ingame, "counter", {0.3f, 0.166f, 0.4f, 0.06f}), "1980$", kGold);
     screen.counter = counter.handle<engine::RichText>();
     addRunBanner(ingame);
     ingame.setActive(false);

@@ -51,6 +51,23 @@ inline engine::Button& uiButton(engine::SceneObject& o, const std::string& label
     return b;
 }
 
+// Where the money animation of a shot target floats, right of the carried total, up to just
+// under the coin balance.
+constexpr float kMoneyAnimX = 0.74f, kMoneyAnimFrom = 0.30f, kMoneyAnimTo = 0.175f;
+
+// The number the player reads all the time (the carried total): a label on a dark pill of its
+// own, which nothing is drawn over (UiText::keepClear).
+inline engine::RichText& keyNumber(engine::SceneObject& o, const std::string& text,
+                                   engine::Color color) {
+    uiImage(o, {0.05f, 0.07f, 0.15f, 0.6f}, "pill");
+    auto& t = o.addComponent<engine::RichText>();
+    t.text = text;
+    t.fontSize = 80;
+    t.color = color;
+    t.keepClear = true;
+    return t;
+}
+
 // Element i of an array field F is named "F[i]".
 inline std::string indexedName(const std::string& field, std::size_t i) {
     return field + "[" + std::to_string(i) + "]";

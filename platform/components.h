@@ -177,6 +177,10 @@ public:
     // difference floats off it), "coins" (the label pops and coins fly into it when it grows);
     // empty: no flourish.
     std::string effect;
+    // The number the player reads all the time (the carried total): nothing is drawn over it.
+    // World labels fade out as they near it, its flourishes float clear of it, and ads keep off
+    // it as they keep off titles and buttons.
+    bool keepClear = false;
 };
 
 // A text label that may carry markup; `text` is what was set.

@@ -29,6 +29,25 @@ constexpr float kFogEnd = 170, kFogStart = 0.3f;
 constexpr float kInsetTurn = 62, kInsetSwing = 20;
 
 float fogEnd(const View& view) { return std::min(view.farPlane, kFogEnd); }
+// Around a screen rectangle that labels keep clear of: no label within the first margin, and
+// labels fading in over the next one (fractions of the screen's height).
+constexpr float kClearMargin = 0.01f, kClearFade = 0.03f;
+// Labels fade out as they come within this share of the smaller one's height of each other;
+// labels this near each other in depth (world units) count as side by side.
+constexpr float kApartFade = 0.4f, kSameDepth = 1.0f;
+
+// How much of a label with this screen rectangle shows beside rectangles it keeps clear of: 0
+// while it is within kClearMargin of one, 1 from kClearMargin + kClearFade on.
+float clearOf(const Rect2& label, const std::vector<Rect2>& keep, float screenHeight) {
+    float shown = 1;
+    const float margin = kClearMargin * screenHeight, band = kClearFade * screenHeight;
+    for (const Rect2& k : keep) {
+        const float dx = std::max({k.x0 - label.x1, label.x0 - k.x1, 0.0f});
+        const float dy = std::max({k.y0 - label.y1, label.y0 - k.y1, 0.0f});
+        shown = std::min(shown, std::clamp((std::max(dx, dy) - margin) / band, 0.0f, 1.0f));
+    }
+    return shown;
+}
 
 // Lit per pixel: one sun with a soft highlight, a sky-to-ground ambient term, and fog into the
 // horizon colour at the far end. Shadows are soft discs drawn with the same program.
@@ -593,6 +612,7 @@ void Renderer::addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& v
     float baseline = -(static_cast<float>(lines.size()) * lineH) * 0.5f + size;  // below centre
     Rect2 screen{1e9f, 1e9f, -1e9f, -1e9f};
     std::string plain;
+    const std::size_t firstVertex = worldText_.size();
     const auto corner = [&](float x, float y) {
         const Vec3 w = pos + right * x + up * (-y);
         float sx = 0, sy = 0, d = 0;
@@ -649,7 +669,42 @@ void Renderer::addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& v
         plain += ' ';
     }
     if (!plain.empty()) plain.pop_back();
-    if (screen.x1 >= screen.x0 && fade > 0.05f) labels_.push_back({o.name(), plain, screen});
+    if (screen.x1 < screen.x0) return;
+    placed_.push_back({o.name(), std::move(plain), screen, depth, fade * t.color.a, firstVertex,
+                       worldText_.size()});
+}
+
+void Renderer::keepLabelsApart(float screenHeight) {
+    std::vector<float> shown(placed_.size(), 1.0f);
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+        const PlacedLabel& a = placed_[i];
+        if (!labelsClearOf_.empty()) shown[i] = clearOf(a.rect, labelsClearOf_, screenHeight);
+        // Two labels never run into each other: of two that come near, the farther one fades
+        // out; two as near as each other (a pair of doors the runner passes, whose labels grow
+        // towards each other) both do.
+        for (std::size_t j = i + 1; j < placed_.size(); ++j) {
+            const PlacedLabel& b = placed_[j];
+            if (a.visible <= 0.05f || b.visible <= 0.05f) continue;
+            const float dx = std::max({b.rect.x0 - a.rect.x1, a.rect.x0 - b.rect.x1, 0.0f});
+            const float dy = std::max({b.rect.y0 - a.rect.y1, a.rect.y0 - b.rect.y1, 0.0f});
+            const float band =
+                kApartFade * std::min(a.rect.height(), b.rect.height()) + 1.0f;
+            const float apart = std::clamp(std::max(dx, dy) / band, 0.0f, 1.0f);
+            if (apart >= 1) continue;
+            if (a.depth >= b.depth - kSameDepth) shown[i] = std::min(shown[i], apart);
+            if (b.depth >= a.depth - kSameDepth) shown[j] = std::min(shown[j], apart);
+        }
+    }
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+        const PlacedLabel& l = placed_[i];
+        if (shown[i] < 1)
+            for (std::size_t v = l.firstVertex; v < l.endVertex; ++v) {
+                worldText_[v].a *= shown[i];
+                worldText_[v].p1 *= shown[i];  // the rim
+            }
+        // Listed as the player sees it: a label faded out, or set transparent, is not there.
+        if (l.visible * shown[i] > 0.05f) labels_.push_back({l.object, l.text, l.rect});
+    }
 }
 
 void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
@@ -716,6 +771,7 @@ void Renderer::collect(World& world, const View& view) {
     shadows_.clear();
     worldText_.clear();
     labels_.clear();
+    placed_.clear();
     flourishes_.clear();
     flourishingNow_.clear();
     hazeFrom_ = fogEnd(view);
@@ -733,6 +789,7 @@ void Renderer::collect(World& world, const View& view) {
     const ModelLibrary* models = world.services().find<ModelLibrary>();
     const auto time = static_cast<float>(world.time().time());
     for (const auto& root : world.roots()) collectObject(*root, {}, view, models, time);
+    keepLabelsApart(static_cast<float>(view.height));
     std::swap(flourishing_, flourishingNow_);
     // Near to far, so that hidden pixels are rejected early; by mesh within that is not needed,
     // an instanced run breaks only where the mesh changes.

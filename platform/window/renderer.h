@@ -67,6 +67,10 @@ public:
     // `sceneScale` as drawScene will be given it: parts too small to cover a pixel of the
     // scene as drawn are left out.
     void prepare(World& world, const View& view, float sceneScale = 1);
+    // Screen rectangles that the world's labels keep clear of from the next prepare() on (the
+    // screen's texts that nothing may be drawn over): a label fades out as it nears one and is
+    // gone while it would touch it.
+    void keepLabelsClearOf(std::vector<Rect2> rects) { labelsClearOf_ = std::move(rects); }
     // Draws the prepared scene into the window's `view.width` x `view.height` pixels; with
     // `sceneScale` below 1 the scene is drawn that much smaller and stretched over the window
     // (the 2D layer stays sharp). A frame whose window something opaque covers draws no scene
@@ -126,6 +130,9 @@ private:
     void addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view);
     void addShadow(Vec3 at, float diameter, const View& view);
     void addLabel(SceneObject& o, const Text3D& t, Vec3 pos, const View& view);
+    // Fades out the labels of the frame that come near each other or near labelsClearOf_, and
+    // lists those still seen in labels_.
+    void keepLabelsApart(float screenHeight);
     void drawRuns(const std::vector<Item>& items);
     void drawQuads(const std::vector<Canvas2D::Vertex>& vertices, const glm::mat4& projection,
                    std::size_t first = 0, std::size_t count = SIZE_MAX, bool upload = true);
@@ -148,6 +155,15 @@ private:
     std::vector<float> instanceData_;
     ModelOutput modelOut_;
     std::vector<Label> labels_;
+    std::vector<Rect2> labelsClearOf_;
+    // This frame's labels as placed: their glyphs are worldText_[firstVertex, endVertex).
+    struct PlacedLabel {
+        std::string object, text;
+        Rect2 rect;
+        float depth, visible;  // visible: the opacity it is drawn with (distance and colour)
+        std::size_t firstVertex, endVertex;
+    };
+    std::vector<PlacedLabel> placed_;
     std::vector<FlourishAt> flourishes_;
     // Objects whose model asked for a flourish in the last frame and in this one: a flourish
     // plays when an object is in the second and not the first.

@@ -37,7 +37,15 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
     // laid out (their texts noted, their buttons placed) but not drawn.
     const bool hidden =
         AdsOverlay::hidesScreen(world) && phone.x <= 0 && phone.w >= static_cast<float>(width);
+    // The screen is laid out first: the world's labels keep clear of the texts that nothing may
+    // be drawn over.
+    canvas.clear();
+    ui.beginFrame();
+    ui.drawScreen(world, phone, canvas, seconds);
+    renderer.keepLabelsClearOf(ui.clearTexts());
     renderer.prepare(world, view, sceneScale);
+    for (const auto& l : renderer.labels())
+        ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
     const float uiScale = std::min(phone.w / 1080.0f, phone.h / 1920.0f);
     flourishes_.clear();
     for (const auto& f : renderer.flourishes()) {
@@ -61,11 +69,6 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
         }
     }
 
-    canvas.clear();
-    ui.beginFrame();
-    for (const auto& l : renderer.labels())
-        ui.noteText({l.object, l.text, l.rect.x0, l.rect.y0, l.rect.x1, l.rect.y1, true});
-    ui.drawScreen(world, phone, canvas, seconds);
     ui.drawEffects(canvas, seconds, uiScale * 2);
     sounds_.observe(world, flourishes_, ui.labelChanges(), seconds);
     speaker_ = speakerRect(phone);

@@ -170,6 +170,7 @@ Rect2 inkSince(const Canvas2D& canvas, std::size_t first) {
 void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, double seconds) {
     buttons_.clear();
     keepClear_.clear();
+    clearTexts_.clear();
     seconds_ = seconds;
     for (Watched& w : watched_) w.seen = false;
     const float width = area.w, height = area.h;
@@ -216,10 +217,13 @@ void ScreenUi::drawScreen(World& world, ScreenArea area, Canvas2D& canvas, doubl
             const float pop =
                 t->effect.empty() ? 1.0f : popOf(*t, t->effect, r, s, world.time().frameCount());
             const std::size_t first = canvas.vertices().size();
-            drawTextInBox(canvas, t->text, t->color, t->fontSize * s * pop, box.scaled(pop), 0.07f);
+            // A text kept clear pops within its own box: what is around it stays uncovered.
+            drawTextInBox(canvas, t->text, t->color, t->fontSize * s * pop,
+                          t->keepClear ? box.inset(box.height() * 0.1f) : box.scaled(pop), 0.07f);
             texts_.push_back(
                 {o.name(), t->text, r.x0, r.y0, r.x1, r.y1, false, inkSince(canvas, first)});
-            if (o.name() == "title") keepClear_.push_back({o.name(), r});
+            if (o.name() == "title" || t->keepClear) keepClear_.push_back({o.name(), r});
+            if (t->keepClear) clearTexts_.push_back(r);
         }
     });
 }
@@ -275,8 +279,11 @@ float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r
             } else if (effect == "pop") {
                 const std::string text = d > 0 ? "+" + std::to_string(d) + "$" : std::to_string(d);
                 const Color c = d > 0 ? Color{0.45f, 1.0f, 0.45f, 1} : Color{1.0f, 0.35f, 0.3f, 1};
-                floats_.push_back({text, c, cx + (random() - 0.5f) * r.width() * 0.4f, r.y1,
-                                   t.fontSize * s * 0.8f, seconds_});
+                // It starts just under the label, clear of the new number, and drifts down.
+                const float px = t.fontSize * s * 0.8f;
+                floats_.push_back({text, t.object().name(), c,
+                                   cx + (random() - 0.5f) * r.width() * 0.4f, r.y1 + px * 0.9f,
+                                   px, seconds_});
             }
         }
     }
@@ -316,10 +323,12 @@ void ScreenUi::drawEffects(Canvas2D& c, double seconds, float s) {
         const float t = static_cast<float>((seconds - f.born) / kFloatSeconds);
         if (t < 0) continue;
         const Color col{f.color.r, f.color.g, f.color.b, std::clamp(1.5f - 1.5f * t, 0.0f, 1.0f)};
-        drawTextInBox(
-            c, f.text, col, f.px * (1 + 0.2f * t),
-            {f.x - 200 * s, f.y - 90 * s * t - f.px, f.x + 200 * s, f.y - 90 * s * t + f.px},
-            0.08f);
+        const float y = f.y + 45 * s * t;
+        const Rect2 box{f.x - 200 * s, y - f.px, f.x + 200 * s, y + f.px};
+        const std::size_t first = c.vertices().size();
+        drawTextInBox(c, f.text, col, f.px * (1 + 0.2f * t), box, 0.08f);
+        texts_.push_back({f.from + "_pop", f.text, box.x0, box.y0, box.x1, box.y1, false,
+                          inkSince(c, first)});
     }
     std::erase_if(floats_, [&](const Floating& f) { return seconds - f.born > kFloatSeconds; });
     for (const Particle& p : particles_) {

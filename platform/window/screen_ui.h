@@ -62,6 +62,8 @@ public:
         Rect2 rect;
     };
     const std::vector<Kept>& keepClear() const { return keepClear_; }
+    // The texts drawn in the last frame that nothing may be drawn over (UiText::keepClear).
+    const std::vector<Rect2>& clearTexts() const { return clearTexts_; }
 
     // Flourishes over the screen: sparkles and a burst of confetti at a point, coins flying from
     // a point into a label. Drawn by drawEffects, over everything else of the screen.
@@ -106,8 +108,9 @@ private:
         float size, spin;
         float tx = 0, ty = 0;  // a coin's goal
     };
+    // A difference floating down and away from the label it came off, under it.
     struct Floating {
-        std::string text;
+        std::string text, from;  // from: the label's object
         Color color;
         float x, y, px;
         double born;
@@ -116,6 +119,7 @@ private:
     std::vector<ButtonRect> buttons_;  // in drawing order: the last one is on top
     std::vector<DrawnText> texts_;
     std::vector<Kept> keepClear_;
+    std::vector<Rect2> clearTexts_;
     std::vector<Watched> watched_;
     std::vector<LabelChange> changes_;
     std::vector<Particle> particles_;

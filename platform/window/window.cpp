@@ -182,6 +182,8 @@ struct Window::Impl {
     void handleEvent(const SDL_Event& e, WindowRunResult& result, bool& quit);
     void render();
     bool saveScreenshot(const Screenshot& shot, std::uint64_t frame, std::string& error);
+    // What the last frame drawn showed, as the notes beside a screenshot say it.
+    void writeNotes(std::ostream& out, std::uint64_t frame);
     void updatePause();
     void letGo();
     bool openAudio();
@@ -501,6 +503,17 @@ bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, s
     }
     // What the frame showed, for checking a screenshot without reading pixels as text.
     std::ofstream info(shot.path + ".txt");
+    writeNotes(info, frame);
+    if (!info) {
+        error = "cannot write " + shot.path + ".txt";
+        return false;
+    }
+    return true;
+}
+
+void Window::Impl::writeNotes(std::ostream& info, std::uint64_t frame) {
+    int dw = 1, dh = 1;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
     info << "frame " << frame << "\n";
     info << "size " << dw << " " << dh << "\n";
     info << "scene " << world->activeSceneName() << "\n";
@@ -534,11 +547,6 @@ bool Window::Impl::saveScreenshot(const Screenshot& shot, std::uint64_t frame, s
     info << "sounds\t";
     for (const auto& p : this->frame.sounds().played()) info << window::cueName(p.cue) << " ";
     info << "\n";
-    if (!info) {
-        error = "cannot write " + shot.path + ".txt";
-        return false;
-    }
-    return true;
 }
 
 WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
@@ -561,6 +569,15 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         result.saved.push_back(path);
         return true;
     };
+    std::ofstream notes;
+    if (!m.options.notesLog.empty()) {
+        notes.open(m.options.notesLog);
+        if (!notes) {
+            result.end = WindowRunResult::End::Error;
+            result.error = "cannot write " + m.options.notesLog;
+            return result;
+        }
+    }
     RealClock clock;
     clock.nextFrameDelta();
     const double frameBudget = m.options.maxFps > 0 ? 1000.0 / m.options.maxFps : 0.0;
@@ -589,6 +606,14 @@ WindowRunResult Window::run(const std::function<bool(double delta)>& step) {
         const WallClock::time_point drawStart = WallClock::now();
         m.render();
         if (stats) draw.push_back(millisSince(drawStart));
+        if (notes.is_open()) {
+            m.writeNotes(notes, result.frames);
+            if (!notes) {
+                result.end = WindowRunResult::End::Error;
+                result.error = "cannot write " + m.options.notesLog;
+                return result;
+            }
+        }
         for (const std::string& path : m.requested)
             if (!save({result.frames, path}, path)) return result;
         m.requested.clear();

@@ -36,6 +36,9 @@ struct WindowOptions {
     bool personInput = true;
     std::vector<Screenshot> screenshots;  // the run ends after the last one
     bool frameStats = false;              // print frame-time statistics when the run ends
+    // When set, what every frame showed (as the notes beside a screenshot) is written to this
+    // file, one block a frame, each starting with its "frame N" line.
+    std::string notesLog;
     // The 3D scene is drawn at this fraction of the window's resolution and stretched over it;
     // the screen's text and panels are always drawn at full resolution.
     // 0: the window chooses (full resolution on a graphics card, less on a software renderer).

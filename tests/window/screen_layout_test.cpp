@@ -1,6 +1,7 @@
 // The game's screens as the front ends lay them out, without a display: scripted levels of every
 // scene are played headless, and after every frame the screen and the ads on it are laid out at
-// each phone shape from 3:4 to 9:21. No banner may cover a title or a button of any panel.
+// each phone shape from 3:4 to 9:21. No banner may cover a title, a button or the carried total
+// of any panel, and no two of those may run into each other.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -35,6 +36,11 @@ constexpr const char* kPanels[] = {"swipe",          "ingame",  "winpanel",  "lo
 
 bool meets(const engine::window::Rect2& a, const engine::window::Rect2& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool holds(const engine::window::Rect2& outer, const engine::window::Rect2& inner) {
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 &&
+           inner.y1 <= outer.y1;
 }
 
 // Plays the script and lays out every frame at every size; returns the panels that were on
@@ -75,6 +81,18 @@ std::set<std::string> playAndCheck(const std::string& script) {
             ui.beginFrame();
             ui.drawScreen(world, area, canvas);
             ads.draw(world, canvas, area);
+            // Titles and buttons do not run into each other either (a title on its own button
+            // is in it).
+            const auto& kept = ui.keepClear();
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                for (std::size_t j = i + 1; j < kept.size(); ++j) {
+                    const auto &a = kept[i].rect, &b = kept[j].rect;
+                    if (!meets(a, b) || holds(a, b) || holds(b, a)) continue;
+                    ADD_FAILURE() << script << ", scene " << world.activeSceneName() << ", frame "
+                                  << frame << ", " << size.w << "x" << size.h << ": "
+                                  << kept[i].object << " and " << kept[j].object << " overlap";
+                    ++failures;
+                }
             for (const auto& shown : ads.shown()) {
                 if (shown.fullScreen) continue;
                 for (const char* panel : kPanels)
