@@ -657,19 +657,20 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     const Color gold{1.0f, 0.85f, 0.2f, 1};
 
     // Always on top: the level and the coin balance, just below the strip the top banner takes
-    // during a run, so the banner never covers them.
+    // during a run, so the banner never covers them. The carried total takes the middle of the
+    // row during a run (below).
     SceneObject& top = child(canvas, "topbar");
     addUi(top, {0, 0.08f, 1, 0.09f});
-    pill(top, "level_pill", {0.03f, 0.1f, 0.4f, 0.06f});
-    pill(top, "coins_pill", {0.6f, 0.1f, 0.37f, 0.06f});
+    pill(top, "level_pill", {0.03f, 0.1f, 0.28f, 0.06f});
+    pill(top, "coins_pill", {0.69f, 0.1f, 0.28f, 0.06f});
     SceneObject& level = child(top, "level_nbr_txt");
-    addUi(level, {0.05f, 0.105f, 0.36f, 0.05f});
+    addUi(level, {0.045f, 0.105f, 0.25f, 0.05f});
     screen.level_nbr_txt = uiText(level, "LEVEL 1", 64, white).handle<engine::UiText>();
     SceneObject& coinIcon = child(top, "coin_icon");
-    addUi(coinIcon, {0.62f, 0.105f, 0.05f, 0.05f});
+    addUi(coinIcon, {0.705f, 0.105f, 0.05f, 0.05f});
     panelImage(coinIcon, gold, "coin");
     SceneObject& coins = child(top, "txt_mmoney");
-    addUi(coins, {0.68f, 0.105f, 0.27f, 0.05f});
+    addUi(coins, {0.76f, 0.105f, 0.195f, 0.05f});
     auto& coinText = uiText(coins, "0", 60, gold);
     coinText.effect = "coins";
     screen.txt_mmoney = coinText.handle<engine::UiText>();
@@ -741,7 +742,7 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     SceneObject& ingame = child(canvas, "ingame");
     addUi(ingame, {0, 0.09f, 1, 0.91f});
     SceneObject& progress = child(ingame, "progress");
-    addUi(progress, {0.25f, 0.232f, 0.5f, 0.016f});
+    addUi(progress, {0.2f, 0.18f, 0.6f, 0.02f});
     auto& bar = panelImage(progress, {0.35f, 0.85f, 0.45f, 1}, "progress_fill");
     bar.fill = 0;
     auto& tracker = progress.addComponent<RunProgress>();
@@ -749,9 +750,9 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     tracker.finish = finishLine.handle();
     tracker.bar = bar.handle<engine::Image>();
     SceneObject& counter = child(ingame, "counter");
-    // The carried total on its pill right under the level and the coins, above the road where
-    // the doors' labels come down the screen.
-    addUi(counter, {0.3f, 0.166f, 0.4f, 0.06f});
+    // The carried total on its pill between the level and the coins, above the road where the
+    // doors' labels come down the screen.
+    addUi(counter, {0.33f, 0.095f, 0.34f, 0.07f});
     auto& counterText = keyNumber(counter, "10$", gold);
     counterText.effect = "pop";
     screen.counter = counterText.handle<engine::RichText>();

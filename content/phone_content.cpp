@@ -121,15 +121,15 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     const engine::Handle<CanvasManager> h = screen.handle<CanvasManager>();
 
     // The level and the coin balance on their pills, as in the shoe runner, just below the strip
-    // the top banner takes during a run.
+    // the top banner takes during a run; the carried total between them during a run.
     SceneObject& top = uiNode(canvas, "topbar", {0, 0.08f, 1, 0.09f});
-    uiImage(uiNode(top, "level_pill", {0.03f, 0.1f, 0.4f, 0.06f}), kPill, "pill");
-    uiImage(uiNode(top, "coins_pill", {0.6f, 0.1f, 0.37f, 0.06f}), kPill, "pill");
+    uiImage(uiNode(top, "level_pill", {0.03f, 0.1f, 0.28f, 0.06f}), kPill, "pill");
+    uiImage(uiNode(top, "coins_pill", {0.69f, 0.1f, 0.28f, 0.06f}), kPill, "pill");
     screen.level_nbr_txt =
-        uiText(uiNode(top, "level_nbr_txt", {0.05f, 0.105f, 0.36f, 0.05f}), "LEVEL 1", 64, kWhite)
+        uiText(uiNode(top, "level_nbr_txt", {0.045f, 0.105f, 0.25f, 0.05f}), "LEVEL 1", 64, kWhite)
             .handle<engine::UiText>();
-    uiImage(uiNode(top, "coin_icon", {0.62f, 0.105f, 0.05f, 0.05f}), kGold, "coin");
-    auto& coins = uiText(uiNode(top, "txt_mmoney", {0.68f, 0.105f, 0.27f, 0.05f}), "0", 60, kGold);
+    uiImage(uiNode(top, "coin_icon", {0.705f, 0.105f, 0.05f, 0.05f}), kGold, "coin");
+    auto& coins = uiText(uiNode(top, "txt_mmoney", {0.76f, 0.105f, 0.195f, 0.05f}), "0", 60, kGold);
     coins.effect = "coins";
     screen.txt_mmoney = coins.handle<engine::UiText>();
 
@@ -143,7 +143,7 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
              });
 
     SceneObject& ingame = uiNode(canvas, "ingame", {0, 0.09f, 1, 0.91f});
-    auto& counter = keyNumber(uiNode(ingame, "counter", {0.3f, 0.166f, 0.4f, 0.06f}), "1980$", kGold);
+    auto& counter = keyNumber(uiNode(ingame, "counter", {0.33f, 0.095f, 0.34f, 0.07f}), "1980$", kGold);
     screen.counter = counter.handle<engine::RichText>();
     addRunBanner(ingame);
     ingame.setActive(false);

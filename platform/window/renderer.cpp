@@ -31,7 +31,7 @@ constexpr float kInsetTurn = 62, kInsetSwing = 20;
 float fogEnd(const View& view) { return std::min(view.farPlane, kFogEnd); }
 // Around a screen rectangle that labels keep clear of: no label within the first margin, and
 // labels fading in over the next one (fractions of the screen's height).
-constexpr float kClearMargin = 0.01f, kClearFade = 0.03f;
+constexpr float kClearMargin = 0.006f, kClearFade = 0.015f;
 // Labels fade out as they come within this share of the smaller one's height of each other;
 // labels this near each other in depth (world units) count as side by side.
 constexpr float kApartFade = 0.4f, kSameDepth = 1.0f;
