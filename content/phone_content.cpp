@@ -143,7 +143,8 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
              });
 
     SceneObject& ingame = uiNode(canvas, "ingame", {0, 0.09f, 1, 0.91f});
-    auto& counter = keyNumber(uiNode(ingame, "counter", {0.33f, 0.095f, 0.34f, 0.07f}), "1980$", kGold);
+    auto& counter =
+        keyNumber(uiNode(ingame, "counter", {0.33f, 0.095f, 0.34f, 0.07f}), "1980$", kGold);
     screen.counter = counter.handle<engine::RichText>();
     addRunBanner(ingame);
     ingame.setActive(false);
@@ -251,9 +252,8 @@ void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> st
     auto& run = canvas.addComponent<PhoneRunTracker>();
     run.state = std::move(state);
     if (SceneObject* ingame = screen.ingame.get()) {
-        auto& bar =
-            uiImage(uiNode(*ingame, "progress", {0.2f, 0.18f, 0.6f, 0.02f}),
-                    {0.35f, 0.85f, 0.45f, 1}, "progress_fill");
+        auto& bar = uiImage(uiNode(*ingame, "progress", {0.2f, 0.18f, 0.6f, 0.02f}),
+                            {0.35f, 0.85f, 0.45f, 1}, "progress_fill");
         bar.fill = 0;
         run.bar = bar.handle<engine::Image>();
     }

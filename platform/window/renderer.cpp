@@ -687,8 +687,7 @@ void Renderer::keepLabelsApart(float screenHeight) {
             if (a.visible <= 0.05f || b.visible <= 0.05f) continue;
             const float dx = std::max({b.rect.x0 - a.rect.x1, a.rect.x0 - b.rect.x1, 0.0f});
             const float dy = std::max({b.rect.y0 - a.rect.y1, a.rect.y0 - b.rect.y1, 0.0f});
-            const float band =
-                kApartFade * std::min(a.rect.height(), b.rect.height()) + 1.0f;
+            const float band = kApartFade * std::min(a.rect.height(), b.rect.height()) + 1.0f;
             const float apart = std::clamp(std::max(dx, dy) / band, 0.0f, 1.0f);
             if (apart >= 1) continue;
             if (a.depth >= b.depth - kSameDepth) shown[i] = std::min(shown[i], apart);

@@ -282,8 +282,8 @@ float ScreenUi::popOf(const UiText& t, const std::string& effect, const Rect2& r
                 // It starts just under the label, clear of the new number, and drifts down.
                 const float px = t.fontSize * s * 0.8f;
                 floats_.push_back({text, t.object().name(), c,
-                                   cx + (random() - 0.5f) * r.width() * 0.4f, r.y1 + px * 0.9f,
-                                   px, seconds_});
+                                   cx + (random() - 0.5f) * r.width() * 0.4f, r.y1 + px * 0.9f, px,
+                                   seconds_});
             }
         }
     }
@@ -327,8 +327,8 @@ void ScreenUi::drawEffects(Canvas2D& c, double seconds, float s) {
         const Rect2 box{f.x - 200 * s, y - f.px, f.x + 200 * s, y + f.px};
         const std::size_t first = c.vertices().size();
         drawTextInBox(c, f.text, col, f.px * (1 + 0.2f * t), box, 0.08f);
-        texts_.push_back({f.from + "_pop", f.text, box.x0, box.y0, box.x1, box.y1, false,
-                          inkSince(c, first)});
+        texts_.push_back(
+            {f.from + "_pop", f.text, box.x0, box.y0, box.x1, box.y1, false, inkSince(c, first)});
     }
     std::erase_if(floats_, [&](const Floating& f) { return seconds - f.born > kFloatSeconds; });
     for (const Particle& p : particles_) {
