@@ -202,6 +202,10 @@ private:
     // what differs now was written from outside the game (a script, a developer tool) and is
     // replayed as `store` lines.
     std::map<std::string, engine::SettingsStore::Value> storeSeen_;
+    // The store's change count when storeSeen_ was taken, and the network's behaviour version
+    // when its controls were last read: while they hold, nothing has changed to look at.
+    std::optional<std::uint64_t> storeSeenCount_;
+    std::optional<std::uint64_t> networkSeen_;
     std::string storeChanges();
     bool adSeen_ = false;  // an ad was on screen when last looked at
     std::vector<std::pair<std::string, std::string>> unitNames_;
@@ -222,6 +226,9 @@ std::string storeLine(const std::string& key, const engine::SettingsStore::Value
 }
 
 std::string RecordingDriver::storeChanges() {
+    const std::optional<std::uint64_t> count = game_->world->store().changeCount();
+    if (count && count == storeSeenCount_) return {};
+    storeSeenCount_ = count;
     auto now = game_->world->store().all();
     std::string out;
     for (const auto& [key, value] : now) {
@@ -237,6 +244,9 @@ std::string RecordingDriver::storeChanges() {
 std::string RecordingDriver::networkChanges() {
     const engine::AdNetwork* n = game_->world->services().find<engine::AdNetwork>();
     if (!n) return {};
+    const std::uint64_t version = n->behaviourVersion();
+    if (networkSeen_ == version) return {};
+    networkSeen_ = version;
     std::string out;
     if (!replayingDeliveries_ && n->delivery() != engine::AdNetwork::Delivery::Inline) {
         // From the first answer on a thread on, every answer is written where it ran (inline
@@ -393,6 +403,7 @@ void RecordingDriver::prepare(GameSetup& game) {
     if (last_.systemPause) head += "pause\n";
     startStore_ = w.store().all();
     storeSeen_ = startStore_;
+    storeSeenCount_.reset();
     for (const auto& [key, value] : startStore_) head += storeLine(key, value);
     // Every answer the network delivers is logged, so that one run on its threads replays in
     // the order it ran.
@@ -456,7 +467,11 @@ void RecordingDriver::afterFrame(GameSetup& game) {
     if (idle_ >= kMaxIdleRun) flushIdle(out);
     pending_.clear();
     presses_->clear();
-    storeSeen_ = game.world->store().all();
+    if (const std::optional<std::uint64_t> count = game.world->store().changeCount();
+        !count || count != storeSeenCount_) {
+        storeSeenCount_ = count;
+        storeSeen_ = game.world->store().all();
+    }
     if (const auto* n = game.world->services().find<engine::AdNetwork>())
         adSeen_ = n->adOnScreen().has_value();
     write(out);

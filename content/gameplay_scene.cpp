@@ -552,16 +552,27 @@ SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& sho
         // A shoe put in while the closet is on screen glows for a moment: the slots shown when
         // the level began are already in.
         auto& glow = box.addComponent<engine::Animator>();
-        glow.motion = [shown = std::optional<std::uint32_t>(), since = -1.0f](
-                          SceneObject& self, float seconds) mutable {
+        // The slots are looked at again only once something in the world was switched on or
+        // off or the tree changed, and the flag is set only when it changes.
+        glow.motion = [shown = std::optional<std::uint32_t>(), since = -1.0f,
+                       seen = std::pair<std::uint64_t, std::uint64_t>(),
+                       lit = std::optional<bool>()](SceneObject& self, float seconds) mutable {
+            const World& w = self.world();
+            const std::pair versions{w.activationVersion(), w.treeVersion()};
+            if (!shown || versions != seen) {
+                seen = versions;
+                std::uint32_t now = 0;  // a bit per slot shown
+                for (std::size_t i = 0; i < self.childCount() && i < 32; ++i)
+                    if (self.child(i)->activeSelf()) now |= 1u << i;
+                if (shown && (now & ~*shown) != 0) since = seconds;
+                shown = now;
+            }
+            const bool on = since >= 0 && seconds - since < kFilingGlowSeconds;
+            if (lit == on) return;
             auto* a = self.getComponent<engine::Animator>();
             if (!a) return;
-            std::uint32_t now = 0;  // a bit per slot shown
-            for (std::size_t i = 0; i < self.childCount() && i < 32; ++i)
-                if (self.child(i)->activeSelf()) now |= 1u << i;
-            if (shown && (now & ~*shown) != 0) since = seconds;
-            shown = now;
-            a->setBool(kFiling, since >= 0 && seconds - since < kFilingGlowSeconds);
+            a->setBool(kFiling, on);
+            lit = on;
         };
         shoes.closetShoes.push_back(box.handle());
     }

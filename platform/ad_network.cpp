@@ -1,6 +1,7 @@
 #include "platform/ad_network.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <mutex>
@@ -258,6 +259,9 @@ struct AdNetworkImpl : std::enable_shared_from_this<AdNetworkImpl> {
     int latency = 1;
     bool autoClose = true;
     std::map<std::string, UnitBehaviour> units;
+    // Moved by every setter of the delivery, the latency and the units (under `mutex`; read
+    // without it).
+    std::atomic<std::uint64_t> behaviourVersion{0};
     AdapterStatusMap adapters{{AdNetwork::entryPointClassName, {AdapterState::Ready, "Ready"}}};
     ConsentBehaviour consent;
     bool consentObtained = false;  // a required form has been completed since the last reset
@@ -918,6 +922,7 @@ bool AdNetwork::threadsAvailable() {
 
 void AdNetwork::setDelivery(Delivery delivery) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     impl_->delivery = delivery;
     if (delivery == Delivery::Thread) impl_->startWorkersLocked();
     impl_->cv.notify_all();
@@ -930,6 +935,7 @@ AdNetwork::Delivery AdNetwork::delivery() const {
 
 void AdNetwork::setLatency(int frames) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     impl_->latency = std::max(frames, 0);
 }
 
@@ -940,7 +946,12 @@ int AdNetwork::latency() const {
 
 void AdNetwork::setUnit(const std::string& unitId, const UnitBehaviour& behaviour) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     impl_->units[unitId] = behaviour;
+}
+
+std::uint64_t AdNetwork::behaviourVersion() const {
+    return impl_->behaviourVersion.load(std::memory_order_acquire);
 }
 
 UnitBehaviour AdNetwork::unit(const std::string& unitId) const {
@@ -950,6 +961,7 @@ UnitBehaviour AdNetwork::unit(const std::string& unitId) const {
 
 void AdNetwork::setFill(const std::string& unitId, UnitBehaviour::Fill fill, std::string message) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     auto& u = impl_->units[unitId];
     u.fill = fill;
     u.fillMessage = std::move(message);
@@ -957,6 +969,7 @@ void AdNetwork::setFill(const std::string& unitId, UnitBehaviour::Fill fill, std
 
 void AdNetwork::setShow(const std::string& unitId, bool ok, std::string message) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     auto& u = impl_->units[unitId];
     u.showOk = ok;
     u.showMessage = std::move(message);
@@ -964,16 +977,19 @@ void AdNetwork::setShow(const std::string& unitId, bool ok, std::string message)
 
 void AdNetwork::setReward(const std::string& unitId, bool earn) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     impl_->units[unitId].earnReward = earn;
 }
 
 void AdNetwork::setPaid(const std::string& unitId, std::int64_t micros) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     impl_->units[unitId].paidMicros = micros;
 }
 
 void AdNetwork::setUnitLatency(const std::string& unitId, int frames) {
     std::lock_guard lock(impl_->mutex);
+    impl_->behaviourVersion.fetch_add(1, std::memory_order_acq_rel);
     impl_->units[unitId].latencyFrames = std::max(frames, 0);
 }
 

@@ -157,6 +157,9 @@ public:
     void setReward(const std::string& unitId, bool earn);
     void setPaid(const std::string& unitId, std::int64_t micros);
     void setUnitLatency(const std::string& unitId, int frames);
+    // Moves whenever the delivery, the latency or a unit's behaviour is set: what was read of
+    // them holds while it has not moved.
+    std::uint64_t behaviourVersion() const;
     // Default: one ready entry named entryPointClassName.
     void setAdapters(AdapterStatusMap adapters);
     AdapterStatusMap adapters() const;

@@ -66,7 +66,7 @@ std::optional<SettingsStore::Value> PageSettingsStore::decode(const std::string&
 }
 
 PageSettingsStore::PageSettingsStore(std::shared_ptr<PageStorage> storage, NoticeSink notice)
-    : storage_(std::move(storage)), notice_(std::move(notice)) {
+    : SettingsStore(true), storage_(std::move(storage)), notice_(std::move(notice)) {
     const std::string_view prefix = kPrefix;
     std::string damaged;
     int damagedCount = 0;
@@ -117,12 +117,14 @@ void PageSettingsStore::write(const std::string& key, const Value& value) {
     values_[key] = value;
     unreadable_.erase(key);
     if (!storage_->set(kPrefix + key, encode(value))) refused(key);
+    noteChange();
 }
 
 void PageSettingsStore::erase(const std::string& key) {
     values_.erase(key);
     unreadable_.erase(key);
     if (!storage_->remove(kPrefix + key)) refused(key);
+    noteChange();
 }
 
 std::int32_t PageSettingsStore::getInt(const std::string& key, std::int32_t defaultValue) const {

@@ -21,11 +21,13 @@ float MemorySettingsStore::getFloat(const std::string& key, float defaultValue) 
 void MemorySettingsStore::setInt(const std::string& key, std::int32_t value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
+    noteChange();
 }
 
 void MemorySettingsStore::setFloat(const std::string& key, float value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
+    noteChange();
 }
 
 bool MemorySettingsStore::hasKey(const std::string& key) const {
@@ -36,11 +38,13 @@ bool MemorySettingsStore::hasKey(const std::string& key) const {
 void MemorySettingsStore::deleteKey(const std::string& key) {
     std::lock_guard lock(mutex_);
     values_.erase(key);
+    noteChange();
 }
 
 void MemorySettingsStore::deleteKeys(const std::vector<std::string>& keys) {
     std::lock_guard lock(mutex_);
     for (const auto& k : keys) values_.erase(k);
+    noteChange();
 }
 
 std::map<std::string, SettingsStore::Value> MemorySettingsStore::all() const {

@@ -692,7 +692,8 @@ std::string SqliteSettingsStore::defaultDirectory() {
     return home + "/.local/share/shoe-runner";
 }
 
-SqliteSettingsStore::SqliteSettingsStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SqliteSettingsStore::SqliteSettingsStore(std::unique_ptr<Impl> impl)
+    : SettingsStore(true), impl_(std::move(impl)) {}
 SqliteSettingsStore::~SqliteSettingsStore() = default;
 
 std::int32_t SqliteSettingsStore::getInt(const std::string& key, std::int32_t defaultValue) const {
@@ -713,9 +714,13 @@ float SqliteSettingsStore::getFloat(const std::string& key, float defaultValue) 
 
 void SqliteSettingsStore::setInt(const std::string& key, std::int32_t value) {
     impl_->set(key, value);
+    noteChange();
 }
 
-void SqliteSettingsStore::setFloat(const std::string& key, float value) { impl_->set(key, value); }
+void SqliteSettingsStore::setFloat(const std::string& key, float value) {
+    impl_->set(key, value);
+    noteChange();
+}
 
 bool SqliteSettingsStore::hasKey(const std::string& key) const {
     std::lock_guard lock(impl_->mutex);
@@ -737,6 +742,7 @@ void SqliteSettingsStore::deleteKeys(const std::vector<std::string>& keys) {
         if (impl_->unreadable.erase(key) != 0 || held) present.push_back(key);
     }
     if (!present.empty() || !impl_->unsaved.empty()) impl_->persist(present);
+    noteChange();
 }
 
 std::string SqliteSettingsStore::saveProblem() const {

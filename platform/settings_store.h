@@ -5,10 +5,12 @@
 // call from any thread (the consent flow writes from an SDK thread).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,14 +39,30 @@ public:
     // Why progress is not being kept (the last write did not reach the disk, or the store is in
     // memory in place of a file it could not open); empty while everything is saved.
     virtual std::string saveProblem() const { return {}; }
+    // Moves with every write and delete (from any thread), so that a reader of `all()` can tell
+    // that nothing has changed without copying it; none for a back end that does not count.
+    std::optional<std::uint64_t> changeCount() const {
+        if (!countsChanges_) return std::nullopt;
+        return changes_.load(std::memory_order_acquire);
+    }
+
+protected:
+    // A back end that calls noteChange() after every write and delete says so at construction.
+    explicit SettingsStore(bool countsChanges = false) : countsChanges_(countsChanges) {}
+    void noteChange() { changes_.fetch_add(1, std::memory_order_acq_rel); }
+
+private:
+    const bool countsChanges_;
+    std::atomic<std::uint64_t> changes_{0};
 };
 
 class MemorySettingsStore : public SettingsStore {
 public:
-    MemorySettingsStore() = default;
+    MemorySettingsStore() : SettingsStore(true) {}
     // A store in memory standing in for a file store that could not be opened: `saveProblem`
     // says why nothing is kept.
-    explicit MemorySettingsStore(std::string saveProblem) : saveProblem_(std::move(saveProblem)) {}
+    explicit MemorySettingsStore(std::string saveProblem)
+        : SettingsStore(true), saveProblem_(std::move(saveProblem)) {}
     std::int32_t getInt(const std::string& key, std::int32_t defaultValue) const override;
     float getFloat(const std::string& key, float defaultValue) const override;
     void setInt(const std::string& key, std::int32_t value) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -480,6 +481,34 @@ TEST(AdNetwork, ReportedDeliveriesReplayInTheOrderTheyRan) {
     ASSERT_EQ(missed.size(), 1u);
     EXPECT_NE(missed[0].find("not waiting"), std::string::npos) << missed[0];
     EXPECT_EQ(l.calls, 1);
+}
+
+// The play recorder reads the network's controls only when this version has moved: every setter
+// of the delivery, the latency and a unit's behaviour must move it, and answering loads must not.
+TEST(AdNetwork, EveryBehaviourSetterMovesItsVersion) {
+    AdNetwork n;
+    const std::pair<const char*, std::function<void()>> setters[] = {
+        {"delivery", [&] { n.setDelivery(AdNetwork::Delivery::Inline); }},
+        {"latency", [&] { n.setLatency(3); }},
+        {"unit", [&] { n.setUnit(kUnit, UnitBehaviour{}); }},
+        {"fill", [&] { n.setFill(kUnit, UnitBehaviour::Fill::Empty); }},
+        {"show", [&] { n.setShow(kUnit, false, "no"); }},
+        {"reward", [&] { n.setReward(kUnit, false); }},
+        {"paid", [&] { n.setPaid(kUnit, 5); }},
+        {"unit latency", [&] { n.setUnitLatency(kUnit, 2); }},
+    };
+    for (const auto& [what, set] : setters) {
+        SCOPED_TRACE(what);
+        const std::uint64_t before = n.behaviourVersion();
+        set();
+        EXPECT_NE(n.behaviourVersion(), before);
+    }
+    const std::uint64_t settled = n.behaviourVersion();
+    Loaded out;
+    n.load(AdFormat::Interstitial, kUnit, {}, into(out));
+    ticks(n, 10);
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(n.behaviourVersion(), settled);
 }
 
 TEST(AdNetwork, ShutdownDropsWhatIsStillOnItsWay) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -179,6 +180,32 @@ TEST_P(StoreContract, DeletingRemovesExactlyTheNamedKeys) {
     expectHolds(expected, "after the wipe");
     reopen();
     expectHolds(expected, "after the wipe and reopening");
+}
+
+// A reader that keeps a copy of every key (the play recorder) looks at the change count instead
+// of copying the store each frame: every write and delete must move it, and reads must not.
+TEST_P(StoreContract, EveryWriteAndDeleteMovesTheChangeCount) {
+    ASSERT_TRUE(store().changeCount().has_value());
+    const std::function<void(SettingsStore&)> writes[] = {
+        [](SettingsStore& s) { s.setInt("k", 1); },
+        [](SettingsStore& s) { s.setInt("k", 1); },  // the same value again
+        [](SettingsStore& s) { s.setFloat("k", 2.5f); },
+        [](SettingsStore& s) { s.deleteKey("k"); },
+        [](SettingsStore& s) {
+            s.deleteKeys({"a", "b"});
+        },
+    };
+    for (const auto& write : writes) {
+        const auto before = store().changeCount();
+        write(store());
+        EXPECT_NE(store().changeCount(), before);
+        const auto after = store().changeCount();
+        store().getInt("k", 0);
+        store().getFloat("k", 0);
+        store().hasKey("k");
+        store().all();
+        EXPECT_EQ(store().changeCount(), after);
+    }
 }
 
 TEST_P(StoreContract, WritesFromManyThreadsAreAllKeptAndSeenAtOnce) {
