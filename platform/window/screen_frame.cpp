@@ -90,9 +90,10 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
 }
 
 Rect2 ScreenFrame::speakerRect(const ScreenArea& phone) {
-    // Right of the banners (they keep to the middle 78% of the width) and above the screen's edge.
+    // Right of the banners (they keep to the middle 78% of the width), above the bottom
+    // corner's small print (the menu's version).
     const float size = phone.w * 0.08f, margin = phone.w * 0.016f;
-    const float x1 = phone.x + phone.w - margin, y1 = phone.y + phone.h - margin * 1.5f;
+    const float x1 = phone.x + phone.w - margin, y1 = phone.y + phone.h * 0.948f;
     return {x1 - size, y1 - size, x1, y1};
 }
 
@@ -105,12 +106,12 @@ void drawSpeaker(Canvas2D& c, const Rect2& r, bool muted) {
     // The speaker: a small box, and its cone widening to the right in thin slices.
     const float left = cx - s * 0.25f;
     c.rect({left, cy - s * 0.09f, left + s * 0.12f, cy + s * 0.09f}, ink, s * 0.02f);
-    constexpr int kSlices = 6;
+    constexpr int kSlices = 14;
     for (int i = 0; i < kSlices; ++i) {
         const float u = static_cast<float>(i) / (kSlices - 1);
-        const float x = left + s * (0.11f + 0.035f * static_cast<float>(i));
+        const float x = left + s * (0.11f + 0.175f * u);
         const float h = s * (0.1f + 0.14f * u);
-        c.rect({x, cy - h, x + s * 0.04f, cy + h}, ink);
+        c.rect({x, cy - h, x + s * 0.02f, cy + h}, ink);
     }
     const float waveX = left + s * 0.34f;
     if (muted) {

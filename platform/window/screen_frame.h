@@ -31,8 +31,8 @@ public:
 
     FeedbackSounds& sounds() { return sounds_; }
 
-    // The speaker in the bottom-right corner of the phone's screen, beside where banners go: the
-    // player's mute. It shows `muted`; it takes a press only where the last frame drew it.
+    // The speaker near the bottom-right corner of the phone's screen, beside where banners go:
+    // the player's mute. It shows `muted`; it takes a press only where the last frame drew it.
     void setSoundMuted(bool muted) { muted_ = muted; }
     bool soundMuted() const { return muted_; }
     bool soundButtonAt(float x, float y) const { return speaker_.contains(x, y); }
