@@ -170,8 +170,8 @@ TEST(WindowPerson, AnAdOnScreenKeepsTheGamePausedWhenTheWindowComesBack) {
 // on the same store; --mute silences one run and leaves the choice alone.
 TEST(WindowPerson, TheSpeakersMuteOutlastsTheWindow) {
     ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("window_mute_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("window_mute_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "settings.db").string();
     const engine::window::Rect2 speaker =
