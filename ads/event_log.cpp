@@ -1,9 +1,12 @@
 #include "ads/event_log.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -283,11 +286,30 @@ void DesignEventLog::record(const std::string& name) {
         }
     }
     events_.push_back(std::move(e));
+    if (events_.size() > kKept) {
+        events_.pop_front();
+        ++first_;
+    }
 }
 
 std::vector<DesignEventLog::Event> DesignEventLog::events() const {
     std::lock_guard lock(mutex_);
-    return events_;
+    return {events_.begin(), events_.end()};
+}
+
+DesignEventLog::Since DesignEventLog::since(std::size_t from) const {
+    std::lock_guard lock(mutex_);
+    Since out;
+    out.first = std::max(from, first_);
+    const std::size_t skip = std::min(out.first - first_, events_.size());
+    out.events.assign(events_.begin() + static_cast<std::ptrdiff_t>(skip), events_.end());
+    return out;
+}
+
+std::vector<DesignEventLog::Event> DesignEventLog::recent(std::size_t count) const {
+    std::lock_guard lock(mutex_);
+    const std::size_t n = std::min(count, events_.size());
+    return {events_.end() - static_cast<std::ptrdiff_t>(n), events_.end()};
 }
 
 std::size_t DesignEventLog::size() const {
@@ -298,6 +320,7 @@ std::size_t DesignEventLog::size() const {
 void DesignEventLog::clear() {
     std::lock_guard lock(mutex_);
     events_.clear();
+    first_ = 0;
 }
 
 std::string DesignEventLog::jsonLine(const Event& e) {

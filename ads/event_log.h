@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -242,8 +243,20 @@ public:
     void follow(engine::World& world);
 
     void record(const std::string& name);
-    std::vector<Event> events() const;
-    std::size_t size() const;
+    // The log keeps the last kKept events in memory (the file, when there is one, gets them
+    // all), so that hours of play hold it flat. Events are numbered from 0 in the order they
+    // came, dropped ones included.
+    static constexpr std::size_t kKept = 10000;
+    std::vector<Event> events() const;  // those kept
+    std::size_t size() const;           // how many are kept
+    // The kept events numbered `from` on; `first` is the number of the first one returned.
+    struct Since {
+        std::size_t first = 0;
+        std::vector<Event> events;
+    };
+    Since since(std::size_t from) const;
+    // The last `count` events at most, oldest first.
+    std::vector<Event> recent(std::size_t count) const;
     void clear();
 
     static std::string jsonLine(const Event& e);
@@ -251,7 +264,8 @@ public:
 private:
     DesignEventLog() = default;
     mutable std::mutex mutex_;
-    std::vector<Event> events_;
+    std::deque<Event> events_;
+    std::size_t first_ = 0;  // the number of events_.front()
     int fd_ = -1;
     std::string writeError_;
     std::atomic<std::uint64_t> frame_{0};

@@ -126,11 +126,9 @@ std::vector<std::string> RecentAdLines::lines() const {
 }
 
 std::vector<std::string> recentDesignEvents(std::size_t count) {
-    const auto events = DesignEventLog::instance().events();
     std::vector<std::string> out;
-    const std::size_t from = events.size() > count ? events.size() - count : 0;
-    for (std::size_t i = from; i < events.size(); ++i)
-        out.push_back("frame " + std::to_string(events[i].frame) + "  " + events[i].name);
+    for (const auto& e : DesignEventLog::instance().recent(count))
+        out.push_back("frame " + std::to_string(e.frame) + "  " + e.name);
     return out;
 }
 

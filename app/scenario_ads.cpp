@@ -411,14 +411,14 @@ const ScenarioCommands::Registration registration{{
          const std::string name = a[0];
          return [name](ScenarioRun& run) {
              auto& cursor = run.local<EventCursor>();
-             const auto events = DesignEventLog::instance().events();
-             for (std::size_t i = cursor.next; i < events.size(); ++i)
-                 if (events[i].name == name) {
-                     cursor.next = i + 1;
+             const auto since = DesignEventLog::instance().since(cursor.next);
+             for (std::size_t i = 0; i < since.events.size(); ++i)
+                 if (since.events[i].name == name) {
+                     cursor.next = since.first + i + 1;
                      return;
                  }
              run.fail("expected design event " + inQuotes(name) + "; " +
-                      recentEvents(events, cursor.next));
+                      recentEvents(since.events, 0));
          };
      }},
     {.name = "expect no-event",
@@ -429,9 +429,9 @@ const ScenarioCommands::Registration registration{{
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
          const std::string name = a[0];
          return [name](ScenarioRun& run) {
-             const auto events = DesignEventLog::instance().events();
-             for (std::size_t i = run.local<EventCursor>().next; i < events.size(); ++i)
-                 if (events[i].name == name) {
+             const auto since = DesignEventLog::instance().since(run.local<EventCursor>().next);
+             for (const DesignEventLog::Event& e : since.events)
+                 if (e.name == name) {
                      run.fail("expected no design event " + inQuotes(name) + ", found one");
                      return;
                  }

@@ -154,6 +154,32 @@ TEST(AdEventNames, TheExitPointReplacesColonsAndDots) {
     }
 }
 
+// Hours of play must not grow the log without end: it keeps the last kKept events, numbered as
+// they came, so that a cursor into it (a script's `expect event`) stays right after old ones go.
+TEST(AdEventNames, DesignEventLogKeepsTheLastEventsNumberedAsTheyCame) {
+    DesignEventLog& log = DesignEventLog::instance();
+    log.clear();
+    const std::size_t total = DesignEventLog::kKept + 25;
+    for (std::size_t i = 0; i < total; ++i) log.record("e" + std::to_string(i));
+    EXPECT_EQ(log.size(), DesignEventLog::kKept);
+    EXPECT_EQ(log.events().front().name, "e25");
+
+    const auto tail = log.since(total - 2);
+    EXPECT_EQ(tail.first, total - 2);
+    ASSERT_EQ(tail.events.size(), 2u);
+    EXPECT_EQ(tail.events[0].name, "e" + std::to_string(total - 2));
+    const auto dropped = log.since(3);  // gone: from the oldest kept on
+    EXPECT_EQ(dropped.first, 25u);
+    EXPECT_EQ(dropped.events.size(), DesignEventLog::kKept);
+    EXPECT_TRUE(log.since(total).events.empty());
+
+    const auto last = log.recent(3);
+    ASSERT_EQ(last.size(), 3u);
+    EXPECT_EQ(last.back().name, "e" + std::to_string(total - 1));
+    log.clear();
+    EXPECT_TRUE(log.recent(3).empty());
+}
+
 TEST(AdEventNames, DesignEventLogWritesOneJsonLinePerEvent) {
     EXPECT_EQ(DesignEventLog::jsonLine({"Admob_iAd_Closed_H_Ecpm", 42, 1.5}),
               R"({"name":"Admob_iAd_Closed_H_Ecpm","frame":42,"time":1.5000})");
