@@ -241,7 +241,18 @@ void FeedbackSounds::observe(World& world, const std::vector<Flourish>& flourish
     for (const LabelChange& c : changes) {
         if (c.delta == 0) continue;
         if (c.effect == "pop") {
-            play(world, c.delta > 0 ? Cue::DoorUp : Cue::DoorDown, now);
+            // Gains in quick succession climb a semitone each, as a streak should; a loss or a
+            // pause starts the climb again.
+            if (c.delta > 0) {
+                gainStreak_ = now - lastGainAt_ <= kStreakSeconds ? gainStreak_ + 1 : 0;
+                lastGainAt_ = now;
+                const int steps = std::min(gainStreak_, kStreakSteps);
+                play(world, Cue::DoorUp, now, std::exp2(static_cast<float>(steps) / 12.0f));
+            } else {
+                gainStreak_ = 0;
+                lastGainAt_ = -1e9;
+                play(world, Cue::DoorDown, now);
+            }
         } else if (c.effect == "coins" && c.delta > 0) {
             // One ting as each flying coin lands, a little higher each time.
             for (int k = 0; k < c.coins; ++k)

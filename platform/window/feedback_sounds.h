@@ -65,6 +65,10 @@ public:
     // A cue played again sooner than this after itself is dropped (two changes in one frame).
     static constexpr double kRepeatGap = 0.04;
     static constexpr float kVolume = 0.8f;
+    // Doors that add, passed less than kStreakSeconds apart, rise a semitone each, up to
+    // kStreakSteps.
+    static constexpr double kStreakSeconds = 2.5;
+    static constexpr int kStreakSteps = 7;
 
 private:
     void watchCues(World& world, double now);
@@ -81,6 +85,8 @@ private:
     std::vector<Watched> watched_;
     std::uint64_t treeVersion_ = UINT64_MAX, activationVersion_ = UINT64_MAX;
     std::vector<Pending> pending_;
+    int gainStreak_ = 0;
+    double lastGainAt_ = -1e9;
     std::vector<Played> played_;
     double lastAt_[std::size(kAllCues)] = {};
     bool heardAny_[std::size(kAllCues)] = {};

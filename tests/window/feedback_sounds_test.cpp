@@ -115,6 +115,22 @@ TEST(FeedbackSounds, CoinsTingAsTheyLandRisingInPitch) {
         EXPECT_GT(out->clips[i].pitch, out->clips[i - 1].pitch) << i;
 }
 
+// Doors that add, one soon after another, climb in pitch; a loss or a pause starts again.
+TEST(FeedbackSounds, AStreakOfGainsClimbs) {
+    engine::World world;
+    auto out = std::make_shared<Heard>();
+    world.services().provide<engine::AudioOutput>(out);
+    FeedbackSounds sounds;
+    const std::vector<std::pair<double, long long>> doors = {{0, 5},  {1, 9}, {2, 3},
+                                                             {3, -4}, {4, 6}, {10, 8}};
+    for (const auto& [at, delta] : doors) sounds.observe(world, {}, {change("pop", delta)}, at);
+    ASSERT_EQ(out->clips.size(), doors.size());
+    const float semitone = std::exp2(1.0f / 12);
+    const std::vector<float> pitches = {1, semitone, semitone * semitone, 1, 1, 1};
+    for (std::size_t i = 0; i < pitches.size(); ++i)
+        EXPECT_NEAR(out->clips[i].pitch, pitches[i], 1e-4) << "door " << i;
+}
+
 // Objects that carry a cue are heard when they come into view during play; what the scene shows
 // as it starts (the closet's earlier shoes, put up by the runner's start) is silent.
 TEST(FeedbackSounds, CueObjectsSoundWhenTheyComeIntoViewButNotAtTheScenesStart) {
