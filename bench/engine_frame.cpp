@@ -1,5 +1,6 @@
 // The frame step of a world of 1,000 to 100,000 objects with a frame component each, with and
-// without a runner body moving through a field of triggers; and tearing such a world down.
+// without a runner body moving through a field of triggers; a field of up to 300,000 triggers
+// alone; and tearing such a world down.
 #include <benchmark/benchmark.h>
 
 #include "platform/components.h"
@@ -61,6 +62,25 @@ BENCHMARK(frameStep)
     ->Args({10000, 0})
     ->Args({100000, 0})
     ->Args({1000, 10000})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.2);
+
+// A runner crossing a field of 1,000 to 300,000 triggers and nothing else: the contact search's
+// cost per trigger and frame, which should not grow with the field.
+void triggerField(benchmark::State& state) {
+    engine::World w;
+    const auto triggers = static_cast<int>(state.range(0));
+    buildWorld(w, 0, triggers);
+    for (auto _ : state) w.frame(1.0 / 60.0);
+    state.counters["per_trigger"] =
+        benchmark::Counter(static_cast<double>(triggers) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(triggerField)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(300000)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.2);
 
