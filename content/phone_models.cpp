@@ -123,9 +123,10 @@ void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& ou
     switch (kind) {
         case PhoneKind::CarPhone: {
             // A box with a handset lying across its top and a coiled cord's hint.
-            keypad(out, s.x * 0.6f, s.y * 0.25f, -s.y * 0.4f, 3, face, keys);
-            part(out, PartMesh::Box, {s.x * 0.32f, 0, face}, {s.x * 0.28f, s.y * 0.5f, 0.03f},
-                 e.screen.a > 0 ? e.screen : Color{0.9f, 0.55f, 0.1f, 1}, {}, 0.8f);
+            // Its little lit display above three rows of keys.
+            part(out, PartMesh::Box, {0, s.y * 0.27f, face}, {s.x * 0.5f, s.y * 0.22f, 0.03f},
+                 e.screen, {}, 0.8f);
+            keypad(out, s.x * 0.7f, s.y * 0.1f, -s.y * 0.42f, 3, face, keys);
             part(out, PartMesh::Box, {0, s.y * 0.5f + s.y * 0.16f, 0},
                  {s.x * 0.95f, s.y * 0.28f, s.z * 0.55f}, darker(body, 0.7f));
             for (float side : {-1.0f, 1.0f})
@@ -183,7 +184,7 @@ void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& ou
         part(out, PartMesh::Cylinder, {s.x * 0.3f, s.y / 2 + length / 2, 0},
              {thick, length, thick}, {0.1f, 0.1f, 0.1f, 1});
         part(out, PartMesh::Sphere, {s.x * 0.3f, s.y / 2 + length, 0},
-             Vec3{1, 1, 1} * (thick * 1.6f), {0.1f, 0.1f, 0.1f, 1});
+             Vec3{1, 1, 1} * (thick * 1.3f), {0.1f, 0.1f, 0.1f, 1});
     }
     // The cameras on the back.
     for (int l = 0; l < e.lenses; ++l)
