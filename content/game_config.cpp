@@ -190,6 +190,14 @@ std::string screenConfigText(std::string_view text) {
     enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral };
     In in = In::Code;
     int line = 1;
+    // The last character of code before this one, blanks skipped ('\n' at a line's start). The
+    // parser opens a string only where a key or a value may start: at a line's start, after '=',
+    // '[', ',', '{' or a key's '.'. A quote anywhere else is no string to it (`a = -"x"` is a
+    // malformed number), so what follows the quote is screened as code, as the parser reads it.
+    char lastCode = '\n';
+    const auto opensString = [&] {
+        return std::string_view("\n=[,{.").find(lastCode) != std::string_view::npos;
+    };
     const auto at = [&](std::size_t i, std::string_view what) {
         return text.substr(i, what.size()) == what;
     };
@@ -207,25 +215,26 @@ std::string screenConfigText(std::string_view text) {
             // A comment or a one-line string ends with its line (an unclosed string is the
             // parser's to report).
             if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Code;
+            if (in == In::Code) lastCode = '\n';
             continue;
         }
         switch (in) {
             case In::Code:
                 if (ch == '#') {
                     in = In::Comment;
-                } else if (at(i, "\"\"\"")) {
-                    in = In::MultiBasic;
-                    i += 2;
-                } else if (ch == '"') {
-                    in = In::Basic;
-                } else if (at(i, "'''")) {
-                    in = In::MultiLiteral;
-                    i += 2;
-                } else if (ch == '\'') {
-                    in = In::Literal;
+                } else if ((ch == '"' || ch == '\'') && opensString()) {
+                    const bool multi = at(i, ch == '"' ? "\"\"\"" : "'''");
+                    if (ch == '"')
+                        in = multi ? In::MultiBasic : In::Basic;
+                    else
+                        in = multi ? In::MultiLiteral : In::Literal;
+                    if (multi) i += 2;
+                    lastCode = static_cast<char>(ch);  // what the string leaves behind it
                 } else if (ch >= 0x80) {
                     return std::to_string(line) + ": " + describeNonAscii(text, i) +
                            " is allowed only inside a string or a comment";
+                } else if (ch != ' ' && ch != '\t' && ch != '\r') {
+                    lastCode = static_cast<char>(ch);
                 }
                 break;
             case In::Comment:

@@ -203,6 +203,11 @@ TEST(Config, TextThatIsNotTomlIsRefusedBeforeTheParserSeesIt) {
          ""},
         {"[[skies]]\nname = '''\n\xE4\xB8\xAD'''\n[[skies]]\nname = \"\\u00A1\\u00E9\"\n", ""},
         {"[[skies]]\nname = \"\"\"a\\\n  b\xE4\xB8\xAD\\\\\"\"\"\n", ""},
+        // A quote where no string can start is no string to the parser: what follows it is
+        // code (found by the config fuzzer, U+2C5E to U+2FFF and others after a value token).
+        {"a = -\"\xE2\xBB\xBF\"\n", "f.toml:1: the character U+2EFF" + outside},
+        {"[runner]\nspeed_player = 3'\xE3\x80\x81'\n", "f.toml:2: the character U+3001" + outside},
+        {"[[skies]]\nname = \"a\"\"\xEF\xAC\xA6\"\n", "f.toml:2: the character U+FB26" + outside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -213,6 +218,17 @@ TEST(Config, TextThatIsNotTomlIsRefusedBeforeTheParserSeesIt) {
             EXPECT_FALSE(load.config);
             EXPECT_EQ(load.error, c.error);
         }
+    }
+    // Every place the parser starts a string, where characters beyond ASCII stay allowed: a key
+    // at a line's start or after a key's dot, a value, an array (over lines too), an inline
+    // table, a table's name.
+    for (const char* text :
+         {" \"k\xE4\xB8\xAD\" = 1\n", "a.\"\xE4\xB8\xAD\" = 1\n", "a = '\xE4\xB8\xAD'\n",
+          "a = [\n '\xE4\xB8\xAD',\"\xE4\xB8\xAD\" ]\n",
+          "t = { \"\xE4\xB8\xAD\" = \"\xE4\xB8\xAD\" }\n", "[ \"\xE4\xB8\xAD\" ]\n",
+          "[[a.'\xE4\xB8\xAD']]\n", "a = \"\"\"x\"\"\" # \"\xE4\xB8\xAD\n"}) {
+        EXPECT_EQ(content::screenConfigText(text), "") << text;
+        EXPECT_NO_THROW((void)toml::parse(text)) << text;
     }
 }
 
