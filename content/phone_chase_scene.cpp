@@ -24,7 +24,7 @@ using engine::Shape;
 using engine::Vec3;
 using engine::World;
 
-constexpr float kFirstRow = 40;
+constexpr float kFirstRow = kChaseFirstRow;
 constexpr float kDoorX = 5;
 // The row that carries the door dividing by zero.
 constexpr std::size_t kDivByZeroRow = 10;
@@ -276,7 +276,7 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config) {
             }
         }
         const float rowsEnd = kFirstRow + static_cast<float>(rows) * c.row_spacing;
-        const float escapeZ = rowsEnd + 80;
+        const float escapeZ = rowsEnd + kChaseEscapeBeyondRows;
         *getaway = car(world, c, c.car_lead, escapeZ).getComponent<Car>()->handle<Car>();
         // The bar fills as the car gets away to its escape line.
         addPhoneRunSummary(screen, [runner, getaway, from = c.car_lead, to = escapeZ] {

@@ -23,6 +23,11 @@ class CanvasManager;
 
 namespace content {
 
+// Where the chase lays out its level (and the config reader bounds the car's trip): its first
+// row, and how far past the last row the car's escape line lies.
+inline constexpr float kChaseFirstRow = 40;
+inline constexpr float kChaseEscapeBeyondRows = 80;
+
 // The runners' track is as wide as Player may steer.
 inline constexpr float kPhoneTrackHalfWidth = 15;
 

@@ -131,7 +131,21 @@ TEST(Config, BadValuesGiveOneLineNamingFileLineAndKey) {
         {"[phone_chase]\ndiv = [0, 3]\n",
          "f.toml:2: key 'phone_chase.div': expected a whole number from 1 to 100000"},
         {"[phone_chase]\ncar_speed = -2\n",
-         "f.toml:2: key 'phone_chase.car_speed': expected a number from 0 to 1000"},
+         "f.toml:2: key 'phone_chase.car_speed': expected a number from 0.001 to 1000"},
+        // Values that would make a level endless, or all but.
+        {"[phone_chase]\ncar_speed = 0\n",
+         "f.toml:2: key 'phone_chase.car_speed': expected a number from 0.001 to 1000"},
+        {"[phone_chase]\nrows = 200\nrow_spacing = 1000\ncar_speed = 0.5\n",
+         "f.toml:4: key 'phone_chase.car_speed': expected a speed at which the car reaches its "
+         "escape line, 200070 world units away, within 300 s: at least 666.900000"},
+        {"[phone_evolution]\nyears = [1, 100000]\n",
+         "f.toml:2: key 'phone_evolution.years': expected a range whose gates add at most 1215 "
+         "years each with 14 rows, so that the finish's count-down lasts at most 120 s (a gate "
+         "of this range may add 99999)"},
+        {"[phone_evolution]\nrows = 200\ndays = [20, 100000]\n",
+         "f.toml:3: key 'phone_evolution.days': expected a range whose gates add at most 85 "
+         "years each with 200 rows, so that the finish's count-down lasts at most 120 s (a gate "
+         "of this range may add 297)"},
         {"[phone_evolution]\nrows = 0\n",
          "f.toml:2: key 'phone_evolution.rows': expected a whole number from 1 to 200"},
     };
