@@ -13,6 +13,9 @@
 
 namespace {
 
+// A scene name echoed in an error is cut here: no scene's name is longer.
+constexpr std::size_t kMaxSceneNameBytes = 60;
+
 void notice(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -50,8 +53,9 @@ SetupResult createGame(const AppOptions& options) {
             names += (names.empty() ? "" : ", ") + scene.name;
         }
         if (!known) {
-            result.error = "shoe-runner: --scene: no scene named \"" + options.scene +
-                           "\" (the scenes are " + names + ")";
+            result.error = "shoe-runner: --scene: no scene named \"" +
+                           readableLine(options.scene, kMaxSceneNameBytes) + "\" (the scenes are " +
+                           names + ")";
             result.exitCode = 2;
             return result;
         }
@@ -144,9 +148,9 @@ bool GameSetup::start(std::string& error) {
     const bool loaded =
         options.scene.empty() ? world->loadScene(0) : world->loadScene(options.scene);
     if (!loaded) {
-        error = options.scene.empty()
-                    ? "shoe-runner: no boot scene is registered"
-                    : "shoe-runner: --scene: no scene named \"" + options.scene + "\"";
+        error = options.scene.empty() ? "shoe-runner: no boot scene is registered"
+                                      : "shoe-runner: --scene: no scene named \"" +
+                                            readableLine(options.scene, kMaxSceneNameBytes) + "\"";
         return false;
     }
     started = true;

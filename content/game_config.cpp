@@ -372,7 +372,45 @@ std::string knownSections() {
 
 }  // namespace
 
+namespace {
+
+// An error as one readable line, as the scenario runner shows its own: a key or a file name may
+// hold line breaks, terminal escapes or any length. Control bytes and bytes beyond ASCII show
+// as \xNN; the line is cut after kMaxErrorBytes with the length of the whole.
+constexpr std::size_t kMaxErrorBytes = 300;
+
+std::string oneLine(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (out.size() >= kMaxErrorBytes) {
+            out += "... (" + std::to_string(text.size()) + " bytes in all)";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+ConfigLoad parseText(std::string_view text, const std::string& file);
+
+}  // namespace
+
 ConfigLoad parseConfig(std::string_view text, const std::string& file) {
+    ConfigLoad out = parseText(text, file);
+    if (!out.config) out.error = oneLine(out.error);
+    return out;
+}
+
+namespace {
+
+ConfigLoad parseText(std::string_view text, const std::string& file) {
     ConfigLoad out;
     if (const std::string bad = screenConfigText(text); !bad.empty()) {
         out.error = file + ":" + bad;
@@ -407,6 +445,8 @@ ConfigLoad parseConfig(std::string_view text, const std::string& file) {
     return out;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Finding and reading the file
 
@@ -426,7 +466,7 @@ fs::path resolveExecutable(const std::string& executablePath) {
 
 ConfigLoad readAndParse(const std::string& path) {
     const engine::TextFile file = engine::readTextFile(path, kMaxConfigBytes);
-    if (!file.ok) return {std::nullopt, path + ": config file " + file.error, ""};
+    if (!file.ok) return {std::nullopt, oneLine(path + ": config file " + file.error), ""};
     return parseConfig(file.text, path);
 }
 

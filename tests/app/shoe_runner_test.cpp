@@ -188,6 +188,7 @@ TEST(CommandLine, BadInputIsNamedInOneLineBeforeAnythingRuns) {
     const fs::path forever = writeScript(dir, "frames.scn", "frames 9223372036854775807\n");
     const fs::path script = writeScript(dir, "ok.scn", "frames 2\n");
     const fs::path config = writeScript(dir, "c.toml", "[runner]\n");
+    const fs::path newlineKey = writeScript(dir, "key.toml", "\"a\\nb\\u001b[2J\" = 1\n");
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const std::string bot = "--headless --autoplay --levels 1 --fresh ";
@@ -214,6 +215,16 @@ TEST(CommandLine, BadInputIsNamedInOneLineBeforeAnythingRuns) {
          "/dev/zero: config file is not a regular file (a device, a pipe or a socket)"},
         {"--headless --script /dev/zero",
          "error: /dev/zero: script file is not a regular file (a device, a pipe or a socket)"},
+        {"--headless --scene \"$(printf 'No\\033[2Jpe\\nx')\"",
+         "shoe-runner: --scene: no scene named \"No\\x1B[2Jpe\\x0Ax\" (the scenes are Boot, "
+         "GamePlay, AdsDemo..."},
+        {"--headless --scene " + std::string(100000, 'S'),
+         "shoe-runner: --scene: no scene named \"" + std::string(60, 'S') +
+             "... (100000 bytes in all)\" (the scenes are..."},
+        {"--headless --fresh --config '" + newlineKey.string() + "'",
+         newlineKey.string() +
+             ":1: key 'a\\x0Ab\\x1B[2J': expected one of the known sections (runner, track, "
+             "gates, camera, skies, shop, sounds, ads, phone_evolution, phone_chase)"},
         {"--headless --scene Nope",
          "shoe-runner: --scene: no scene named \"Nope\" (the scenes are Boot, GamePlay, "
          "AdsDemo..."},
