@@ -179,9 +179,13 @@ std::string describeNonAscii(std::string_view text, std::size_t i) {
 }
 
 // toml++ 3.3 asks of many characters whether they are whitespace, also of some inside strings
-// and comments while it looks ahead; for these two ranges its answer is undefined behaviour.
+// and comments while it looks ahead, and of every character of a malformed value it skips over
+// (quotes included); for these ranges its answer is undefined behaviour. They are the whole of
+// the set: the blocks of its whitespace table that it has no case for (U+3000 and U+FEFF, which
+// it names, are fine).
 bool tomlCannotClassify(std::uint32_t cp) {
-    return (cp >= 0xA1 && cp <= 0x499) || (cp >= 0xFBA6 && cp <= 0xFEFE);
+    return (cp >= 0xA1 && cp <= 0x499) || (cp >= 0x2C5E && cp <= 0x3057 && cp != 0x3000) ||
+           (cp >= 0xFB26 && cp <= 0xFEFE);
 }
 
 }  // namespace

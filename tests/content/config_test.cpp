@@ -217,11 +217,16 @@ TEST(Config, TextThatIsNotTomlIsRefusedBeforeTheParserSeesIt) {
          ""},
         {"[[skies]]\nname = '''\n\xE4\xB8\xAD'''\n[[skies]]\nname = \"\\u00A1\\u00E9\"\n", ""},
         {"[[skies]]\nname = \"\"\"a\\\n  b\xE4\xB8\xAD\\\\\"\"\"\n", ""},
-        // A quote where no string can start is no string to the parser: what follows it is
-        // code (found by the config fuzzer, U+2C5E to U+2FFF and others after a value token).
-        {"a = -\"\xE2\xBB\xBF\"\n", "f.toml:1: the character U+2EFF" + outside},
-        {"[runner]\nspeed_player = 3'\xE3\x80\x81'\n", "f.toml:2: the character U+3001" + outside},
-        {"[[skies]]\nname = \"a\"\"\xEF\xAC\xA6\"\n", "f.toml:2: the character U+FB26" + outside},
+        // Found by the config fuzzer: the same after the quotes of a malformed value, which the
+        // parser skips over asking of each character whether it is whitespace.
+        {"a = -\"\xE2\xBB\xBF\"\n", "f.toml:1: the character U+2EFF" + unreadable},
+        {"j =-`{9AM!\"\"=\"\xE2\xBB\xBF\"\n", "f.toml:1: the character U+2EFF" + unreadable},
+        {"[[skies]]\nname = \"\xE3\x80\x81\"\n", "f.toml:2: the character U+3001" + unreadable},
+        {"# \xEF\xAC\xA6\n", "f.toml:1: the character U+FB26" + unreadable},
+        {"[[skies]]\nname = \"\xE3\x80\x80\xE3\x81\x98\"\n", ""},
+        // A quote where no string can start is no string to the parser: what follows is code.
+        {"a = -\"\xE4\xB8\xAD\"\n", "f.toml:1: the character U+4E2D" + outside},
+        {"[[skies]]\nname = \"a\"'\xE4\xB8\xAD'\n", "f.toml:2: the character U+4E2D" + outside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
