@@ -4,9 +4,12 @@ folder at /tests/, so that a page can run a scenario named in its address. Nothi
 served: no folder listings, no path outside those two folders (.. steps, links that lead out and
 encoded slashes are refused), only GET and HEAD.
 
-    tools/web_serve.py [--site build-web/site] [--host 127.0.0.1] [--port 8080]
+    tools/web_serve.py [--site build-web/site] [--host 127.0.0.1] [--port 8080] [--timeout 10]
 
---port 0 takes a free port; the first line printed is always the address being served.
+--port 0 takes a free port; the first line printed is always the address being served. Phones on
+the network may open many connections at once: the listen queue takes 1024 of them, and a
+connection that sends nothing (or stops halfway) for --timeout seconds is closed, so it holds no
+thread for longer.
 """
 import argparse
 import http.server
@@ -15,6 +18,9 @@ import posixpath
 import socket
 import sys
 import urllib.parse
+
+# Connections waiting to be accepted (the kernel may cap it at net.core.somaxconn).
+LISTEN_BACKLOG = 1024
 
 PROJECT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TYPES = {
@@ -55,10 +61,12 @@ def resolve(roots, url_path):
     return None
 
 
-def handler_for(roots):
+def handler_for(roots, connection_timeout):
     class Handler(http.server.BaseHTTPRequestHandler):
         server_version = "shoe-runner-web"
         sys_version = ""
+        # Every read and write of the connection; a client that goes quiet is dropped.
+        timeout = connection_timeout
 
         def send_file(self, body):
             file = resolve(roots, self.path)
@@ -105,14 +113,23 @@ def main():
     ap.add_argument("--tests", default=os.path.join(PROJECT, "tests"))
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=8080)
+    ap.add_argument("--timeout", type=float, default=10.0,
+                    help="seconds a connection may stay silent before it is closed (default 10)")
     ap.add_argument("--quiet", action="store_true", help="no line per request")
     o = ap.parse_args()
     if not os.path.isfile(os.path.join(o.site, "index.html")):
         sys.exit("web_serve: %s has no index.html: run make web-build first" % o.site)
+    if not o.timeout > 0:
+        sys.exit("web_serve: --timeout must be a number of seconds above 0")
     roots = [("tests", o.tests), ("", o.site)]
-    http.server.ThreadingHTTPServer.allow_reuse_address = True
+
+    class Server(http.server.ThreadingHTTPServer):
+        allow_reuse_address = True
+        request_queue_size = LISTEN_BACKLOG
+        daemon_threads = True
+
     try:
-        server = http.server.ThreadingHTTPServer((o.host, o.port), handler_for(roots))
+        server = Server((o.host, o.port), handler_for(roots, o.timeout))
     except OSError as e:
         sys.exit("web_serve: cannot serve on %s:%d: %s" % (o.host, o.port, e.strerror))
     server.verbose = not o.quiet
