@@ -370,12 +370,14 @@ def about_names_the_version(base):
     return None
 
 
-FILL_STORAGE = """(() => {
+SAVED_PROGRESS = """
     localStorage.clear();
     localStorage.setItem('shoe-runner/firsttime_genaral', 'int:0');
     localStorage.setItem('shoe-runner/level_general', 'int:5');
     localStorage.setItem('shoe-runner/coin', 'int:1450');
     localStorage.setItem('shoe-runner/RemoveAds', 'int:1');
+"""
+FILL_STORAGE = """(() => {""" + SAVED_PROGRESS + """
     let n = 0;
     for (const size of [1 << 20, 1 << 10, 1]) {
         const filler = 'x'.repeat(size);
@@ -383,20 +385,25 @@ FILL_STORAGE = """(() => {
     }
     try { localStorage.setItem('one-more', 'x'); return 'not full'; } catch (e) { return 'full'; }
 })()"""
+DAMAGE_MARKER = """(() => {""" + SAVED_PROGRESS + """
+    localStorage.setItem('shoe-runner/firsttime_genaral', 'int:0x');
+    return 'damaged';
+})()"""
 
 
-def full_storage_keeps_progress(base):
-    """The site's storage filled to its quota after progress was saved: the next visit plays on
-    that progress and says in the console that nothing more is kept."""
+def visit_on_saved_progress(base, prepare, expect_prepared, console_says):
+    """Progress saved in the site's storage, then `prepare` (JavaScript) done to the storage: the
+    next visit plays on that progress (tests/web/saved_progress.scn) and the console says
+    `console_says`."""
     with web_browser.Browser() as browser:
         page = browser.new_page()
         page.navigate(base + "/?mute")
         if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
             return "no first frame"
-        filled = page.evaluate(FILL_STORAGE)
-        if filled != "full":
-            return "the storage did not fill up: %r" % filled
-        url = base + "/?script=tests/web/full_storage.scn&fast&store=page"
+        prepared = page.evaluate(prepare)
+        if prepared != expect_prepared:
+            return "the storage was not prepared: %r" % prepared
+        url = base + "/?script=tests/web/saved_progress.scn&fast&store=page"
         page.navigate(url)
         if not page.wait_for(RUN_ENDED, 120):
             return "%s: the run did not end\n  %s" % (url, "\n  ".join(page.console()[-15:]))
@@ -404,9 +411,8 @@ def full_storage_keeps_progress(base):
         print("  %s -> %s" % (url, got))
         if not got.startswith("ok "):
             return "%s: title %r\n  %s" % (url, got, "\n  ".join(page.console()[-15:]))
-        if not any("refuses to keep anything" in line for line in page.console()):
-            return "the console does not say that the storage keeps nothing: %r" % (
-                page.console()[-15:])
+        if not any(console_says in line for line in page.console()):
+            return "the console does not say %r: %r" % (console_says, page.console()[-15:])
     return None
 
 
@@ -428,7 +434,10 @@ CASES = {
     "missing_script_reaches_title": scripted("tests/web/no_such_file.scn",
                                              "error: tests/web/no_such_file.scn: cannot read"),
     "path_outside_project_refused": scripted("../README.md", "error: script=../README.md: "),
-    "full_storage_keeps_progress": {"run": full_storage_keeps_progress},
+    "full_storage_keeps_progress": {"run": lambda base: visit_on_saved_progress(
+        base, FILL_STORAGE, "full", "refuses to keep anything")},
+    "damaged_first_launch_marker_keeps_progress": {"run": lambda base: visit_on_saved_progress(
+        base, DAMAGE_MARKER, "damaged", "shoe-runner/firsttime_genaral")},
     "person_plays_with_mouse_and_touch": {"run": person_plays_with_mouse_and_touch},
     "person_wins_a_level_by_touch": {"run": lambda base: person_wins_a_level("touch", base)},
     "person_wins_a_level_by_mouse": {"run": lambda base: person_wins_a_level("mouse", base)},
