@@ -742,11 +742,14 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
                         p.emissive, view);
                 if (modelOut_.shadowDiameter > 0) addShadow(pos, modelOut_.shadowDiameter, view);
                 if (modelOut_.flourish != Flourish::None) {
-                    flourishingNow_.push_back(&o);
+                    flourishingNow_.push_back(o.weak_from_this());
                     float sx = 0, sy = 0, d = 0;
-                    if (std::find(flourishing_.begin(), flourishing_.end(), &o) ==
-                            flourishing_.end() &&
-                        view.project(pos, sx, sy, d))
+                    const bool already =
+                        std::any_of(flourishing_.begin(), flourishing_.end(),
+                                    [&](const std::weak_ptr<const SceneObject>& w) {
+                                        return w.lock().get() == &o;
+                                    });
+                    if (!already && view.project(pos, sx, sy, d))
                         flourishes_.push_back({modelOut_.flourish, sx, sy, c});
                 }
             } else {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,8 +167,9 @@ private:
     std::vector<PlacedLabel> placed_;
     std::vector<FlourishAt> flourishes_;
     // Objects whose model asked for a flourish in the last frame and in this one: a flourish
-    // plays when an object is in the second and not the first.
-    std::vector<const SceneObject*> flourishing_, flourishingNow_;
+    // plays when an object is in the second and not the first. Weak references, so that an
+    // object made where a destroyed one lay is not taken for it.
+    std::vector<std::weak_ptr<const SceneObject>> flourishing_, flourishingNow_;
     int drawn_ = 0, drawCalls_ = 0;
     // Parts wholly farther than this along the view are lost in the haze and left out.
     float hazeFrom_ = 1e9f;
