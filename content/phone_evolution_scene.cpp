@@ -117,7 +117,7 @@ SceneObject& buildRunner(World& world, float pathEnd) {
     // The racks follow just behind it, low and tilted up to the camera: on the screen they stand
     // under the runner, over road already run, so they hide neither the runner nor a lane ahead.
     // Which one fills is the level's.
-    SceneObject& carrier = sceneNode(world, &r, "racks", {0, 0.1f, -5.2f});
+    SceneObject& carrier = sceneNode(world, &r, "racks", {0, 0.1f, -6.2f});
     carrier.setLocalRotation(engine::Quat::fromEuler(35, 0, 0));
     const Color boards[] = {{0.10f, 0.70f, 0.95f, 1}, {1.0f, 0.45f, 0.25f, 1}};
     const std::int32_t level = GameManager::levelIn(world);
