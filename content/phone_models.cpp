@@ -39,23 +39,159 @@ bool flag(const ModelContext& c, const char* name) {
 // body, colour, the lit screen of a keypad phone (width, height, centre height as fractions of
 // the face), the screen's light (a smartphone's wallpaper), keypad, antenna, back cameras.
 const std::array<PhoneLook, kPhoneEras> kLooks = {{
-    {{1.26f, 0.49f, 0.42f}, {0.28f, 0.24f, 0.22f, 1}, 0, 0, 0, {1.0f, 0.55f, 0.1f, 1}, true, 0.49f, 0},
-    {{0.42f, 1.40f, 0.25f}, {0.88f, 0.84f, 0.74f, 1}, 0.6f, 0.08f, 0.28f, {1.0f, 0.15f, 0.1f, 1}, true, 0.63f, 0},
-    {{0.42f, 1.29f, 0.25f}, {0.16f, 0.16f, 0.18f, 1}, 0.62f, 0.09f, 0.28f, {1.0f, 0.35f, 0.1f, 1}, true, 0.56f, 0},
-    {{0.56f, 1.10f, 0.30f}, {0.35f, 0.36f, 0.40f, 1}, 0.62f, 0.12f, 0.26f, {0.45f, 0.95f, 0.35f, 1}, true, 0.42f, 0},
-    {{0.39f, 1.12f, 0.22f}, {0.60f, 0.62f, 0.66f, 1}, 0.72f, 0.16f, 0.24f, {0.55f, 0.9f, 0.35f, 1}, true, 0.30f, 0},
-    {{0.36f, 0.92f, 0.20f}, {0.15f, 0.30f, 0.60f, 1}, 0.72f, 0.22f, 0.22f, {0.65f, 0.95f, 0.40f, 1}, true, 0.18f, 0},
-    {{0.34f, 0.80f, 0.18f}, {0.85f, 0.20f, 0.20f, 1}, 0.74f, 0.26f, 0.20f, {0.70f, 0.95f, 0.55f, 1}, true, 0.08f, 0},
-    {{0.31f, 0.66f, 0.17f}, {1.00f, 0.78f, 0.10f, 1}, 0.74f, 0.28f, 0.19f, {0.45f, 0.85f, 1.0f, 1}, true, 0, 0},
-    {{0.32f, 0.70f, 0.17f}, {0.80f, 0.82f, 0.86f, 1}, 0.74f, 0.30f, 0.19f, {0.35f, 0.70f, 1.0f, 1}, true, 0, 0},
-    {{0.50f, 0.64f, 0.14f}, {0.40f, 0.40f, 0.45f, 1}, 0.80f, 0.45f, 0.12f, {0.60f, 0.80f, 1.0f, 1}, true, 0, 0},
-    {{0.32f, 0.72f, 0.16f}, {0.12f, 0.12f, 0.14f, 1}, 0.82f, 0.36f, 0.17f, {0.35f, 0.75f, 1.0f, 1}, true, 0, 1},
-    {{0.40f, 0.76f, 0.09f}, {0.78f, 0.79f, 0.83f, 1}, 0, 0, 0, {0.25f, 0.55f, 1.0f, 1}, false, 0, 1},
-    {{0.42f, 0.80f, 0.09f}, {0.10f, 0.10f, 0.11f, 1}, 0, 0, 0, {0.20f, 0.75f, 0.95f, 1}, false, 0, 1},
-    {{0.45f, 0.88f, 0.08f}, {0.96f, 0.96f, 0.97f, 1}, 0, 0, 0, {0.95f, 0.50f, 0.30f, 1}, false, 0, 1},
-    {{0.48f, 0.96f, 0.08f}, {0.92f, 0.76f, 0.50f, 1}, 0, 0, 0, {0.55f, 0.35f, 1.0f, 1}, false, 0, 2},
-    {{0.48f, 1.02f, 0.08f}, {0.15f, 0.16f, 0.20f, 1}, 0, 0, 0, {0.20f, 0.85f, 0.75f, 1}, false, 0, 2},
-    {{0.52f, 1.10f, 0.08f}, {0.55f, 0.35f, 0.85f, 1}, 0, 0, 0, {1.0f, 0.35f, 0.65f, 1}, false, 0, 3},
+    {{1.26f, 0.49f, 0.42f},
+     {0.28f, 0.24f, 0.22f, 1},
+     0,
+     0,
+     0,
+     {1.0f, 0.55f, 0.1f, 1},
+     true,
+     0.49f,
+     0},
+    {{0.42f, 1.40f, 0.25f},
+     {0.88f, 0.84f, 0.74f, 1},
+     0.6f,
+     0.08f,
+     0.28f,
+     {1.0f, 0.15f, 0.1f, 1},
+     true,
+     0.63f,
+     0},
+    {{0.42f, 1.29f, 0.25f},
+     {0.16f, 0.16f, 0.18f, 1},
+     0.62f,
+     0.09f,
+     0.28f,
+     {1.0f, 0.35f, 0.1f, 1},
+     true,
+     0.56f,
+     0},
+    {{0.56f, 1.10f, 0.30f},
+     {0.35f, 0.36f, 0.40f, 1},
+     0.62f,
+     0.12f,
+     0.26f,
+     {0.45f, 0.95f, 0.35f, 1},
+     true,
+     0.42f,
+     0},
+    {{0.39f, 1.12f, 0.22f},
+     {0.60f, 0.62f, 0.66f, 1},
+     0.72f,
+     0.16f,
+     0.24f,
+     {0.55f, 0.9f, 0.35f, 1},
+     true,
+     0.30f,
+     0},
+    {{0.36f, 0.92f, 0.20f},
+     {0.15f, 0.30f, 0.60f, 1},
+     0.72f,
+     0.22f,
+     0.22f,
+     {0.65f, 0.95f, 0.40f, 1},
+     true,
+     0.18f,
+     0},
+    {{0.34f, 0.80f, 0.18f},
+     {0.85f, 0.20f, 0.20f, 1},
+     0.74f,
+     0.26f,
+     0.20f,
+     {0.70f, 0.95f, 0.55f, 1},
+     true,
+     0.08f,
+     0},
+    {{0.31f, 0.66f, 0.17f},
+     {1.00f, 0.78f, 0.10f, 1},
+     0.74f,
+     0.28f,
+     0.19f,
+     {0.45f, 0.85f, 1.0f, 1},
+     true,
+     0,
+     0},
+    {{0.32f, 0.70f, 0.17f},
+     {0.80f, 0.82f, 0.86f, 1},
+     0.74f,
+     0.30f,
+     0.19f,
+     {0.35f, 0.70f, 1.0f, 1},
+     true,
+     0,
+     0},
+    {{0.50f, 0.64f, 0.14f},
+     {0.40f, 0.40f, 0.45f, 1},
+     0.80f,
+     0.45f,
+     0.12f,
+     {0.60f, 0.80f, 1.0f, 1},
+     true,
+     0,
+     0},
+    {{0.32f, 0.72f, 0.16f},
+     {0.12f, 0.12f, 0.14f, 1},
+     0.82f,
+     0.36f,
+     0.17f,
+     {0.35f, 0.75f, 1.0f, 1},
+     true,
+     0,
+     1},
+    {{0.40f, 0.76f, 0.09f},
+     {0.78f, 0.79f, 0.83f, 1},
+     0,
+     0,
+     0,
+     {0.25f, 0.55f, 1.0f, 1},
+     false,
+     0,
+     1},
+    {{0.42f, 0.80f, 0.09f},
+     {0.10f, 0.10f, 0.11f, 1},
+     0,
+     0,
+     0,
+     {0.20f, 0.75f, 0.95f, 1},
+     false,
+     0,
+     1},
+    {{0.45f, 0.88f, 0.08f},
+     {0.96f, 0.96f, 0.97f, 1},
+     0,
+     0,
+     0,
+     {0.95f, 0.50f, 0.30f, 1},
+     false,
+     0,
+     1},
+    {{0.48f, 0.96f, 0.08f},
+     {0.92f, 0.76f, 0.50f, 1},
+     0,
+     0,
+     0,
+     {0.55f, 0.35f, 1.0f, 1},
+     false,
+     0,
+     2},
+    {{0.48f, 1.02f, 0.08f},
+     {0.15f, 0.16f, 0.20f, 1},
+     0,
+     0,
+     0,
+     {0.20f, 0.85f, 0.75f, 1},
+     false,
+     0,
+     2},
+    {{0.52f, 1.10f, 0.08f},
+     {0.55f, 0.35f, 0.85f, 1},
+     0,
+     0,
+     0,
+     {1.0f, 0.35f, 0.65f, 1},
+     false,
+     0,
+     3},
 }};
 
 // The kinds of phone the eras bring: the 1980 car phone, bricks with long antennas, feature
@@ -75,13 +211,14 @@ PhoneKind kindOf(std::size_t era) {
 constexpr float kPanelViewYaw = 62;
 
 // A smartphone's lit screen: a wallpaper in two bands, a grid of app icons and a dock.
-void appScreen(ModelOutput& out, Vec3 at, float w, float h, Color wallpaper, float z, float toward) {
+void appScreen(ModelOutput& out, Vec3 at, float w, float h, Color wallpaper, float z,
+               float toward) {
     const Color top = wallpaper, bottom{wallpaper.r * 0.45f + 0.35f, wallpaper.g * 0.35f,
                                         wallpaper.b * 0.6f + 0.3f, 1};
     part(out, PartMesh::Box, at + Vec3{0, h * 0.25f, 0}, {w, h * 0.5f, z}, top, {}, 0.85f);
     part(out, PartMesh::Box, at + Vec3{0, -h * 0.25f, 0}, {w, h * 0.5f, z}, bottom, {}, 0.85f);
-    static constexpr Color kIcons[] = {{1.0f, 0.35f, 0.30f, 1}, {0.30f, 0.85f, 0.40f, 1},
-                                       {1.0f, 0.80f, 0.20f, 1}, {0.25f, 0.60f, 1.0f, 1},
+    static constexpr Color kIcons[] = {{1.0f, 0.35f, 0.30f, 1},  {0.30f, 0.85f, 0.40f, 1},
+                                       {1.0f, 0.80f, 0.20f, 1},  {0.25f, 0.60f, 1.0f, 1},
                                        {0.95f, 0.45f, 0.85f, 1}, {1, 1, 1, 1}};
     const float icon = w * 0.2f, step = w * 0.28f;
     const float face = at.z + toward * z;  // just proud of the wallpaper
@@ -144,8 +281,8 @@ void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& ou
             float top = sy - sh * 0.62f - 0.03f;
             if (kind == PhoneKind::Feature) {
                 const float nav = std::min(s.x * 0.35f, sh * 0.5f);
-                part(out, PartMesh::Cylinder, {0, top - nav * 0.5f, face},
-                     {nav, 0.03f, nav}, {0.75f, 0.76f, 0.80f, 1}, Quat::fromEuler(90, 0, 0));
+                part(out, PartMesh::Cylinder, {0, top - nav * 0.5f, face}, {nav, 0.03f, nav},
+                     {0.75f, 0.76f, 0.80f, 1}, Quat::fromEuler(90, 0, 0));
                 top -= nav * 1.1f;
             }
             const float bottom = -s.y / 2 + s.y * 0.06f;
@@ -159,8 +296,8 @@ void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& ou
         case PhoneKind::AllScreen: {
             const bool button = kind == PhoneKind::HomeButton;
             const float bezel = button ? 0.86f : 0.93f;
-            part(out, PartMesh::Box, {0, 0, face}, {s.x * 0.94f, s.y * (button ? 0.95f : 0.97f), 0.02f},
-                 glass);
+            part(out, PartMesh::Box, {0, 0, face},
+                 {s.x * 0.94f, s.y * (button ? 0.95f : 0.97f), 0.02f}, glass);
             const float sh = s.y * (button ? 0.72f : 0.9f);
             appScreen(out, {0, button ? s.y * 0.02f : 0, face + toward * 0.012f}, s.x * bezel, sh,
                       e.screen, 0.015f, toward);
@@ -181,8 +318,8 @@ void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& ou
     if (e.antenna > 0) {
         // As long as the era's, at the size the phone is shown.
         const float k = s.y / e.body.y, length = e.antenna * k, thick = 0.06f * k;
-        part(out, PartMesh::Cylinder, {s.x * 0.3f, s.y / 2 + length / 2, 0},
-             {thick, length, thick}, {0.1f, 0.1f, 0.1f, 1});
+        part(out, PartMesh::Cylinder, {s.x * 0.3f, s.y / 2 + length / 2, 0}, {thick, length, thick},
+             {0.1f, 0.1f, 0.1f, 1});
         part(out, PartMesh::Sphere, {s.x * 0.3f, s.y / 2 + length, 0},
              Vec3{1, 1, 1} * (thick * 1.3f), {0.1f, 0.1f, 0.1f, 1});
     }
@@ -238,7 +375,8 @@ void car(const ModelContext& c, ModelOutput& out) {
 void pistol(const ModelContext& c, ModelOutput& out) {
     const float k = c.visual.size.z / 0.8f;
     const auto at = [k](Vec3 p) { return p * k; };
-    const Color steel = c.visual.color, grip{0.45f, 0.27f, 0.14f, 1}, bright{0.75f, 0.76f, 0.80f, 1};
+    const Color steel = c.visual.color, grip{0.45f, 0.27f, 0.14f, 1},
+                bright{0.75f, 0.76f, 0.80f, 1};
     part(out, PartMesh::Box, at({0, 0.08f, 0.08f}), at({0.18f, 0.16f, 0.78f}), steel);
     part(out, PartMesh::Cylinder, at({0, 0.06f, 0.5f}), at({0.08f, 0.12f, 0.08f}), bright,
          Quat::fromEuler(90, 0, 0));

@@ -79,9 +79,9 @@ TEST(PhoneScenes, TheEraOfAYearIsTheNewestPhoneTheRacksShowForIt) {
         std::int32_t year;
         std::size_t era;
     };
-    for (const Case& c : {Case{INT_MIN, 0}, Case{1980, 0}, Case{1981, 1}, Case{1994, 5},
-                          Case{1995, 5}, Case{1996, 6}, Case{2003, 10}, Case{2019, 15},
-                          Case{2020, 16}, Case{INT_MAX, 16}})
+    for (const Case& c :
+         {Case{INT_MIN, 0}, Case{1980, 0}, Case{1981, 1}, Case{1994, 5}, Case{1995, 5},
+          Case{1996, 6}, Case{2003, 10}, Case{2019, 15}, Case{2020, 16}, Case{INT_MAX, 16}})
         EXPECT_EQ(content::phoneEraOf(c.year), c.era) << c.year;
 }
 
