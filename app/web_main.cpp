@@ -24,12 +24,16 @@
 namespace {
 
 bool fast = false;
+bool steady = false;
 bool mute = false;
 
 const CommandLineOptions::Registration registration([](CLI::App& app) {
     app.add_flag("--fast", fast,
                  "Browser: scripts and the bot run their frames as fast as they go (one picture "
                  "an animation frame) instead of at 60 a second");
+    app.add_flag("--steady", steady,
+                 "Browser: with --fast, a picture every 6 frames whatever the clock says (the same "
+                 "script draws the same pictures)");
     app.add_flag("--mute", mute, "Browser: no sound");
 });
 
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
     po.personInput = game.driver->interactive();
     po.fixedStep = game.driver->wantsFixedStep();
     po.fast = fast;
+    po.steadyFrames = steady ? 6 : 0;
     if (game.config) po.adUnitTiers = content::adUnitTierNames(game.config->ads.manager);
     std::string error;
     running->page = engine::web::Page::open(*game.world, po, error);

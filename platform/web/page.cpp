@@ -370,7 +370,9 @@ void Page::Impl::tick() {
             more = stepOnce(options.step);
             if (more) ++ran;
         } while (more && options.fast && paced == 0 && requested.empty() &&
-                 (ran % kFramesPerClockRead != 0 || emscripten_get_now() < until));
+                 (options.steadyFrames > 0
+                      ? ran < static_cast<std::uint64_t>(options.steadyFrames)
+                      : (ran % kFramesPerClockRead != 0 || emscripten_get_now() < until)));
         noteLogic(emscripten_get_now() - now, ran);
         if (!more) return finish();
     } else {
@@ -404,8 +406,10 @@ void Page::Impl::finish() {
 
 void Page::Impl::draw() {
     emscripten_webgl_make_context_current(context);
+    // With fixed steps the screen's own motion follows the run's clock, as in the window: the
+    // same script draws the same pictures.
     frame.draw(*world, *renderer, canvas, ui, ads, pixelWidth, pixelHeight,
-               emscripten_get_now() / 1000.0);
+               options.fixedStep ? world->time().unscaledTime() : emscripten_get_now() / 1000.0);
     if (shoe_page_notes_wanted()) noteFrame();
 }
 

@@ -25,6 +25,9 @@ struct PageOptions {
     double step = 1.0 / 60.0;
     // With fixedStep: run as many frames as fit in a part of each animation frame instead of one.
     bool fast = false;
+    // With fast: exactly this many frames to a picture instead of as many as fit (0), so that
+    // the frames drawn, and with them the screen's flourishes, are the same on every run.
+    int steadyFrames = 0;
     // False while a script or the bot plays: the person's input does not reach the game.
     bool personInput = true;
     // What the ad cards' notes call the tier of an ad unit ("high", "medium", "low"), by unit id;
