@@ -539,8 +539,8 @@ def measure(base, repeats, bench):
         print("win_next.scn in the page: %d frames, game logic %.1f ms in all, %.4f ms a frame" % (
             s["frames"], s["logicTotal"], s["logicTotal"] / max(s["frames"], 1)))
     # The bot's 15 levels, as `shoe-runner --headless --autoplay --levels 15 --fresh --seed 7`
-    # plays them natively (the two C++ libraries draw different random numbers from one seed, so
-    # the runs are alike, not the same), each time in a fresh browser.
+    # plays them natively (the same levels: the page draws the same numbers from one seed), each
+    # time in a fresh browser.
     page_us, native_us = [], []
     for i in range(repeats):
         with web_browser.Browser() as browser:
