@@ -15,9 +15,14 @@ CONFIGURE_FLAGS = $(if $(filter 1,$(WERROR)),-DSHOE_RUNNER_WERROR=ON)
 EMSDK_ENV = NODE_PATH=$(if $(NODE_PATH),$(NODE_PATH):)/usr/share/nodejs
 # The sanitizer builds test the native code only; every other `make test` runs the browser tests
 # too, which need the browser build.
-TEST_NEEDS = build $(if $(findstring SANITIZE,$(CMAKE_FLAGS)),,web-build)
+TEST_NEEDS = build $(if $(findstring SANITIZE,$(CMAKE_FLAGS)),,web-build web-bundle)
+# The one version, from project(... VERSION ...) in CMakeLists.txt.
+VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
+# Where `make serve-dist` serves the bundle (under a sub-path, as a host may).
+DIST_PORT ?= 8090
 
-.PHONY: all deps build test play bench fuzz clean web-deps web-build web format format-check
+.PHONY: all deps build test play bench fuzz clean web-deps web-build web format format-check \
+        dist web-bundle serve-dist
 
 all: build
 
@@ -77,6 +82,32 @@ format: deps
 
 format-check: deps
 	@bash tools/format.sh --check
+
+# The bundle of the browser build (the site, content-hashed, compressed, with its manifest,
+# icons and service worker) in $(WEB_BUILD)/bundle/: what the bundle's browser tests serve.
+web-bundle: web-build build
+	cmake --build $(BUILD) -j $(JOBS) --target make-icon
+	@python3 tools/make_bundle.py --site $(WEB_BUILD)/site --version $(VERSION) \
+	  --icon-tool $(BUILD)/make-icon --out $(WEB_BUILD)/bundle
+
+# The release: Release desktop and web builds, then dist/shoe-runner-VERSION-web.zip and .tar.gz
+# and dist/shoe-runner_VERSION_amd64.deb.
+dist: deps web-deps $(RELEASE_BUILD)/build.ninja $(WEB_BUILD)/build.ninja
+	@bash tools/install-deps.sh dist
+	$(EMSDK_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	cmake $(RELEASE_BUILD)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target shoe-runner make-icon package-files
+	@python3 tools/make_bundle.py --site $(WEB_BUILD)/site --version $(VERSION) \
+	  --icon-tool $(RELEASE_BUILD)/make-icon --out $(RELEASE_BUILD)/bundle --dist dist
+	cd $(RELEASE_BUILD) && cpack -G DEB -B $(CURDIR)/$(RELEASE_BUILD)/cpack
+	cp $(RELEASE_BUILD)/cpack/shoe-runner_$(VERSION)_amd64.deb dist/
+	@ls -l dist
+
+# Debian's nginx on deploy/nginx.conf, as this user, with its own prefix under build/: the
+# bundle at http://127.0.0.1:$(DIST_PORT)/games/shoe-runner/.
+serve-dist: web-bundle
+	@python3 tools/serve_dist.py --bundle $(WEB_BUILD)/bundle/shoe-runner-$(VERSION)-web \
+	  --prefix $(BUILD)/nginx --port $(DIST_PORT)
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD) $(RELEASE_BUILD)

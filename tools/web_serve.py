@@ -26,6 +26,9 @@ PROJECT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TYPES = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
+    ".ico": "image/x-icon",
+    ".webmanifest": "application/manifest+json",
     ".wasm": "application/wasm",
     ".scn": "text/plain; charset=utf-8",
     ".txt": "text/plain; charset=utf-8",
@@ -107,6 +110,28 @@ def handler_for(roots, connection_timeout):
     return Handler
 
 
+def network_addresses():
+    """The IPv4 addresses of this machine's network interfaces that another machine on the
+    network can reach: none on the loopback or link-local. Read from the interfaces themselves,
+    since the host name often maps only to 127.0.1.1."""
+    import fcntl
+    import ipaddress
+    import struct
+    siocgifaddr = 0x8915
+    found = set()
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        for _, name in socket.if_nameindex():
+            try:
+                answer = fcntl.ioctl(s.fileno(), siocgifaddr,
+                                     struct.pack("256s", name.encode()[:15]))
+            except OSError:
+                continue  # no IPv4 address on this interface
+            address = ipaddress.IPv4Address(answer[20:24])
+            if not (address.is_loopback or address.is_link_local or address.is_unspecified):
+                found.add(address)
+    return [str(a) for a in sorted(found)]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--site", default=os.path.join(PROJECT, "build-web", "site"))
@@ -137,11 +162,9 @@ def main():
     shown = "127.0.0.1" if o.host in ("0.0.0.0", "") else o.host
     print("serving http://%s:%d/ (the game; read-only)" % (shown, port), flush=True)
     if o.host in ("0.0.0.0", ""):
-        try:
-            addresses = sorted(set(a for a in socket.gethostbyname_ex(socket.gethostname())[2]
-                                   if not a.startswith("127.")))
-        except OSError:
-            addresses = []
+        addresses = network_addresses()
+        if not addresses:
+            print("  (no network interface has an address a phone could reach)", flush=True)
         for a in addresses:
             print("  on the same network: http://%s:%d/" % (a, port), flush=True)
     try:

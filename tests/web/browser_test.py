@@ -239,65 +239,70 @@ def person_wins_a_level(device, base):
         page, problem = open_menu_without_ads(base, browser)
         if problem:
             return problem
-        finger = Finger(page, device)
-        play = text_centre(page, "PLAY", 15)
-        if not play:
-            return "the menu shows no PLAY"
-        finger.tap(*play)
-        if not text_centre(page, "LEVEL 1", 20):
-            return "PLAY did not lead to level 1 (scene %r)" % page.evaluate("shoeRunner.frame.scene")
-        width, height = page.viewport()
-        finger.tap(width / 2, height / 2)
-        if not page.wait_for("shoeRunner.frame.runner", 10):
-            return "the tap did not start the run"
-        area = page.evaluate("shoeRunner.frame.area")
-        css_per_pixel = area[2] / 1080.0  # the game's screen is 1080 pixels wide
-        left, right = area[0] + 0.05 * area[2], area[0] + 0.95 * area[2]
-        y = area[1] + 0.6 * area[3]
-        x = area[0] + area[2] / 2
-        finger.down(x, y)
-        seen, steered = -1, 0
-        deadline = time.monotonic() + 150
-        while time.monotonic() < deadline:
-            frame = page.evaluate("shoeRunner.frame")
-            texts = [t[1] for t in frame["texts"]]
-            if "LEVEL COMPLETE!" in texts:
-                break
-            if "YOU LOST" in texts:
-                return "the run was lost (%s steps of the %s; runner at %r)" % (
-                    steered, device, frame.get("runner"))
-            runner = frame.get("runner")
-            if not runner or frame["frames"] == seen:
-                time.sleep(0.01)
-                continue
-            seen = frame["frames"]
-            gap = runner["aim"] - runner["x"]
-            if abs(gap) < 0.05 or runner["unitsPerPixel"] <= 0:
-                continue
-            step = max(-120.0, min(120.0, gap / runner["unitsPerPixel"])) * css_per_pixel
-            if not left <= x + step <= right:
-                # The edge of the screen: lift, and put the finger down on the other side.
-                finger.up(x, y)
-                x = left + 0.1 * area[2] if step > 0 else right - 0.1 * area[2]
-                finger.down(x, y)
-                continue
-            x += step
-            finger.move(x, y)
-            steered += 1
-        else:
-            return "no win panel within 150 s (scene %r, texts %r)" % (
-                page.evaluate("shoeRunner.frame.scene"),
-                [t[1] for t in page.evaluate("shoeRunner.frame.texts")])
-        finger.up(x, y)
-        if steered < 5:
-            return "the level was won with %d steering moves: the %s did not steer" % (
-                steered, device)
-        if not text_centre(page, "NEXT", 5):
-            return "the win panel shows no NEXT"
-        heard = page.wait_for(
-            "(shoeRunner.frame.sounds || []).includes('win') && shoeRunner.frame.sounds", 5)
-        if not heard or "finish" not in heard or not any(s.startswith("door_") for s in heard):
-            return "the level was not heard: doors, the finish and the win panel (%r)" % heard
+        return win_level_one(page, device)
+
+
+def win_level_one(page, device):
+    """From the menu to level 1's win panel, as a person steers (person_wins_a_level)."""
+    finger = Finger(page, device)
+    play = text_centre(page, "PLAY", 15)
+    if not play:
+        return "the menu shows no PLAY"
+    finger.tap(*play)
+    if not text_centre(page, "LEVEL 1", 20):
+        return "PLAY did not lead to level 1 (scene %r)" % page.evaluate("shoeRunner.frame.scene")
+    width, height = page.viewport()
+    finger.tap(width / 2, height / 2)
+    if not page.wait_for("shoeRunner.frame.runner", 10):
+        return "the tap did not start the run"
+    area = page.evaluate("shoeRunner.frame.area")
+    css_per_pixel = area[2] / 1080.0  # the game's screen is 1080 pixels wide
+    left, right = area[0] + 0.05 * area[2], area[0] + 0.95 * area[2]
+    y = area[1] + 0.6 * area[3]
+    x = area[0] + area[2] / 2
+    finger.down(x, y)
+    seen, steered = -1, 0
+    deadline = time.monotonic() + 150
+    while time.monotonic() < deadline:
+        frame = page.evaluate("shoeRunner.frame")
+        texts = [t[1] for t in frame["texts"]]
+        if "LEVEL COMPLETE!" in texts:
+            break
+        if "YOU LOST" in texts:
+            return "the run was lost (%s steps of the %s; runner at %r)" % (
+                steered, device, frame.get("runner"))
+        runner = frame.get("runner")
+        if not runner or frame["frames"] == seen:
+            time.sleep(0.01)
+            continue
+        seen = frame["frames"]
+        gap = runner["aim"] - runner["x"]
+        if abs(gap) < 0.05 or runner["unitsPerPixel"] <= 0:
+            continue
+        step = max(-120.0, min(120.0, gap / runner["unitsPerPixel"])) * css_per_pixel
+        if not left <= x + step <= right:
+            # The edge of the screen: lift, and put the finger down on the other side.
+            finger.up(x, y)
+            x = left + 0.1 * area[2] if step > 0 else right - 0.1 * area[2]
+            finger.down(x, y)
+            continue
+        x += step
+        finger.move(x, y)
+        steered += 1
+    else:
+        return "no win panel within 150 s (scene %r, texts %r)" % (
+            page.evaluate("shoeRunner.frame.scene"),
+            [t[1] for t in page.evaluate("shoeRunner.frame.texts")])
+    finger.up(x, y)
+    if steered < 5:
+        return "the level was won with %d steering moves: the %s did not steer" % (
+            steered, device)
+    if not text_centre(page, "NEXT", 5):
+        return "the win panel shows no NEXT"
+    heard = page.wait_for(
+        "(shoeRunner.frame.sounds || []).includes('win') && shoeRunner.frame.sounds", 5)
+    if not heard or "finish" not in heard or not any(s.startswith("door_") for s in heard):
+        return "the level was not heard: doors, the finish and the win panel (%r)" % heard
     return None
 
 
@@ -441,8 +446,8 @@ CASES = {
     "person_plays_with_mouse_and_touch": {"run": person_plays_with_mouse_and_touch},
     "person_wins_a_level_by_touch": {"run": lambda base: person_wins_a_level("touch", base)},
     "person_wins_a_level_by_mouse": {"run": lambda base: person_wins_a_level("mouse", base)},
-    "about_names_the_version": {"run": about_names_the_version},
     "speaker_mute_kept_across_reload": {"run": speaker_mute_kept_across_reload},
+    "about_names_the_version": {"run": about_names_the_version},
     "no_webgl2_says_so": scripted("tests/scenarios/level/win_next.scn",
                                   "error: this browser offers no WebGL 2",
                                   flags=("--disable-webgl2",)),
@@ -475,6 +480,110 @@ def scenario_cases():
 
 CASES.update(scenario_cases())
 OUT = os.environ.get("SHOE_RUNNER_WEB_TEST_OUT", "/tmp")
+
+
+# --- the bundle, served by nginx (tools/serve_dist.py) ---
+def first_visit(page, base):
+    """The bundle's first visit: the menu drawn and the service worker in control, with every
+    file of the version in its cache."""
+    page.navigate(base + "/?seed=11&mute")
+    if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
+        return "no first frame"
+    if not page.wait_for("!!navigator.serviceWorker.controller", 30):
+        return "no service worker took control of the page"
+    return None
+
+
+def bundle_plays_offline(server):
+    """Loaded once from nginx, then with nginx stopped and the browser offline, the page comes
+    back from its service worker and a person wins level 1 with the mouse."""
+    with web_browser.Browser() as browser:
+        page = browser.new_page()
+        problem = first_visit(page, server.base)
+        if problem:
+            return problem
+        page.evaluate("localStorage.setItem('shoe-runner/RemoveAds', 'int:1')")
+        server.close()
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                       "downloadThroughput": -1,
+                                                       "uploadThroughput": -1})
+        # A mark on the page before, so that only the reloaded page's first frame counts.
+        page.evaluate("globalThis.beforeReload = true")
+        page.navigate(server.base + "/?seed=11&mute")
+        if not page.wait_for("!globalThis.beforeReload && globalThis.shoeRunner && "
+                             "shoeRunner.firstFrameMs", 30):
+            return "offline, the reloaded page drew no frame (title %r)" % page.evaluate(
+                "document.title")
+        page.evaluate("shoeRunner.noteFrames = true")
+        return win_level_one(page, "mouse")
+
+
+def bundle_installable(server):
+    """Chromium reads the manifest without errors and finds nothing that stops installing."""
+    with web_browser.Browser() as browser:
+        page = browser.new_page()
+        problem = first_visit(page, server.base)
+        if problem:
+            return problem
+        manifest = page.call("Page.getAppManifest")
+        if manifest.get("errors"):
+            return "the manifest has errors: %r" % manifest["errors"]
+        if not manifest.get("url", "").endswith("/manifest.webmanifest"):
+            return "the page names no manifest: %r" % manifest
+        errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+        if errors:
+            return "not installable: %r" % errors
+    return None
+
+
+def bundle_headers(server):
+    """What nginx sends for each kind of file: compression by what the browser accepts, the
+    types, caching for ever only for hashed names, the security headers on everything."""
+    import re
+    import urllib.request
+    folder = server.bundle
+    names = os.listdir(folder)
+    module = next(n for n in names if re.fullmatch(r"shoe-runner\.[0-9a-f]{12}\.wasm", n))
+    script = next(n for n in names if re.fullmatch(r"shoe-runner\.[0-9a-f]{12}\.js", n))
+    never = "public, max-age=31536000, immutable"
+    rows = [  # path, Accept-Encoding, Content-Type, Content-Encoding, Cache-Control
+        ("/", "br, gzip", "text/html; charset=utf-8", "br", "no-cache"),
+        ("/", "gzip", "text/html; charset=utf-8", "gzip", "no-cache"),
+        ("/", "", "text/html; charset=utf-8", None, "no-cache"),
+        ("/" + module, "br, gzip", "application/wasm", "br", never),
+        ("/" + module, "gzip", "application/wasm", "gzip", never),
+        ("/" + script, "br", "application/javascript; charset=utf-8", "br", never),
+        ("/sw.js", "br", "application/javascript; charset=utf-8", "br", "no-cache"),
+        ("/manifest.webmanifest", "br", "application/manifest+json; charset=utf-8", "br",
+         "no-cache"),
+        ("/icon-512.png", "br", "image/png", None, "no-cache"),
+        ("/favicon.ico", "br", "image/x-icon", None, "no-cache"),
+    ]
+    problems = []
+    for path, accept, kind, encoding, cache in rows:
+        request = urllib.request.Request(server.base + path, headers={"Accept-Encoding": accept})
+        with urllib.request.urlopen(request, timeout=10) as r:
+            h = r.headers
+            got = (h.get("Content-Type"), h.get("Content-Encoding"), h.get("Cache-Control"))
+            if got != (kind, encoding, cache):
+                problems.append("%s (%s): %r, expected %r" % (path, accept or "identity", got,
+                                                              (kind, encoding, cache)))
+            csp = h.get("Content-Security-Policy", "")
+            if "'wasm-unsafe-eval'" not in csp or "'unsafe-eval'" in csp.replace(
+                    "'wasm-unsafe-eval'", "") or "'unsafe-inline'" in csp:
+                problems.append("%s: Content-Security-Policy %r" % (path, csp))
+            for name in ("X-Content-Type-Options", "Referrer-Policy", "Permissions-Policy"):
+                if not h.get(name):
+                    problems.append("%s: no %s" % (path, name))
+    return "; ".join(problems) or None
+
+
+BUNDLE_CASES = {
+    "bundle_headers": bundle_headers,
+    "bundle_plays_offline": bundle_plays_offline,
+    "bundle_installable": bundle_installable,
+}
 
 
 def run_scripted(base, name, case, timeout=240):
@@ -566,10 +675,45 @@ def measure(base, repeats, bench):
                                  page_median / native_median))
 
 
+def run_bundle_cases(bundle, prefix, names):
+    import tempfile
+    import serve_dist
+    for name in names:
+        if name not in BUNDLE_CASES:
+            sys.exit("browser_test: no bundle case %r (--list-bundle shows them)" % name)
+    if not os.path.isfile(os.path.join(bundle, "index.html")):
+        sys.exit("browser_test: %s holds no bundle: run make web-bundle" % bundle)
+    passed = failed = 0
+    for name in names or list(BUNDLE_CASES):
+        folder = prefix or tempfile.mkdtemp(prefix="shoe-runner-nginx-")
+        server = serve_dist.Nginx(bundle, os.path.join(folder, name))
+        server.bundle = bundle
+        try:
+            problem = BUNDLE_CASES[name](server)
+        except (web_browser.BrowserError, OSError) as e:
+            problem = str(e)
+        finally:
+            server.close()
+            if not prefix:
+                import shutil
+                shutil.rmtree(folder, ignore_errors=True)
+        if problem:
+            failed += 1
+            print("FAIL %s: %s" % (name, problem))
+        else:
+            passed += 1
+            print("PASS %s (%s)" % (name, server.base))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", default=os.path.join(PROJECT, "build-web", "site"))
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--bundle", help="the bundle's folder: run its cases against nginx")
+    ap.add_argument("--nginx-prefix", help="--bundle: nginx's own folder (default: a temporary one)")
+    ap.add_argument("--list-bundle", action="store_true")
     ap.add_argument("--measure", action="store_true")
     ap.add_argument("--repeats", type=int, default=1, help="--measure: runs of the bot's levels")
     ap.add_argument("--native", metavar="BENCH",
@@ -579,6 +723,11 @@ def main():
     if o.list:
         print("\n".join(CASES))
         return 0
+    if o.list_bundle:
+        print("\n".join(BUNDLE_CASES))
+        return 0
+    if o.bundle:
+        return run_bundle_cases(o.bundle, o.nginx_prefix, o.cases)
     for name in o.cases:
         if name not in CASES:
             sys.exit("browser_test: no case %r (--list shows them)" % name)

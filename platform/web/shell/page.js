@@ -1,0 +1,176 @@
+"use strict";
+// The page's part of the game: the address becomes the command line, the module is fetched with
+// a loading bar, the script named in the address is put where the game reads it, and the
+// runner's last line becomes the title when a run ends.
+(function () {
+  const shoeRunner = globalThis.shoeRunner = globalThis.shoeRunner || {};
+  const cover = document.getElementById("cover");
+  const fill = document.getElementById("fill");
+  const bar = document.getElementById("bar");
+  const message = document.getElementById("message");
+  let lastLine = "";
+  // The game's lines reach the console after the frame that printed them: the console is slow
+  // (with developer tools attached, a fraction of a millisecond a line) and no frame waits for it.
+  const pending = [];
+  function flushConsole() {
+    for (const [say, text] of pending.splice(0)) say(text);
+  }
+  function toConsole(say, text) {
+    if (pending.push([say, text]) === 1) setTimeout(flushConsole, 0);
+  }
+
+  function stop(text, title) {
+    bar.style.display = "none";
+    message.textContent = text;
+    cover.classList.remove("done");
+    document.title = title;
+    shoeRunner.result = { code: 1, lastLine: title };
+    flushConsole();
+    console.error(title);
+  }
+
+  // ?about: the game's name, version and licence, without starting it.
+  const version = "@PROJECT_VERSION@";
+  const query = new URLSearchParams(location.search);
+  if (query.has("about")) {
+    bar.style.display = "none";
+    message.innerHTML = "";
+    for (const text of [`Version ${version}`, "MIT licence"]) {
+      const p = document.createElement("p");
+      p.textContent = text;
+      message.appendChild(p);
+    }
+    const play = document.createElement("a");
+    play.href = "./";
+    play.textContent = "Play";
+    message.appendChild(play);
+    document.title = `Shoe Runner ${version}`;
+    shoeRunner.version = version;
+    return;
+  }
+  shoeRunner.version = version;
+
+  // Address parameters and the options they stand for.
+  const flags = { autoplay: "--autoplay", fast: "--fast", mute: "--mute", log: "--log",
+                  fresh: "--fresh" };
+  const valued = { script: "--script", seed: "--seed", scene: "--scene", levels: "--levels" };
+  const args = [];
+  for (const [name, value] of query) {
+    if (name in flags) {
+      if (value !== "" && value !== "1") return stop("Bad address.", `error: ${name}=${value}: expected ${name} or ${name}=1`);
+      args.push(flags[name]);
+    } else if (name in valued) {
+      args.push(valued[name], value);
+    } else if (name === "store") {
+      if (value !== "page") return stop("Bad address.", `error: store=${value}: only store=page is known`);
+      args.push("--page-store");
+    } else {
+      return stop("Bad address.", `error: unknown address parameter "${name}"`);
+    }
+  }
+  const script = query.get("script");
+  const scripted = script !== null;
+  if (scripted && (script === "" || script.startsWith("/") || script.split("/").includes(".."))) {
+    return stop("Bad address.", `error: script=${script}: a path inside the project folder, such as tests/scenarios/level/win_next.scn`);
+  }
+
+  shoeRunner.onFirstFrame = function () { cover.classList.add("done"); };
+  globalThis.shoeRunnerEnded = function (code, stats) {
+    shoeRunner.result = { code, lastLine, stats };
+    toConsole(console.log, `shoe-runner: run ended (exit ${code}): ${stats.frames} frames, first frame at ` +
+                `${stats.firstFrameMs.toFixed(0)} ms, game logic ${stats.logicTotal.toFixed(1)} ms in all ` +
+                `(median ${stats.logicMedian.toFixed(3)} ms a frame, 99th percentile ` +
+                `${stats.logicP99.toFixed(3)} ms, at the timer's resolution)`);
+    if (scripted || code !== 0) document.title = lastLine || `exit ${code}`;
+  };
+
+  function line(text, isError) {
+    if (text !== "") lastLine = text;
+    toConsole(isError ? console.warn : console.log, text);
+  }
+
+  // The module: fetched (the page's preload has already asked for it) and compiled while it
+  // streams in, with the loading bar following the bytes. Started before anything else that
+  // takes time, the WebGL 2 check included.
+  const files = JSON.parse(document.getElementById("shoe-runner-files").textContent);
+  function counted(response) {
+    const total = files.moduleBytes || Number(response.headers.get("Content-Length")) || 0;
+    if (!response.body || !total) return response;
+    let got = 0;
+    const reader = response.body.getReader();
+    const body = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) return controller.close();
+        got += value.length;
+        const share = Math.round(Math.min(got / total, 1) * 90);
+        fill.style.width = `${share}%`;
+        bar.setAttribute("aria-valuenow", String(share));
+        controller.enqueue(value);
+      },
+    });
+    return new Response(body, { headers: { "Content-Type": "application/wasm" } });
+  }
+  const compiled = fetch(files.module, { credentials: "same-origin" }).then((response) => {
+    if (!response.ok) throw new Error(`${files.module}: HTTP ${response.status}`);
+    return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(counted(response))
+                                        : response.arrayBuffer().then((b) => WebAssembly.compile(b));
+  });
+  compiled.catch(() => {});  // reported where it is awaited
+
+  // The same attributes as the game asks for, on its own canvas: the game's request then gets
+  // this very context, and the check costs nothing more.
+  const gl = document.getElementById("canvas").getContext("webgl2", {
+    alpha: false, depth: true, stencil: true, antialias: true, premultipliedAlpha: true,
+    preserveDrawingBuffer: false, powerPreference: "default", failIfMajorPerformanceCaveat: false });
+  if (!gl) {
+    return stop("This game needs WebGL 2, which this browser does not offer or has switched off. " +
+                "Try a current Chrome, Firefox or Safari, or switch hardware acceleration on.",
+                "error: this browser offers no WebGL 2");
+  }
+
+  // The bundle's service worker, for play offline. A new version it has cached whole takes
+  // over here, before the game has loaded anything of the old one.
+  async function serviceWorker() {
+    if (!files.serviceWorker || !("serviceWorker" in navigator)) return;
+    const registration = await navigator.serviceWorker.register(files.serviceWorker);
+    if (registration.waiting && navigator.serviceWorker.controller && !globalThis.Module) {
+      navigator.serviceWorker.addEventListener("controllerchange", () => location.reload());
+      registration.waiting.postMessage("activate");
+    }
+  }
+  serviceWorker().catch((e) => toConsole(console.warn, `shoe-runner: no offline play: ${e.message}`));
+
+  async function start() {
+    let scriptText = null;
+    if (scripted) {
+      const response = await fetch("/" + script.split("/").map(encodeURIComponent).join("/"));
+      if (!response.ok) return stop("The script could not be read.", `error: ${script}: cannot read (HTTP ${response.status})`);
+      scriptText = await response.text();
+    }
+    const module = await compiled;
+    globalThis.Module = {
+      arguments: args,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+          (e) => stop("The game could not be started.", `error: ${e.message}`));
+        return {};
+      },
+      print: (text) => line(text, false),
+      printErr: (text) => line(text, true),
+      preRun: [function () {
+        if (scriptText === null) return;
+        const dir = script.split("/").slice(0, -1).join("/");
+        if (dir) Module.FS.mkdirTree("/" + dir);
+        Module.FS.writeFile("/" + script, scriptText);
+      }],
+      onAbort: (what) => stop("The game stopped with an error.", `error: the game stopped: ${what}`),
+    };
+    message.textContent = "Starting...";
+    const tag = document.createElement("script");
+    tag.src = files.script;
+    tag.onerror = () => stop("The game could not be loaded.", `error: ${files.script}: cannot load`);
+    document.body.appendChild(tag);
+  }
+  start().catch((e) => stop("The game could not be loaded.", `error: ${e.message}`));
+})();
