@@ -70,9 +70,7 @@ Rgba shade(float x, float y, bool maskable) {
     // The shoe: scaled about the centre, smaller where the mask may cut the corners.
     const float k = maskable ? 1.25f : 1.0f;
     const float sx = 0.5f + (x - 0.5f) * k, sy = 0.5f + (y - 0.5f) * k;
-    const auto paint = [&](float d, Rgba colour) {
-        c = mix(c, colour, d < 0 ? 1.0f : 0.0f);
-    };
+    const auto paint = [&](float d, Rgba colour) { c = mix(c, colour, d < 0 ? 1.0f : 0.0f); };
     paint(ellipse(sx, sy, 0.50f, 0.80f, 0.34f, 0.045f), kShadow);
     paint(ellipse(sx, sy, 0.50f, 0.24f, 0.07f, 0.07f), kGold);  // the coin it is worth
     paint(segment(sx, sy, 0.50f, 0.19f, 0.50f, 0.29f, 0.012f), kOrangeDark);
