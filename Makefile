@@ -22,7 +22,7 @@ VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSIO
 DIST_PORT ?= 8090
 
 .PHONY: all deps build test play bench fuzz clean web-deps web-build web format format-check \
-        dist web-bundle serve-dist
+        dist web-bundle serve-dist lighthouse
 
 all: build
 
@@ -108,6 +108,18 @@ dist: deps web-deps $(RELEASE_BUILD)/build.ninja $(WEB_BUILD)/build.ninja
 serve-dist: web-bundle
 	@python3 tools/serve_dist.py --bundle $(WEB_BUILD)/bundle/shoe-runner-$(VERSION)-web \
 	  --prefix $(BUILD)/nginx --port $(DIST_PORT)
+
+# Lighthouse (npm lighthouse@12.2.3, pinned by tools/lighthouse/package-lock.json) in its mobile
+# profile on Debian's Chromium, against the bundle on nginx: a benchmark, not a test. The report
+# is $(BUILD)/lighthouse/report.report.html (and .json).
+LIGHTHOUSE_DIR = $(BUILD)/lighthouse
+lighthouse: web-bundle
+	@bash tools/install-deps.sh lighthouse
+	@mkdir -p $(LIGHTHOUSE_DIR)
+	@cp tools/lighthouse/package.json tools/lighthouse/package-lock.json $(LIGHTHOUSE_DIR)/
+	cd $(LIGHTHOUSE_DIR) && npm ci --no-audit --no-fund
+	python3 tools/lighthouse.py --bundle $(WEB_BUILD)/bundle/shoe-runner-$(VERSION)-web \
+	  --lighthouse $(LIGHTHOUSE_DIR)/node_modules/.bin/lighthouse --out $(LIGHTHOUSE_DIR)/report
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD) $(RELEASE_BUILD)

@@ -19,6 +19,12 @@ fi
 if [ "${1:-}" = web ]; then
   packages+=(emscripten chromium python3 brotli nginx libnginx-mod-http-brotli-static)
 fi
+# `install-deps.sh lighthouse`: Node's package manager for the pinned Lighthouse (make lighthouse).
+if [ "${1:-}" = lighthouse ]; then
+  packages+=(chromium nginx libnginx-mod-http-brotli-static brotli)
+  # A Node.js from elsewhere may bring its own npm; Debian's is installed only when none is there.
+  if ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
+fi
 # `install-deps.sh dist`: the package (make dist): CPack's dependency scan, the man page from
 # --help, the AppStream check.
 if [ "${1:-}" = dist ]; then
