@@ -167,9 +167,8 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config) {
         // small developer button in the corner.
         uiButton(uiNode(&menu, world, "demo", {0.02f, 0.955f, 0.16f, 0.035f}), "ADS DEMO",
                  {0.35f, 0.35f, 0.42f, 0.8f}, [&world] { world.loadScene("AdsDemo"); });
-        // The version the player runs, for a bug report: small, at the bottom beside the
-        // speaker.
-        uiText(uiNode(&menu, world, "version", {0.66f, 0.955f, 0.20f, 0.035f}),
+        // The version the player runs, for a bug report: small, in the corner under the speaker.
+        uiText(uiNode(&menu, world, "version", {0.80f, 0.955f, 0.18f, 0.035f}),
                std::string("v") + kGameVersion, 30, {0.80f, 0.83f, 0.90f, 0.85f});
 
         // The loading overlay starts up and is hidden when MainScene starts.
