@@ -51,8 +51,8 @@
   shoeRunner.version = version;
 
   // Address parameters and the options they stand for.
-  const flags = { autoplay: "--autoplay", fast: "--fast", mute: "--mute", log: "--log",
-                  fresh: "--fresh" };
+  const flags = { autoplay: "--autoplay", fast: "--fast", steady: "--steady", mute: "--mute",
+                  log: "--log", fresh: "--fresh" };
   const valued = { script: "--script", seed: "--seed", scene: "--scene", levels: "--levels" };
   const args = [];
   for (const [name, value] of query) {
