@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
@@ -19,6 +21,7 @@
 #include "platform/ad_network.h"
 #include "platform/components.h"
 #include "platform/float_chars.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -38,8 +41,55 @@ const CommandLineOptions::Registration recordOption([](CLI::App& app) {
         });
 });
 
+// Whether the --config file of this run is the one recorded: the same file, or one with the
+// same bytes.
+bool sameConfig(const std::string& recorded, const std::string& given) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(recorded, given, ec)) return true;
+    const engine::TextFile a = engine::readTextFile(recorded, content::kMaxConfigBytes);
+    const engine::TextFile b = engine::readTextFile(given, content::kMaxConfigBytes);
+    return a.ok && b.ok && a.text == b.text;
+}
+
+// The options a recording was made with, checked before it replays: `recorded with --config
+// FILE`, `recorded with --scene NAME`, `recorded without --config` (the shipped file),
+// `recorded without --scene` (the boot scene). A replay with others says so and runs nothing.
+ScenarioAction checkOption(bool with, const std::string& option, const std::string& value) {
+    return [with, option, value](ScenarioRun& run) {
+        const AppOptions& o = run.game().options;
+        const std::string& now = option == "--config" ? o.configPath : o.scene;
+        const std::string recorded = with ? "recorded with " + option + " " + scriptWord(value)
+                                          : std::string("recorded without ") + option;
+        const std::string replay =
+            with ? "replay it with the same " + option : "replay it without " + option;
+        const std::string has = now.empty() ? "this replay has none"
+                                            : "this replay has " + option + " " + scriptWord(now);
+        const bool same = !with                  ? now.empty()
+                          : now.empty()          ? false
+                          : option == "--config" ? sameConfig(value, now)
+                                                 : now == value;
+        if (!same) run.fail("this run was " + recorded + ": " + replay + " (" + has + ")");
+    };
+}
+
 // `ads autoclose off`: full-screen ads stay up until `ads close`, as with a person at the window.
 const ScenarioCommands::Registration autoCloseCommand{{
+    {.name = "recorded with",
+     .usage = "recorded with --config FILE | recorded with --scene NAME",
+     .minArgs = 2,
+     .maxArgs = 2,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::vector<std::string> options = {"--config", "--scene"};
+         return checkOption(true, options[a.choice(0, options)], a[1]);
+     }},
+    {.name = "recorded without",
+     .usage = "recorded without --config|--scene",
+     .minArgs = 1,
+     .maxArgs = 1,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const std::vector<std::string> options = {"--config", "--scene"};
+         return checkOption(false, options[a.choice(0, options)], "");
+     }},
     {.name = "ads autoclose",
      .usage = "ads autoclose on|off",
      .minArgs = 1,
@@ -181,6 +231,7 @@ private:
     // between frames, by a settle).
     std::string deliveries();
     void beforeScriptLine(const std::string& asWritten);
+    void markStart();
     void finish();
 
     std::unique_ptr<FrameDriver> inner_;
@@ -192,6 +243,8 @@ private:
     FrameInput last_;
     std::string pending_;  // state lines for the frame about to run
     bool headWritten_ = false;
+    bool framesRun_ = false;              // a frame has run
+    bool startMarked_ = false;            // `frames 0` written
     std::string scriptCallsBeforeStart_;  // lines a script ran as written before the head
     // Filled by the world's press observer, which may outlive this driver.
     std::shared_ptr<std::vector<std::string>> presses_ =
@@ -373,8 +426,18 @@ void RecordingDriver::beforeScriptLine(const std::string& asWritten) {
         if (!asWritten.empty()) scriptCallsBeforeStart_ += asWritten + "\n";
         return;
     }
+    markStart();
     pending_ += outsideChanges();
     if (!asWritten.empty()) pending_ += asWritten + "\n";
+}
+
+void RecordingDriver::markStart() {
+    // What happened after the start scene was made and before the first frame follows a
+    // `frames 0`, which waits for the same moment in the replay: without it the replay would run
+    // it before the start scene exists.
+    if (framesRun_ || startMarked_ || !game_->started) return;
+    startMarked_ = true;
+    pending_ += "frames 0\n";
 }
 
 void RecordingDriver::prepare(GameSetup& game) {
@@ -388,12 +451,18 @@ void RecordingDriver::prepare(GameSetup& game) {
     engine::World& w = *game.world;
     std::string head =
         "# Recorded by shoe-runner --record; replay: shoe-runner --headless --script FILE\n";
-    if (!game.options.configPath.empty())
-        head += "# recorded with --config " + game.options.configPath +
-                ": replay with the same --config\n";
-    if (!game.options.scene.empty())
-        head +=
-            "# recorded from --scene " + game.options.scene + ": replay with the same --scene\n";
+    // The options the replay must have too (checked by the replay before it runs).
+    if (!game.options.configPath.empty()) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(game.options.configPath, ec);
+        head += "recorded with --config " +
+                scriptWord(ec ? game.options.configPath : absolute.string()) + "\n";
+    } else {
+        head += "recorded without --config\n";
+    }
+    head += game.options.scene.empty()
+                ? std::string("recorded without --scene\n")
+                : "recorded with --scene " + scriptWord(game.options.scene) + "\n";
     head += "seed " + std::to_string(w.random().lastSeed()) + "\n";
     head += "device memory " + std::to_string(w.device().memoryMB()) + "\n";
     head += std::string("network ") + reachabilityWord(w.device().reachability()) + "\n";
@@ -437,12 +506,17 @@ bool RecordingDriver::beforeFrame(GameSetup& game) {
         finish();
         return false;
     }
-    if (!finished_) pending_ += outsideChanges();
+    if (!finished_) {
+        std::string changes = outsideChanges();
+        if (!changes.empty()) markStart();
+        pending_ += changes;
+    }
     return true;
 }
 
 void RecordingDriver::afterFrame(GameSetup& game) {
     inner_->afterFrame(game);
+    framesRun_ = true;
     if (finished_) return;
     // What the network delivered at this frame's boundary, which the replay's lines ask for
     // before the frame.
@@ -482,8 +556,11 @@ void RecordingDriver::finish() {
     finished_ = true;
     if (failed_ || !file_.isOpen()) return;
     engine::World& w = *game_->world;
-    // What the last lines of a script did after the last frame.
-    pending_ += outsideChanges();
+    // What the last lines of a script did after the last frame. The end state of a run that
+    // ended before its first frame is the start scene's: the replay looks at it there too.
+    std::string changes = outsideChanges();
+    if (!changes.empty() || !framesRun_) markStart();
+    pending_ += changes;
     std::string out;
     if (!pending_.empty()) {
         flushIdle(out);

@@ -698,6 +698,53 @@ TEST(PlayRecorder, ThreadDeliveredAnswersReplayInTheOrderTheyRan) {
     }
 }
 
+// A recording says which --config and --scene it was made with, and a replay with other ones
+// says so before it runs anything.
+TEST(PlayRecorder, AReplayNeedsTheOptionsOfItsRecording) {
+    const fs::path dir = scratch("record-options");
+    std::ifstream shipped(SHOE_RUNNER_TEST_DIR "/../config/shoe-runner.toml");
+    std::stringstream text;
+    text << shipped.rdbuf();
+    std::ofstream(dir / "a.toml") << text.str();
+    std::ofstream(dir / "same.toml") << text.str();
+    std::ofstream(dir / "other.toml") << text.str() << "\n# another file\n";
+    const fs::path rec = dir / "rec.scn";
+    const Result played =
+        run("--headless --autoplay --levels 1 --fresh --seed 2 --scene GamePlay "
+            "--config '" +
+            (dir / "a.toml").string() + "' --record '" + rec.string() + "'");
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::string config = fs::absolute(dir / "a.toml").string();
+    struct Case {
+        std::string options;
+        std::string error;  // the first line of stderr; empty: the replay passes
+    };
+    const std::string failAt = "FAIL " + rec.string() + ":";
+    const Case cases[] = {
+        {"", failAt + "2: this run was recorded with --config " + config +
+                 ": replay it with the same --config (this replay has none)"},
+        {"--config '" + (dir / "other.toml").string() + "' --scene GamePlay",
+         failAt + "2: this run was recorded with --config " + config +
+             ": replay it with the same --config (this replay has --config " +
+             (dir / "other.toml").string() + ")"},
+        {"--config '" + config + "'", failAt + "3: this run was recorded with --scene GamePlay: "
+                                               "replay it with the same --scene (this replay "
+                                               "has none)"},
+        {"--config '" + config + "' --scene GamePlay", ""},
+        {"--config '" + (dir / "same.toml").string() + "' --scene GamePlay", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Result r = run("--headless --script '" + rec.string() + "' " + c.options);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(lines(r.err).empty() ? "" : lines(r.err)[0], c.error);
+        }
+    }
+}
+
 // Killed while it plays, the recorder leaves the file it was to replace as it was, and beside it
 // the partial recording, whole up to the last frame it wrote, which replays.
 TEST(PlayRecorder, ARecordingCutByAKillIsAValidScript) {
