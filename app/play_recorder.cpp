@@ -18,6 +18,7 @@
 #include "app/output_files.h"
 #include "app/scenario.h"
 #include "content/ads_content.h"
+#include "content/game_config.h"
 #include "platform/ad_network.h"
 #include "platform/components.h"
 #include "platform/float_chars.h"
@@ -56,7 +57,8 @@ bool sameConfig(const std::string& recorded, const std::string& given) {
 // `recorded without --scene` (the boot scene). A replay with others says so and runs nothing.
 ScenarioAction checkOption(bool with, const std::string& option, const std::string& value) {
     return [with, option, value](ScenarioRun& run) {
-        const AppOptions& o = run.game().options;
+        const GameSetup& game = run.game();
+        const AppOptions& o = game.options;
         const std::string& now = option == "--config" ? o.configPath : o.scene;
         const std::string recorded = with ? "recorded with " + option + " " + scriptWord(value)
                                           : std::string("recorded without ") + option;
@@ -64,10 +66,23 @@ ScenarioAction checkOption(bool with, const std::string& option, const std::stri
             with ? "replay it with the same " + option : "replay it without " + option;
         const std::string has = now.empty() ? "this replay has none"
                                             : "this replay has " + option + " " + scriptWord(now);
-        const bool same = !with                  ? now.empty()
-                          : now.empty()          ? false
-                          : option == "--config" ? sameConfig(value, now)
-                                                 : now == value;
+        bool same = false;
+        if (option == "--scene") {
+            same = with ? now == value : now.empty();
+        } else {
+            // What matters is the file the game reads: the shipped one given by name, or a copy
+            // of it, is the same as none.
+            const std::string reads = game.config ? game.config->source : std::string();
+            if (with) {
+                same = !reads.empty() && sameConfig(value, reads);
+            } else {
+                same = now.empty();
+                std::error_code ec;
+                for (const auto& shipped : content::shippedConfigCandidates(o.executablePath))
+                    if (!same && !reads.empty() && std::filesystem::is_regular_file(shipped, ec))
+                        same = sameConfig(shipped.string(), reads);
+            }
+        }
         if (!same) run.fail("this run was " + recorded + ": " + replay + " (" + has + ")");
     };
 }

@@ -705,8 +705,9 @@ TEST(PlayRecorder, AReplayNeedsTheOptionsOfItsRecording) {
     std::ifstream shipped(SHOE_RUNNER_TEST_DIR "/../config/shoe-runner.toml");
     std::stringstream text;
     text << shipped.rdbuf();
-    std::ofstream(dir / "a.toml") << text.str();
-    std::ofstream(dir / "same.toml") << text.str();
+    // The file the game reads is what counts: a copy of the shipped one is the same as none.
+    std::ofstream(dir / "a.toml") << text.str() << "\n# mine\n";
+    std::ofstream(dir / "same.toml") << text.str() << "\n# mine\n";
     std::ofstream(dir / "other.toml") << text.str() << "\n# another file\n";
     const fs::path rec = dir / "rec.scn";
     const Result played =
