@@ -2,9 +2,10 @@
 # The window under a virtual display: a scripted level saves the start panel, a run between the
 # doors and the win panel, and each picture is checked against what the frame must show. Then
 # --screenshot/--at-frame on its own.
-#   screenshot_test.sh SHOE_RUNNER CHECK_SCREENSHOT LEVEL_SCRIPT ADS_SCRIPT RESULTS_SCRIPT OUT_DIR
+#   screenshot_test.sh SHOE_RUNNER CHECK_SCREENSHOT LEVEL_SCRIPT ADS_SCRIPT RESULTS_SCRIPT
+#                      PHONE_RESULTS_SCRIPT CHASE_RESULTS_SCRIPT OUT_DIR
 set -euo pipefail
-exe=$1 check=$2 script=$3 ads=$4 results=$5 out=$6
+exe=$1 check=$2 script=$3 ads=$4 results=$5 phoneResults=$6 chaseResults=$7 out=$8
 mkdir -p "$out"
 cd "$out"
 rm -f start.png* run.png* win.png* frame.png* consent.png* interstitial.png* rewarded.png* \
@@ -57,4 +58,24 @@ grep -q "^size 1080 1920$" start_1080x1920.png.txt
 # The win panel's coins tinged as they landed; the second run ended on a door down and the lose
 # panel.
 grep -Pq "^sounds\t.* win (coin ){4,}.*door_down lose $" lose_ads.png.txt
+# The same at a 390 x 844 phone (9:19.5), and the phone variants' result panels there: the
+# evolution's lose and win panels, the chase's lose panel.
+mkdir -p phone
+(
+  cd phone
+  rm -f ./*.png*
+  "${display[@]}" "$exe" --script "$results" --fast --window 390x844
+  "${display[@]}" "$exe" --script "$phoneResults" --fast --window 390x844
+  "${display[@]}" "$exe" --script "$chaseResults" --fast --window 390x844
+  "$check" win_ads.png --expect-object title "LEVEL COMPLETE!" \
+      --expect-ad "banner bottom 300x250" --expect-ads-clear titles-and-buttons
+  "$check" lose_ads.png --expect-object title "YOU LOST" --expect-ad "banner bottom 300x250" \
+      --expect-ads-clear titles-and-buttons
+  "$check" evolution_lose.png --expect-scene PhoneEvolution --expect-object retry "RETRY" \
+      --expect-ad "banner bottom 300x250" --expect-ads-clear titles-and-buttons
+  "$check" evolution_win.png --expect-scene PhoneEvolution --expect-object next "NEXT" \
+      --expect-ad "banner bottom 300x250" --expect-ads-clear titles-and-buttons
+  "$check" chase_lose.png --expect-scene PhoneChase --expect-object retry "RETRY" \
+      --expect-ad "banner bottom 300x250" --expect-ads-clear titles-and-buttons
+)
 echo "window screenshots ok in $out"
