@@ -345,9 +345,7 @@ void Steering::step(engine::World& world) {
     }
     const LanePlan plan = planLane(world, items_, worst);
     const float dx = plan.targetX - runner->object().position().x;
-    float frame = world.time().smoothDeltaTime();
-    if (!(frame > 0)) frame = 1.0f / 60.0f;
-    const float gain = frame * runner->horizontal_speed;
+    const float gain = engine::dragUnitsPerPixel(width, runner->horizontal_speed);
     float move = 0;
     if (std::fabs(dx) > 0.05f && gain > 0)
         move = std::clamp(dx / gain, -kMaxPointerStep, kMaxPointerStep);

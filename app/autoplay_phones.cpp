@@ -22,8 +22,8 @@ using engine::SceneObject;
 using engine::Vec3;
 
 constexpr std::int64_t kLoss = std::numeric_limits<std::int32_t>::min();
-// Steering of Evolution: world units of offset per pixel of drag (axis 0.1 a pixel, then 5
-// degrees' worth of radians per axis unit).
+// Steering of Evolution: world units of offset per pixel of drag on the reference screen (axis
+// 0.1 a pixel, then 5 degrees' worth of radians per axis unit).
 constexpr float kEvolutionUnitsPerPixel = 0.1f * 5 * 0.017453292f;
 constexpr float kMaxPointerStep = 90;  // pixels per frame, as the shoe runner's bot
 constexpr float kScreenMargin = 40;
@@ -309,12 +309,10 @@ void PhoneSteering::step(engine::World& world, PhoneTrackCache* shared) {
         return;
     }
     const float dx = planPhoneLane(world, r, worst, track) - r.x;
-    float unitsPerPixel = kEvolutionUnitsPerPixel;
+    float unitsPerPixel = kEvolutionUnitsPerPixel * engine::dragPixelScale(width);
     if (r.isPlayer) {
         const auto* p = static_cast<const Player*>(r.runner);
-        float frame = world.time().smoothDeltaTime();
-        if (!(frame > 0)) frame = 1.0f / 60.0f;
-        unitsPerPixel = frame * p->horizontal_speed;
+        unitsPerPixel = engine::dragUnitsPerPixel(width, p->horizontal_speed);
     }
     float move = 0;
     if (std::fabs(dx) > 0.05f && unitsPerPixel > 0)

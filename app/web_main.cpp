@@ -54,13 +54,14 @@ void ended(int code, const engine::web::PageRunStats& s = {}) {
 
 // What the browser tests steer a person's finger by, read-only (shoeRunner.frame.runner, null
 // while no run is under way): the runner's x and the lane the bot would take now, in world units,
-// and how far the runner moves for one pixel of a drag on the 1080-wide screen in this frame.
+// and how far the runner moves for one pixel of a drag on the 1080-wide screen.
 std::string runnerNote(engine::World& world) {
     static TrackItems items;  // its own cache, kept while the scene's tree is unchanged
     const PlayerShoes* runner = PlayerShoes::Instance.get();
     if (!runner || !runner->gamerun) return "\"runner\":null";
     const LanePlan plan = planLane(world, items);
-    const float perPixel = world.time().smoothDeltaTime() * runner->horizontal_speed;
+    const float perPixel =
+        engine::dragUnitsPerPixel(world.screenSize().x, runner->horizontal_speed);
     return "\"runner\":{\"x\":" + std::to_string(runner->object().position().x) +
            ",\"aim\":" + std::to_string(plan.targetX) +
            ",\"unitsPerPixel\":" + std::to_string(perPixel) + "}";

@@ -131,6 +131,28 @@ private:
     std::vector<int> keys_, lastKeys_;
 };
 
+// Steering by a sideways drag. The drag is read as a share of the screen's width, so that a swipe
+// steers alike on every screen size and pixel density, and it is not scaled by the frame's time,
+// so that it steers alike at every frame rate: the runner moves with the finger. A runner's gain
+// keeps the meaning it had when steering was reckoned in pixels and frame time on the reference
+// phone, units per pixel of a 1080-pixel-wide screen and second of a frame at 60 frames a second;
+// on that screen at that rate every step comes out bit for bit as it did then.
+inline constexpr float kDragReferenceWidth = 1080;
+inline constexpr float kDragReferenceFrame = 1.0f / 60.0f;
+
+// Pixels of a screen `screenWidth` pixels wide as pixels of the reference screen's width.
+inline float dragPixelScale(float screenWidth) {
+    return screenWidth > 0 ? kDragReferenceWidth / screenWidth : 1.0f;
+}
+// World units that a drag of `pixels` moves a runner of steering gain `gain`.
+inline float dragSteering(float pixels, float screenWidth, float gain) {
+    return pixels * dragPixelScale(screenWidth) * kDragReferenceFrame * gain;
+}
+// World units per pixel of drag: what a bot or a person's test aims by.
+inline float dragUnitsPerPixel(float screenWidth, float gain) {
+    return dragSteering(1, screenWidth, gain);
+}
+
 // ---------------------------------------------------------------------------------------------
 enum class Reachability { NotReachable, ViaCarrierData, ViaLocalAreaNetwork };
 

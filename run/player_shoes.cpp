@@ -121,8 +121,11 @@ void PlayerShoes::Player_movements() {
     if (!input.pointerHeld()) return;
     actualpos = input.pointerPosition();
     engine::Vec3 p = object().position();
-    const float step =
-        (actualpos.x - presspos.x) * world().time().smoothDeltaTime() * horizontal_speed;
+    // While game time stands still (a zero time scale) the finger moves nothing.
+    const float step = world().time().deltaTime() > 0
+                           ? engine::dragSteering(actualpos.x - presspos.x,
+                                                  world().screenSize().x, horizontal_speed)
+                           : 0.0f;
     // NaN from a degenerate gain would otherwise escape the clamp and stick.
     float x = p.x + step;
     x = std::isnan(x) ? p.x : std::clamp(x, -kTrackHalfWidth, kTrackHalfWidth);

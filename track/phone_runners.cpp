@@ -89,8 +89,12 @@ void Player::steer() {
     if (!input.pointerHeld()) return;
     actualpos = input.pointerPosition();
     const engine::Vec3 p = object().position();
-    const float x =
-        (actualpos.x - presspos.x) * world().time().smoothDeltaTime() * horizontal_speed + p.x;
+    // While game time stands still (a zero time scale) the finger moves nothing.
+    const float step = world().time().deltaTime() > 0
+                           ? engine::dragSteering(actualpos.x - presspos.x,
+                                                  world().screenSize().x, horizontal_speed)
+                           : 0.0f;
+    const float x = step + p.x;
     // NaN from a degenerate gain would otherwise escape the clamp and stick.
     const float clamped = std::isnan(x) ? p.x : std::clamp(x, -kTrackHalfWidth, kTrackHalfWidth);
     object().setPosition({clamped, p.y, p.z});
@@ -263,7 +267,9 @@ void Evolution::update() {
     auto& input = world().input();
     if (input.pointerHeld() && !isComplete && input.pointerMoved()) {
         setFollowSpeed(kRunSpeed);
-        float s = input.horizontalAxis() * 5 * 0.017453292f;
+        // The axis's pixels as those of the reference screen: the same swipe on any screen.
+        float s = input.horizontalAxis() * engine::dragPixelScale(world().screenSize().x) * 5 *
+                  0.017453292f;
         s = std::isfinite(s) ? std::clamp(s, -kMaxOffset, kMaxOffset) : 0;
         mousex = s;
         direction = {std::clamp(direction.x + s, -kMaxOffset, kMaxOffset), 0, 0};

@@ -221,8 +221,8 @@ TEST(PlayerShoes, SteeringFollowsTheDragAndStopsAtTheTrackEdges) {
     EXPECT_EQ(s.runner->presspos, (engine::Vec2{100, 500}));
     input.setPointer(true, {130, 520});
     s.frame();
-    const float smooth = s.w().time().smoothDeltaTime();
-    EXPECT_NEAR(s.runner->object().position().x, 30 * smooth * 2, 1e-4);
+    // 30 pixels of the 1080-wide screen at a gain of 2: 30 / 60 * 2 units.
+    EXPECT_NEAR(s.runner->object().position().x, 1.0f, 1e-4);
     EXPECT_EQ(s.runner->presspos, (engine::Vec2{130, 520}));
     EXPECT_EQ(s.runner->actualpos, (engine::Vec2{130, 520}));
 
@@ -243,8 +243,38 @@ TEST(PlayerShoes, HeldPointerWithoutAPressSteersFromTheLastPress) {
     s.frame();
     s.runner->PlayGame();
     s.frame();
-    // No press was seen while running, so the drag counts from (0, 0).
-    EXPECT_NEAR(s.runner->object().position().x, 60 * s.w().time().smoothDeltaTime(), 1e-4);
+    // No press was seen while running, so the drag counts from (0, 0): 60 / 60 units.
+    EXPECT_NEAR(s.runner->object().position().x, 1.0f, 1e-4);
+}
+
+TEST(PlayerShoes, TheSameSwipeSteersAsFarAtEveryFrameRateAndPixelDensity) {
+    // Two fifths of the screen's width in half a second: 0.4 x 18 x the gain of 1.25.
+    for (const runtest::SwipeCase& c : runtest::kSwipeCases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.density << "x");
+        RunnerScene s;
+        s.w().setScreenSize(runtest::phoneScreen(c.density));
+        s.runner->speed_player = 0;
+        s.runner->horizontal_speed = 1.25f;
+        s.frame();
+        s.runner->PlayGame();
+        runtest::swipe(s.w(), c.hz, 0.3f, 0.7f, 0.5);
+        EXPECT_NEAR(s.runner->object().position().x, 9.0f, 1e-3);
+        runtest::swipe(s.w(), c.hz, 0.9f, 0.5f, 0.25);
+        EXPECT_NEAR(s.runner->object().position().x, 0.0f, 1e-3);
+    }
+}
+
+TEST(PlayerShoes, NoSteeringWhileGameTimeStandsStill) {
+    RunnerScene s;
+    s.runner->speed_player = 0;
+    s.frame();
+    s.runner->PlayGame();
+    s.w().time().setTimeScale(0);
+    runtest::swipe(s.w(), 60, 0.3f, 0.7f, 0.5);
+    EXPECT_EQ(s.runner->object().position().x, 0);
+    s.w().time().setTimeScale(1);
+    runtest::swipe(s.w(), 60, 0.3f, 0.7f, 0.5);
+    EXPECT_GT(s.runner->object().position().x, 1);
 }
 
 TEST(PlayerShoes, ReachingTheFinishStopsOnceAndStartsTheFinishSequence) {

@@ -87,6 +87,33 @@ inline void runFor(engine::World& world, double seconds) {
     for (int i = 0; i < frames; ++i) world.frame(kFrame);
 }
 
+// A person's swipe: the finger goes down at `from` of the screen's width (a share, 0 to 1), moves
+// evenly to `to` over `seconds` of frames at `hz` a second, rests there a frame and is lifted.
+inline void swipe(engine::World& world, double hz, float from, float to, double seconds) {
+    const engine::Vec2 screen = world.screenSize();
+    const float y = screen.y / 2;
+    const auto frames = static_cast<int>(seconds * hz + 0.5);
+    world.input().setPointer(true, {from * screen.x, y});
+    world.frame(1 / hz);
+    for (int i = 1; i <= frames; ++i) {
+        const float share = from + (to - from) * static_cast<float>(i) / static_cast<float>(frames);
+        world.input().setPointer(true, {share * screen.x, y});
+        world.frame(1 / hz);
+    }
+    world.frame(1 / hz);
+    world.input().setPointer(false, {to * screen.x, y});
+    world.frame(1 / hz);
+}
+
+// The frame rates and pixel densities a swipe must steer alike at: a phone 360 points wide.
+struct SwipeCase {
+    double hz;
+    float density;
+};
+inline constexpr SwipeCase kSwipeCases[] = {{30, 1}, {60, 1}, {120, 1}, {60, 2},
+                                            {60, 3}, {30, 3}, {120, 2}};
+inline engine::Vec2 phoneScreen(float density) { return {360 * density, 640 * density}; }
+
 struct RunnerScene {
     std::unique_ptr<engine::World> world = makeWorld();
     FakeScreen* screen = nullptr;

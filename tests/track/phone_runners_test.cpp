@@ -388,6 +388,29 @@ TEST(PhoneRunners, PlayerRunsSteersWithinFifteenAndClearsBulletsOnWin) {
     EXPECT_FALSE(bullet);
 }
 
+TEST(PhoneRunners, TheSameSwipeSteersAsFarAtEveryFrameRateAndPixelDensity) {
+    // Two fifths of the screen's width: 0.4 x 18 x the gain for Player; for Evolution 0.4 x 1080
+    // pixels of axis at 0.1 a pixel, 5 degrees' worth of radians per axis unit.
+    const float expected[] = {0.4f * 18 * 1.25f, 0.4f * 1080 * 0.1f * 5 * 0.017453292f};
+    for (std::size_t k = 0; k < 2; ++k) {
+        for (const runtest::SwipeCase& c : runtest::kSwipeCases) {
+            SCOPED_TRACE(testing::Message() << kindName(kBoth[k]) << ", " << c.hz << " Hz at "
+                                            << c.density << "x");
+            PhoneScene s(kBoth[k]);
+            s.world->setScreenSize(runtest::phoneScreen(c.density));
+            if (s.player) {
+                s.player->speed_player = 0;
+                s.player->horizontal_speed = 1.25f;
+                s.player->gamerun = true;
+            }
+            s.frame();
+            runtest::swipe(*s.world, c.hz, 0.3f, 0.7f, 0.5);
+            const float x = s.player ? s.player->object().position().x : s.path->offset.x;
+            EXPECT_NEAR(x, expected[k], 1e-3);
+        }
+    }
+}
+
 TEST(PhoneRunners, CompanionCrawlsForTwoSecondsWhenARunnerPasses) {
     auto world = runtest::makeWorld();
     auto companion = world->createObject("FEMaleAnim");

@@ -66,7 +66,8 @@ struct Finger {
         const LanePlan plan = planLane(world, worst);
         const float dx = plan.targetX - runner->object().position().x;
         // The game moves the runner by the drag in 1080-wide pixels (two per window pixel).
-        const float gain = runner->horizontal_speed / 60.0f;
+        const float gain =
+            engine::dragUnitsPerPixel(world.screenSize().x, runner->horizontal_speed);
         float move = 0;
         if (std::fabs(dx) > 0.05f && gain > 0) move = std::clamp(dx / gain, -90.0f, 90.0f) / 2;
         x += move;
