@@ -337,15 +337,20 @@ private:
     std::vector<Label> labels_;
 };
 
-// Behind and above the runner, framing the whole width of the track as the shoe runner's camera
-// frames its narrower one.
-constexpr Vec3 kCameraOffset{0, 16, -17};
+// Behind and above the runner with a least horizontal field of view, framing the whole width the
+// runners steer over (x -15 ... 15 and the body beside it) at every aspect from 3:4 to 9:21, as
+// the shoe runner's camera frames its narrower track.
+constexpr Vec3 kCameraOffset{0, 30.5f, -36.5f};
+constexpr float kCameraPitch = 21;
+constexpr float kCameraFieldOfView = 57, kCameraLeastAcross = 44;
 }  // namespace
 
 void buildPhoneCamera(World& world, SceneObject& target, float rowSpacing) {
     SceneObject& cam = sceneNode(world, nullptr, "camera", target.position() + kCameraOffset);
-    cam.setRotation(engine::Quat::fromEuler(32, 0, 0));
-    cam.addComponent<engine::Camera>();
+    cam.setRotation(engine::Quat::fromEuler(kCameraPitch, 0, 0));
+    auto& lens = cam.addComponent<engine::Camera>();
+    lens.fieldOfViewDegrees = kCameraFieldOfView;
+    lens.minHorizontalFieldOfViewDegrees = kCameraLeastAcross;
     auto& follow = cam.addComponent<CamFollow>();
     follow.target = target.handle();
     follow.speed = 8;

@@ -112,4 +112,26 @@ void PathFollower::update() {
     object().setRotation(Quat::fromEuler(pitch, yaw, 0));
 }
 
+// ---------------------------------------------------------------------------------------------
+namespace {
+constexpr float kDegrees = 180.0f / 3.14159265358979f;
+
+float leastHorizontalField(const Camera& c) {
+    return std::clamp(c.minHorizontalFieldOfViewDegrees, 0.0f, 170.0f);
+}
+}  // namespace
+
+float Camera::verticalFieldOfView(float aspect) const {
+    float fov = fieldOfViewDegrees;
+    if (const float across = leastHorizontalField(*this); across > 0 && aspect > 0) {
+        const float fit = 2 * std::atan(std::tan(across / kDegrees / 2) / aspect) * kDegrees;
+        fov = std::max(fov, fit);
+    }
+    return std::clamp(fov, 1.0f, 170.0f);
+}
+
+float Camera::leastHalfWidthAt(float depth) const {
+    return std::max(depth, 0.0f) * std::tan(leastHorizontalField(*this) / kDegrees / 2);
+}
+
 }  // namespace engine

@@ -228,9 +228,19 @@ public:
 
 class Camera : public Component {
 public:
-    float fieldOfViewDegrees = 60;
+    float fieldOfViewDegrees = 60;  // vertical
+    // The least horizontal field of view at any aspect (0: none). On a screen too narrow for it
+    // at `fieldOfViewDegrees`, the vertical field widens until it fits, so that what the scene
+    // frames across stays in the picture from a square screen to the tallest phone.
+    float minHorizontalFieldOfViewDegrees = 0;
     float nearPlane = 0.3f;
     float farPlane = 500;
+
+    // The vertical field of view on a screen of this aspect (width / height), 1 to 170 degrees.
+    float verticalFieldOfView(float aspect) const;
+    // Half the width it sees at `depth` along the view, the least on any screen (0 without a
+    // least horizontal field of view).
+    float leastHalfWidthAt(float depth) const;
 };
 
 // ---------------------------------------------------------------------------------------------

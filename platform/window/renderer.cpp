@@ -277,7 +277,8 @@ View sceneView(const World& world, int width, int height, Vec3 offset) {
         v.right = q.rotate({1, 0, 0});
         v.up = q.rotate({0, 1, 0});
         v.forward = q.rotate({0, 0, 1});
-        v.fovYDegrees = std::clamp(cam->fieldOfViewDegrees, 1.0f, 170.0f);
+        v.fovYDegrees =
+            cam->verticalFieldOfView(static_cast<float>(v.width) / static_cast<float>(v.height));
         v.nearPlane = std::max(cam->nearPlane, 0.01f);
         v.farPlane = std::max(cam->farPlane, v.nearPlane + 1);
     } else {
