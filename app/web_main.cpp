@@ -9,8 +9,11 @@
 #include <emscripten.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/autoplay.h"
 #include "app/command_line.h"
@@ -52,19 +55,51 @@ void ended(int code, const engine::web::PageRunStats& s = {}) {
                     s.logicP99Ms, s.logicTotalMs);
 }
 
+// Whether the runner was wholly in the picture, in every frame drawn from the start of a run to
+// its finish (shoeRunner.frame.framing): the frames counted (framed), those it was not (outside),
+// where it was drawn in the first of those (firstOutside: CSS pixels x0, y0, x1, y1, or null),
+// and the least and greatest x it was drawn at (reach).
+struct Framing {
+    std::int64_t framed = 0, outside = 0;
+    std::string firstOutside = "null";
+    float least = 0, most = 0;
+
+    void note(const engine::web::Page& page, const PlayerShoes& runner) {
+        if (!runner.gamerun && !runner.is_final) return;
+        const float x = runner.object().position().x;
+        least = framed ? std::min(least, x) : x;
+        most = framed ? std::max(most, x) : x;
+        ++framed;
+        const auto b = page.drawnBounds(runner.object());
+        if (b && b->x0 >= 0 && b->y0 >= 0 && b->x1 <= b->width && b->y1 <= b->height) return;
+        if (++outside == 1)
+            firstOutside = b ? "[" + std::to_string(b->x0) + "," + std::to_string(b->y0) + "," +
+                                   std::to_string(b->x1) + "," + std::to_string(b->y1) + "]"
+                             : "\"not in front of the camera\"";
+    }
+    std::string json() const {
+        return "\"framing\":{\"framed\":" + std::to_string(framed) +
+               ",\"outside\":" + std::to_string(outside) + ",\"firstOutside\":" + firstOutside +
+               ",\"reach\":[" + std::to_string(least) + "," + std::to_string(most) + "]}";
+    }
+};
+
 // What the browser tests steer a person's finger by, read-only (shoeRunner.frame.runner, null
 // while no run is under way): the runner's x and the lane the bot would take now, in world units,
-// and how far the runner moves for one pixel of a drag on the 1080-wide screen.
-std::string runnerNote(engine::World& world) {
+// and how far the runner moves for one pixel of a drag on the 1080-wide screen; with it, the
+// framing of the runner so far.
+std::string runnerNote(engine::World& world, const engine::web::Page& page) {
     static TrackItems items;  // its own cache, kept while the scene's tree is unchanged
+    static Framing framing;
     const PlayerShoes* runner = PlayerShoes::Instance.get();
-    if (!runner || !runner->gamerun) return "\"runner\":null";
+    if (runner) framing.note(page, *runner);
+    if (!runner || !runner->gamerun) return "\"runner\":null," + framing.json();
     const LanePlan plan = planLane(world, items);
     const float perPixel =
         engine::dragUnitsPerPixel(world.screenSize().x, runner->horizontal_speed);
     return "\"runner\":{\"x\":" + std::to_string(runner->object().position().x) +
            ",\"aim\":" + std::to_string(plan.targetX) +
-           ",\"unitsPerPixel\":" + std::to_string(perPixel) + "}";
+           ",\"unitsPerPixel\":" + std::to_string(perPixel) + "}," + framing.json();
 }
 
 // The page keeps the game for as long as it is open.
@@ -111,7 +146,8 @@ int main(int argc, char** argv) {
     std::string error;
     running->page = engine::web::Page::open(*game.world, po, error);
     if (!running->page) return fail("error: " + error, 1);
-    running->page->noteAlso([&game] { return runnerNote(*game.world); });
+    running->page->noteAlso(
+        [&game, page = running->page.get()] { return runnerNote(*game.world, *page); });
     if (!game.start(error)) return fail(error, 2);
     running->page->run(
         [&game](double delta) { return stepFrame(game, delta); },

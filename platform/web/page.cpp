@@ -542,6 +542,16 @@ void Page::run(std::function<bool(double)> step, std::function<void(const PageRu
 }
 
 void Page::requestScreenshot(std::string name) { impl_->requested.push_back(std::move(name)); }
+
+std::optional<Page::Bounds> Page::drawnBounds(const SceneObject& object) const {
+    const Impl& m = *impl_;
+    const window::View* view = m.frame.lastView();
+    if (!view) return std::nullopt;
+    const std::optional<window::Rect2> r = window::drawnBounds(*view, object);
+    if (!r) return std::nullopt;
+    const double kx = m.cssWidth / view->width, ky = m.cssHeight / view->height;
+    return Bounds{r->x0 * kx, r->y0 * ky, r->x1 * kx, r->y1 * ky, m.cssWidth, m.cssHeight};
+}
 void Page::noteAlso(std::function<std::string()> members) { impl_->noteAlso = std::move(members); }
 void Page::pace(bool on) { impl_->paced = std::max(0, impl_->paced + (on ? 1 : -1)); }
 int Page::timesHidden() const { return impl_->timesHidden; }

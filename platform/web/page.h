@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/engine.h"
@@ -65,6 +66,13 @@ public:
     // its notes, the tier and unit of each ad; `texts`: every text a player could read on them),
     // for the browser tests.
     void requestScreenshot(std::string name);
+    // Where the last frame drew an object with its children (their visuals' boxes), in CSS
+    // pixels from the viewport's top left, and the canvas's size in CSS pixels; none before the
+    // first frame or when nothing of it was in front of the camera.
+    struct Bounds {
+        double x0, y0, x1, y1, width, height;
+    };
+    std::optional<Bounds> drawnBounds(const SceneObject& object) const;
     // While held on, frames run at 60 a second even with `fast`: a script that waits for
     // something outside the page (the page hidden by whoever drives the browser) waits in wall
     // time. Holds nest.

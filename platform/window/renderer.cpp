@@ -294,6 +294,35 @@ View sceneView(const World& world, int width, int height, Vec3 offset) {
     return v;
 }
 
+namespace {
+void growBounds(const View& view, const SceneObject& o, std::optional<Rect2>& bounds) {
+    if (!o.activeSelf() || o.uiRect) return;
+    if (o.visual && (o.visual->shape != Shape::None || !o.visual->model.empty())) {
+        const Vec3 half = o.visual->size * 0.5f;
+        const Quat q = o.rotation();
+        const Vec3 centre = o.position();
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 local{corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                             corner & 4 ? half.z : -half.z};
+            float sx = 0, sy = 0, depth = 0;
+            if (!view.project(centre + q.rotate(local), sx, sy, depth)) continue;
+            if (!bounds) bounds = Rect2{sx, sy, sx, sy};
+            bounds->x0 = std::min(bounds->x0, sx);
+            bounds->y0 = std::min(bounds->y0, sy);
+            bounds->x1 = std::max(bounds->x1, sx);
+            bounds->y1 = std::max(bounds->y1, sy);
+        }
+    }
+    for (std::size_t i = 0; i < o.childCount(); ++i) growBounds(view, *o.child(i), bounds);
+}
+}  // namespace
+
+std::optional<Rect2> drawnBounds(const View& view, const SceneObject& object) {
+    std::optional<Rect2> bounds;
+    growBounds(view, object, bounds);
+    return bounds;
+}
+
 std::vector<std::pair<std::string, std::pair<std::string, std::string>>> Renderer::shaderBodies() {
     return {{"mesh", {kMeshVertex, kMeshFragment}},
             {"sky", {kWindowTriangleVertex, kSkyFragment}},

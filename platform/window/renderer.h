@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,10 @@ struct View {
 // The camera of the scene: the first camera on an active object, or a default one. `offset`
 // moves it (drawing it where its target is drawn between physics steps).
 View sceneView(const World& world, int width, int height, Vec3 offset = {});
+
+// The screen rectangle (pixels, origin top-left) that the boxes of an object's visuals and of its
+// active children's cover in `view`, where they are now; none when none is in front of the camera.
+std::optional<Rect2> drawnBounds(const View& view, const SceneObject& object);
 
 // Where an object is drawn between the last two physics steps: the offset from where it is now
 // for a body that the last step moved by `lastStep`, `fraction` of a step after it.

@@ -32,6 +32,8 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
                  k * std::cos(static_cast<float>(t) * 70.0f), 0};
     }
     const View view = sceneView(world, width, height, shake);
+    view_ = view;
+    drawn_ = true;
     const ScreenArea phone = phoneArea(static_cast<float>(width), static_cast<float>(height));
     // A full-screen ad over the whole window hides the scene and the screen's panels: they are
     // laid out (their texts noted, their buttons placed) but not drawn.

@@ -28,6 +28,8 @@ public:
     // `seconds`: the front end's wall clock (any origin), for the shake, presses and pulses.
     void draw(World& world, Renderer& renderer, Canvas2D& canvas, ScreenUi& ui, AdsOverlay& ads,
               int width, int height, double seconds, float sceneScale = 1);
+    // The view of the last frame drawn (none before the first).
+    const View* lastView() const { return drawn_ ? &view_ : nullptr; }
 
     FeedbackSounds& sounds() { return sounds_; }
 
@@ -45,6 +47,8 @@ private:
     std::vector<Flourish> flourishes_;  // this frame's, for the sounds
     bool muted_ = false;
     Rect2 speaker_{};  // where it was drawn last, empty while hidden
+    View view_;
+    bool drawn_ = false;
 };
 
 // The speaker icon in `r`, crossed out when `muted`.

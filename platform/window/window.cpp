@@ -310,6 +310,14 @@ void Window::Impl::setMuted(bool muted, bool remember) {
 void Window::requestScreenshot(std::string path) { impl_->requested.push_back(std::move(path)); }
 bool Window::soundMuted() const { return impl_->frame.soundMuted(); }
 
+std::optional<Window::Bounds> Window::drawnBounds(const SceneObject& object) const {
+    const window::View* view = impl_->frame.lastView();
+    if (!view) return std::nullopt;
+    const std::optional<window::Rect2> r = window::drawnBounds(*view, object);
+    if (!r) return std::nullopt;
+    return Bounds{r->x0, r->y0, r->x1, r->y1, view->width, view->height};
+}
+
 void Window::Impl::letGo() {
     if (mouseHeld) world->input().setPointer(false, lastPointer);
     mouseHeld = false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,14 @@ public:
     // The player's mute as the speaker in the corner shows it: --mute, or the choice kept in the
     // world's store ("sound_muted"), or the speaker pressed since.
     bool soundMuted() const;
+    // Where the last frame drew an object with its children (their visuals' boxes), in the
+    // drawable's pixels from its top left, and that picture's size; none before the first frame
+    // or when nothing of it was in front of the camera.
+    struct Bounds {
+        float x0, y0, x1, y1;
+        int width, height;
+    };
+    std::optional<Bounds> drawnBounds(const SceneObject& object) const;
 
     struct Impl;
 

@@ -145,9 +145,14 @@ class Finger:
         self.up(x, y)
 
 
-def open_menu_without_ads(base, browser):
-    """A page at the menu, on a store that keeps ads away and is past the first launch."""
+def open_menu_without_ads(base, browser, phone=False):
+    """A page at the menu, on a store that keeps ads away and is past the first launch; with
+    `phone`, on a 390 x 844 phone's screen at three device pixels to the CSS pixel."""
     page = browser.new_page()
+    if phone:
+        page.call("Emulation.setDeviceMetricsOverride",
+                  {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        page.call("Emulation.setTouchEmulationEnabled", {"enabled": True})
     page.navigate(base + "/?seed=11&mute")
     if not page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 30):
         return None, "no first frame"
@@ -230,13 +235,32 @@ def person_plays_with_mouse_and_touch(base):
     return None
 
 
-def person_wins_a_level(device, base):
+def next_frames(page, n=2):
+    """Waits until the page has drawn n more frames."""
+    now = page.evaluate("shoeRunner.frame.frames")
+    page.wait_for("shoeRunner.frame.frames >= %d" % (now + n), 5, every=0.005)
+
+
+def swipe(finger, page, y, xs, moves=3):
+    """One touch from xs[0] through each of xs in turn (CSS pixels), in even moves, then up. The
+    press reaches a frame of its own, before the finger moves, and the last move one too."""
+    finger.down(xs[0], y)
+    next_frames(page)
+    for x0, x1 in zip(xs, xs[1:]):
+        for i in range(1, moves + 1):
+            finger.move(x0 + (x1 - x0) * i / moves, y)
+    next_frames(page)
+    finger.up(xs[-1], y)
+
+
+def person_wins_a_level(device, base, phone=False):
     """A person plays level 1 from the menu to the win panel with only the mouse, or only
     touches: presses PLAY, taps to start, and drags toward the lane the page says is the safe
-    one (the bot's plan, read from shoeRunner.frame.runner), lifting the finger and putting it
-    down again at the screen's edge as a person does."""
+    one (the bot's plan, read from shoeRunner.frame.runner), lifting the finger and putting
+    it down again at the screen's edge as a person does. In every frame from the start to the
+    finish the runner is wholly in the picture (shoeRunner.frame.framing)."""
     with web_browser.Browser() as browser:
-        page, problem = open_menu_without_ads(base, browser)
+        page, problem = open_menu_without_ads(base, browser, phone)
         if problem:
             return problem
         return win_level_one(page, device)
@@ -294,15 +318,22 @@ def win_level_one(page, device):
             page.evaluate("shoeRunner.frame.scene"),
             [t[1] for t in page.evaluate("shoeRunner.frame.texts")])
     finger.up(x, y)
-    if steered < 5:
-        return "the level was won with %d steering moves: the %s did not steer" % (
-            steered, device)
     if not text_centre(page, "NEXT", 5):
         return "the win panel shows no NEXT"
     heard = page.wait_for(
         "(shoeRunner.frame.sounds || []).includes('win') && shoeRunner.frame.sounds", 5)
     if not heard or "finish" not in heard or not any(s.startswith("door_") for s in heard):
         return "the level was not heard: doors, the finish and the win panel (%r)" % heard
+    framing = page.evaluate("shoeRunner.frame.framing")
+    if not framing or framing["framed"] < 100:
+        return "the page counted too few frames of the run: %r" % framing
+    # The lanes of level 1 lie about a unit either side of the centre line.
+    if framing["reach"][1] - framing["reach"][0] < 1.5:
+        return "the runner kept to x %r over the level: the %s did not steer" % (
+            framing["reach"], device)
+    if framing["outside"]:
+        return "the runner was not wholly in the picture in %d of %d frames (the first: %r)" % (
+            framing["outside"], framing["framed"], framing["firstOutside"])
     return None
 
 
@@ -348,6 +379,43 @@ def speaker_mute_kept_across_reload(base):
         if page.evaluate("localStorage.getItem('shoe-runner/sound_muted')") != "int:0":
             return "the unmute was not kept: %r" % page.evaluate(
                 "localStorage.getItem('shoe-runner/sound_muted')")
+    return None
+
+
+def person_swipes_edge_to_edge_on_a_phone(base):
+    """On a 390 x 844 phone's page at 3x, a person taps to start and swipes from the left edge of
+    the screen to the right and back, again and again until the run ends: the runner crosses
+    the whole track and is wholly in the picture in every frame."""
+    with web_browser.Browser() as browser:
+        page, problem = open_menu_without_ads(base, browser, phone=True)
+        if problem:
+            return problem
+        finger = Finger(page, "touch")
+        play = text_centre(page, "PLAY", 15)
+        if not play:
+            return "the menu shows no PLAY"
+        finger.tap(*play)
+        if not text_centre(page, "LEVEL 1", 20):
+            return "PLAY did not lead to level 1"
+        width, height = page.viewport()
+        finger.tap(width / 2, height / 2)
+        if not page.wait_for("shoeRunner.frame.runner", 10):
+            return "the tap did not start the run"
+        area = page.evaluate("shoeRunner.frame.area")
+        left, right = area[0] + 0.05 * area[2], area[0] + 0.95 * area[2]
+        y = area[1] + 0.6 * area[3]
+        deadline = time.monotonic() + 150
+        while page.evaluate("shoeRunner.frame.runner") and time.monotonic() < deadline:
+            swipe(finger, page, y, (left, right, left))
+        framing = page.evaluate("shoeRunner.frame.framing")
+        if not framing or framing["framed"] < 10:
+            return "the page counted too few frames of the run: %r" % framing
+        if framing["reach"][0] > -9 or framing["reach"][1] < 10.5:
+            return "the swipes did not take the runner from edge to edge (x %r)" % (
+                framing["reach"],)
+        if framing["outside"]:
+            return "the runner was not wholly in the picture in %d of %d frames (the first: %r)" % (
+                framing["outside"], framing["framed"], framing["firstOutside"])
     return None
 
 
@@ -448,6 +516,9 @@ CASES = {
     "person_wins_a_level_by_mouse": {"run": lambda base: person_wins_a_level("mouse", base)},
     "speaker_mute_kept_across_reload": {"run": speaker_mute_kept_across_reload},
     "about_names_the_version": {"run": about_names_the_version},
+    "person_wins_a_level_on_a_phone": {
+        "run": lambda base: person_wins_a_level("touch", base, phone=True)},
+    "person_swipes_edge_to_edge_on_a_phone": {"run": person_swipes_edge_to_edge_on_a_phone},
     "no_webgl2_says_so": scripted("tests/scenarios/level/win_next.scn",
                                   "error: this browser offers no WebGL 2",
                                   flags=("--disable-webgl2",)),
