@@ -865,7 +865,8 @@ float finishCloseIn(const engine::Camera& camera, Vec3 from, float x) {
 }
 
 void buildCamera(World& world, const GameConfig& c, const Runner& runner) {
-    SceneObject& cam = make(nullptr, world, "cameraAnim", runner.object->position() + kCameraOffset);
+    SceneObject& cam =
+        make(nullptr, world, "cameraAnim", runner.object->position() + kCameraOffset);
     cam.setRotation(engine::Quat::fromEuler(kCameraPitch, 0, 0));
     auto& lens = cam.addComponent<engine::Camera>();
     lens.fieldOfViewDegrees = kCameraFieldOfView;
@@ -876,7 +877,7 @@ void buildCamera(World& world, const GameConfig& c, const Runner& runner) {
     // The finish shot: the camera closes in over the stand and tilts down onto it.
     auto& anim = cam.addComponent<engine::Animator>();
     anim.motion = [from = std::optional<Vec3>(), reach = 1.0f](SceneObject& self,
-                                                                 float seconds) mutable {
+                                                               float seconds) mutable {
         auto* f = self.getComponent<CamFollow>();
         const auto* lens = self.getComponent<engine::Camera>();
         if (!f || !lens) return;

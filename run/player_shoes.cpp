@@ -123,8 +123,8 @@ void PlayerShoes::Player_movements() {
     engine::Vec3 p = object().position();
     // While game time stands still (a zero time scale) the finger moves nothing.
     const float step = world().time().deltaTime() > 0
-                           ? engine::dragSteering(actualpos.x - presspos.x,
-                                                  world().screenSize().x, horizontal_speed)
+                           ? engine::dragSteering(actualpos.x - presspos.x, world().screenSize().x,
+                                                  horizontal_speed)
                            : 0.0f;
     // NaN from a degenerate gain would otherwise escape the clamp and stick.
     float x = p.x + step;

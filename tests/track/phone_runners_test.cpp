@@ -394,8 +394,8 @@ TEST(PhoneRunners, TheSameSwipeSteersAsFarAtEveryFrameRateAndPixelDensity) {
     const float expected[] = {0.4f * 18 * 1.25f, 0.4f * 1080 * 0.1f * 5 * 0.017453292f};
     for (std::size_t k = 0; k < 2; ++k) {
         for (const runtest::SwipeCase& c : runtest::kSwipeCases) {
-            SCOPED_TRACE(testing::Message() << kindName(kBoth[k]) << ", " << c.hz << " Hz at "
-                                            << c.density << "x");
+            SCOPED_TRACE(testing::Message()
+                         << kindName(kBoth[k]) << ", " << c.hz << " Hz at " << c.density << "x");
             PhoneScene s(kBoth[k]);
             s.world->setScreenSize(runtest::phoneScreen(c.density));
             if (s.player) {

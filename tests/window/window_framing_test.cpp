@@ -33,7 +33,7 @@ struct Framed {
 Framed playLevel(int width, int height) {
     Framed f;
     const std::string config = std::string(SHOE_RUNNER_TEST_DIR) + "/../config/shoe-runner.toml";
-    const char* argv[] = {"shoe-runner", "--fresh",  "--seed",       "11",
+    const char* argv[] = {"shoe-runner", "--fresh",  "--seed",   "11",
                           "--scene",     "GamePlay", "--config", config.c_str()};
     CommandLineResult cli = parseCommandLine(static_cast<int>(std::size(argv)), argv);
     EXPECT_FALSE(cli.exitNow);
@@ -115,10 +115,10 @@ Framed playLevel(int width, int height) {
                 pushMouse(SDL_MOUSEBUTTONDOWN, at(0.05f), y);
                 down = true;
             } else if (t <= 2 * kSwipeFrames) {
-                const float share = t <= kSwipeFrames
-                                        ? 0.05f + 0.9f * static_cast<float>(t) / kSwipeFrames
-                                        : 0.95f - 0.9f * static_cast<float>(t - kSwipeFrames) /
-                                                      kSwipeFrames;
+                const float share =
+                    t <= kSwipeFrames
+                        ? 0.05f + 0.9f * static_cast<float>(t) / kSwipeFrames
+                        : 0.95f - 0.9f * static_cast<float>(t - kSwipeFrames) / kSwipeFrames;
                 fingerX = static_cast<float>(at(share));
                 pushMouse(SDL_MOUSEMOTION, at(share), y);
             } else {
@@ -128,9 +128,9 @@ Framed playLevel(int width, int height) {
         } else if (runner && runner->gamerun && frame > started + 5) {
             // Toward the planner's lane, as a person would, lifting the finger at the edges.
             const float gap = planLane(world, items).targetX - runner->object().position().x;
-            const float perPoint = engine::dragUnitsPerPixel(world.screenSize().x,
-                                                             runner->horizontal_speed) *
-                                   world.screenSize().x / area.w;
+            const float perPoint =
+                engine::dragUnitsPerPixel(world.screenSize().x, runner->horizontal_speed) *
+                world.screenSize().x / area.w;
             if (!down) {
                 fingerX = static_cast<float>(at(0.5f));
                 pushMouse(SDL_MOUSEBUTTONDOWN, at(0.5f), y);
