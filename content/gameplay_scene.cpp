@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/ads_placements.h"
+#include "content/coins_paid.h"
 #include "content/economy_content.h"
 #include "content/gameplay_scene.h"
 #include "content/models.h"
@@ -629,8 +630,7 @@ public:
     engine::Handle<engine::UiText> earned;
     engine::Handle<SceneObject> shoe;
     void onEnable() override {
-        GameManager* gm = GameManager::instance.get();
-        before_ = gm ? gm->Getcoin() : 0;
+        paid_.begin();
         if (SceneObject* s = shoe.get()) {
             const PlayerShoes* p = runner.get();
             const std::optional<std::size_t> tier = p ? p->finishTier(p->counter) : std::nullopt;
@@ -640,16 +640,10 @@ public:
                     Visual{Shape::None, shoeSize(*tier, 1), tierColor(*tier), shoeModel(*tier)};
         }
     }
-    void update() override {
-        GameManager* gm = GameManager::instance.get();
-        engine::UiText* t = earned.get();
-        if (!gm || !t) return;
-        const std::int32_t paid = engine::wrapSub(gm->Getcoin(), before_);
-        t->text = paid > 0 ? "+" + std::to_string(paid) : "";
-    }
+    void update() override { paid_.show(earned); }
 
 private:
-    std::int32_t before_ = 0;
+    CoinsPaid paid_;
 };
 
 // A dark rounded pill behind a HUD label.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/ads_placements.h"
+#include "content/coins_paid.h"
 #include "content/economy_content.h"
 #include "content/models.h"
 #include "content/ui_authoring.h"
@@ -218,8 +219,7 @@ public:
     engine::Handle<SceneObject> phone;
 
     void onEnable() override {
-        GameManager* gm = GameManager::instance.get();
-        before_ = gm ? gm->Getcoin() : 0;
+        paid_.begin();
         const PhoneRunTracker* r = run.get();
         if (engine::UiText* t = year.get()) t->text = r ? std::to_string(r->year) : "";
         if (SceneObject* p = phone.get()) {
@@ -228,16 +228,10 @@ public:
                                        phoneShowcaseModelName(era)};
         }
     }
-    void update() override {
-        GameManager* gm = GameManager::instance.get();
-        engine::UiText* t = earned.get();
-        if (!gm || !t) return;
-        const std::int32_t paid = engine::wrapSub(gm->Getcoin(), before_);
-        t->text = paid > 0 ? "+" + std::to_string(paid) : "";
-    }
+    void update() override { paid_.show(earned); }
 
 private:
-    std::int32_t before_ = 0;
+    CoinsPaid paid_;
 };
 }  // namespace
 
