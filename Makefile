@@ -45,7 +45,7 @@ play: deps $(BUILD)/build.ninja
 
 # The Release desktop build: the benchmarks' figures and the package are of this build.
 RELEASE_BUILD ?= build-release
-BENCHES = bench_gameplay bench_engine_frame bench_store_write
+BENCHES = bench_gameplay bench_engine_frame bench_store_write bench_scene_load
 
 $(RELEASE_BUILD)/build.ninja:
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CONFIGURE_FLAGS) $(CMAKE_FLAGS)
@@ -61,7 +61,7 @@ fuzz:
 	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSANITIZE=address -DSHOE_RUNNER_FUZZ=ON -DSHOE_RUNNER_WINDOW=OFF $(CONFIGURE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_config fuzz_scenario fuzz_store
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_config fuzz_content fuzz_scenario fuzz_store
 
 web-deps:
 	@bash tools/install-deps.sh web

@@ -18,6 +18,12 @@ struct AppOptions {
     std::string scriptPath;  // --script FILE
     std::string scene;       // --scene NAME: start there instead of the boot scene
     bool hasWindowQuery = false;
+    // The content files: the folder (--content-dir; empty: the shipped one), the set the level
+    // builder draws from (--content), one module alone (--module), and --check-content [DIR].
+    std::string contentDir;
+    std::string contentSet = "default";
+    std::string module;
+    bool checkContent = false;
 
     std::string executablePath;  // of the running program, for locating the shipped config
 };

@@ -72,6 +72,23 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         ->excludes(autoplay);
     app.add_option("--scene", o.scene, "Start in the named scene instead of the boot scene")
         ->type_name("NAME");
+    app.add_option("--content-dir", o.contentDir,
+                   "Folder of the content files (default: the shipped one)")
+        ->type_name("DIR");
+    app.add_option("--content", o.contentSet,
+                   "Content set whose track modules the levels are made of (default: default; "
+                   "classic: the first five)")
+        ->type_name("SET");
+    app.add_option("--module", o.module,
+                   "Make every level of the start and this one module of the set (to look at "
+                   "a module)")
+        ->type_name("NAME");
+    std::string checkDir;
+    auto* checkOpt = app.add_option("--check-content", checkDir,
+                                    "Check the content files of DIR (default: the shipped ones) "
+                                    "without playing: exit 0 when good, 2 naming the first fault")
+                         ->expected(0, 1)
+                         ->type_name("[DIR]");
     app.add_flag("--has-window", o.hasWindowQuery,
                  "Exit 0 when a window front end is built in and a display is usable, else 1");
     app.set_version_flag("--version", std::string("shoe-runner ") + content::kGameVersion,
@@ -110,6 +127,10 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         result.exitCode = 2;
         return result;
     };
+    if (*checkOpt) {
+        o.checkContent = true;
+        if (!checkDir.empty()) o.contentDir = checkDir;
+    }
     if (*levelsOpt) {
         const auto n = wholeNumber(levels, kMaxLevels);
         if (!n || *n < 1)

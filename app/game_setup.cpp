@@ -28,6 +28,50 @@ std::uint64_t clockSeed() {
 
 }  // namespace
 
+std::string loadGameContent(const AppOptions& options,
+                            std::shared_ptr<const content::GameContent>& out) {
+    const std::filesystem::path folder = content::findContentFolder(
+        options.contentDir.empty() ? std::nullopt : std::optional<std::string>(options.contentDir),
+        options.executablePath);
+    if (folder.empty())
+        return "shoe-runner: no content folder found (looked in <prefix>/share/shoe-runner/content "
+               "beside the program; --content-dir DIR names one)";
+    auto c = std::make_shared<content::GameContent>();
+    try {
+        c->library = content::ContentLibrary::load(folder);
+    } catch (const content::ContentError& e) {
+        return std::string("error: ") + e.what();
+    }
+    c->set = options.contentSet;
+    c->module = options.module;
+    if (std::string problem = c->check(); !problem.empty()) return "shoe-runner: " + problem;
+    out = std::move(c);
+    return {};
+}
+
+int checkContent(const AppOptions& options) {
+    std::shared_ptr<const content::GameContent> c;
+    if (std::string error = loadGameContent(options, c); !error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    try {
+        c->library->checkBuilds();
+    } catch (const content::ContentError& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 2;
+    }
+    std::string sets;
+    for (const std::string& name : c->library->setNames()) {
+        const content::ContentSet& set = *c->library->set(name);
+        sets += (sets.empty() ? "" : ", ") + name + " (" + std::to_string(set.pool.size()) +
+                " modules)";
+    }
+    std::printf("content OK: %s: %zu files; sets %s\n", c->library->folder().string().c_str(),
+                c->library->documentCount(), sets.c_str());
+    return 0;
+}
+
 SetupResult createGame(const AppOptions& options) {
     SetupResult result;
     auto game = std::make_unique<GameSetup>();
@@ -44,11 +88,18 @@ SetupResult createGame(const AppOptions& options) {
     notice(load.notice);
     game->config = std::make_shared<const content::GameConfig>(std::move(*load.config));
 
+    // The content files are read and checked once, before anything opens the store.
+    if (std::string error = loadGameContent(options, game->content); !error.empty()) {
+        result.error = std::move(error);
+        result.exitCode = 2;
+        return result;
+    }
+
     // A start scene that does not exist is refused before anything runs or opens the store.
     if (!options.scene.empty()) {
         std::string names;
         bool known = false;
-        for (const engine::SceneInfo& scene : content::gameScenes(game->config)) {
+        for (const engine::SceneInfo& scene : content::gameScenes(game->config, game->content)) {
             known = known || scene.name == options.scene;
             names += (names.empty() ? "" : ", ") + scene.name;
         }
@@ -120,7 +171,7 @@ SetupResult createGame(const AppOptions& options) {
     services.random = std::make_shared<engine::Random>(game->seed);
 
     game->world = std::make_unique<engine::World>(std::move(services));
-    content::registerScenes(*game->world, game->config);
+    content::registerScenes(*game->world, game->config, game->content);
     result.game = std::move(game);
     return result;
 }

@@ -28,6 +28,7 @@ struct GameSetup {
     std::unique_ptr<engine::FolderLock> dataLock;
     AppOptions options;
     std::shared_ptr<const content::GameConfig> config;
+    std::shared_ptr<const content::GameContent> content;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<FrameDriver> driver;
     std::string storePath;  // the store file; empty when the store is in memory
@@ -48,6 +49,14 @@ struct SetupResult {
     std::string error;                // one line, for stderr
     int exitCode = 0;                 // 2 for a bad file or argument
 };
+
+// Reads the content folder the options name (or the shipped one) into `content`: empty, or the
+// one line to print before exiting 2.
+std::string loadGameContent(const AppOptions& options,
+                            std::shared_ptr<const content::GameContent>& content);
+// --check-content: reads the folder and builds everything in it once; prints one line and gives
+// 0, or prints the first fault and gives 2.
+int checkContent(const AppOptions& options);
 
 // Builds everything except the start scene. Notices (config defaults used, a damaged store moved
 // aside) go to stderr as one line each.

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     options.executablePath = executablePath(argc > 0 ? argv[0] : "shoe-runner");
 
     if (options.hasWindowQuery) return kWindowBuilt && windowUsable() ? 0 : 1;
+    if (options.checkContent) return checkContent(options);
 
     bool useWindow = false;
     if (!options.headless) {

@@ -9,23 +9,64 @@
 
 namespace content {
 
-std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> config) {
+const ContentSet& GameContent::trackSet() const {
+    const ContentSet* s = library->set(set);
+    if (!s) throw ContentError("no content set named '" + set + "'");
+    return *s;
+}
+
+std::vector<std::string> GameContent::pool() const {
+    if (!module.empty()) return {module};
+    return trackSet().pool;
+}
+
+std::string GameContent::check() const {
+    const ContentSet* s = library->set(set);
+    if (!s) {
+        std::string names;
+        for (const std::string& n : library->setNames()) names += (names.empty() ? "" : ", ") + n;
+        return "no content set named '" + set + "' in " + library->folder().string() +
+               " (the sets are " + names + ")";
+    }
+    if (!module.empty() && !s->modules.count(module)) {
+        std::string names;
+        for (const auto& [n, m] : s->modules) names += (names.empty() ? "" : ", ") + n;
+        return "no module named '" + module + "' in the set '" + set + "' (its modules are " +
+               names + ")";
+    }
+    return {};
+}
+
+std::shared_ptr<const GameContent> builtInContent() {
+    static const std::shared_ptr<const GameContent> content = [] {
+        auto c = std::make_shared<GameContent>();
+        c->library = ContentLibrary::load(SHOE_RUNNER_SOURCE_CONTENT);
+        c->set = "classic";
+        return std::shared_ptr<const GameContent>(std::move(c));
+    }();
+    return content;
+}
+
+std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> config,
+                                          std::shared_ptr<const GameContent> content) {
     if (!config) config = std::make_shared<const GameConfig>();
+    if (!content) content = builtInContent();
     std::vector<engine::SceneInfo> scenes;
     scenes.push_back(bootScene(config));
-    scenes.push_back(gamePlayScene(config));
+    scenes.push_back(gamePlayScene(config, content));
     scenes.push_back(adsDemoScene(config));
     scenes.push_back(phoneEvolutionScene(config));
     scenes.push_back(phoneChaseScene(config));
     return scenes;
 }
 
-void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config) {
+void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config,
+                    std::shared_ptr<const GameContent> content) {
     // What the front ends draw the scenes' named models with; headless runs never ask.
     std::shared_ptr<engine::ModelLibrary> models = gameModels();
     addPhoneModels(*models);
     world.services().provide<engine::ModelLibrary>(std::move(models));
-    for (engine::SceneInfo& scene : gameScenes(std::move(config)))
+    for (engine::SceneInfo& scene : gameScenes(std::move(config), std::move(content)))
         world.registerScene(std::move(scene));
 }
 

@@ -1,18 +1,42 @@
-// The scene data of the game: the config file with its tunables, and the scenes built from it.
+// The scene data of the game: the config file with its tunables, the content files (the track's
+// modules and prefabs), and the scenes built from them.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "content/content_files.h"
 #include "content/game_config.h"
 #include "platform/engine.h"
 
 namespace content {
 
+// The content a run plays: the library read from the content folder, the set whose modules the
+// shoe runner's level builder draws from, and optionally one module alone (--module).
+struct GameContent {
+    std::shared_ptr<const ContentLibrary> library;
+    std::string set = "default";
+    std::string module;  // non-empty: the pool is this module only
+
+    // The set (which must exist: see check()).
+    const ContentSet& trackSet() const;
+    // The modules the level builder draws from, in its order.
+    std::vector<std::string> pool() const;
+    // Empty when the set and the module exist; else one line naming what there is.
+    std::string check() const;
+};
+
+// The source tree's content folder with the "classic" set: what the scenes are built with when a
+// caller gives none (the unit tests). Throws ContentError when it does not read.
+std::shared_ptr<const GameContent> builtInContent();
+
 // Every scene of the game: the boot scene (build index 0), "GamePlay" (1), "AdsDemo" (2) and the
 // phone-evolution variants "PhoneEvolution" (3) and "PhoneChase" (4).
-std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> config);
-// Registers gameScenes(config) with the world.
-void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config);
+std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> config,
+                                          std::shared_ptr<const GameContent> content = nullptr);
+// Registers gameScenes(config, content) with the world.
+void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config,
+                    std::shared_ptr<const GameContent> content = nullptr);
 
 }  // namespace content

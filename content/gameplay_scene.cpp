@@ -45,9 +45,6 @@ constexpr Color kGrass{0.30f, 0.64f, 0.27f, 1};
 // The track is as wide as the runner may steer.
 constexpr float kTrackHalfWidth = PlayerShoes::kTrackHalfWidth;
 constexpr float kTrackWidth = 2 * kTrackHalfWidth;
-// Two-door pairs stand either side of the centre line, so a runner passes one or the other.
-constexpr float kPairX = 5;
-constexpr float kDoorWidth = 9.6f;
 constexpr float kDoorHeight = 4.5f;
 
 SceneObject& make(SceneObject* parent, World& world, const std::string& name, Vec3 local = {}) {
@@ -146,16 +143,7 @@ ShoeModel carriedShoeModel(std::size_t i) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Track pieces. A piece is one direct child of a module; the level builder replaces its z.
-
-SceneObject& floorTile(SceneObject& piece, const GameConfig& c) {
-    SceneObject& f = child(piece, "floor", {0, -0.25f, 0});
-    // The pieces' tiles meet exactly at the spacing, so the road is continuous however long. A
-    // tile belongs to its piece, never to a door that stands off the centre or slides.
-    model(f, "road", Shape::Box, {kTrackWidth, 0.5f, static_cast<float>(c.track.increase)},
-          kAsphalt);
-    return f;
-}
+// The end door (the track's pieces are content files: content/prefabs/, content/sets/).
 
 // A door trigger with its tinted panel and label as children, so that removing the door removes
 // all of it.
@@ -179,161 +167,6 @@ Door door(SceneObject& parent, const std::string& colliderName, const std::strin
     auto& text = label.addComponent<engine::Text3D>();
     text.fontSize = 1.5f;
     return {&record, &sprite, &text};
-}
-
-void twoDoors(SceneObject& piece, const GameConfig& c, bool isStart) {
-    auto& gate = piece.addComponent<OperationsTwoDoors>();
-    const Door d1 = door(piece, "collider1", "sprite1", "text_1", {-kPairX, 0, 0}, kDoorWidth);
-    const Door d2 = door(piece, "collider2", "sprite2", "text_2", {kPairX, 0, 0}, kDoorWidth);
-    // Linked both ways: whichever door the runner takes, the other one no longer counts.
-    d1.record->other_collider = d2.record->handle<OperationType>();
-    d2.record->other_collider = d1.record->handle<OperationType>();
-    gate.collider1 = d1.record->handle<OperationType>();
-    gate.collider2 = d2.record->handle<OperationType>();
-    gate.sprite1 = d1.sprite->handle<engine::SpriteRenderer>();
-    gate.sprite2 = d2.sprite->handle<engine::SpriteRenderer>();
-    gate.text_1 = d1.text->handle<engine::Text3D>();
-    gate.text_2 = d2.text->handle<engine::Text3D>();
-    gate.clr1 = c.gates.subtract_colour;
-    gate.clr2 = c.gates.add_colour;
-    gate.clr3 = c.gates.third_colour;
-    gate.is_start_op = isStart;
-}
-
-// A single door at x on its piece; a sliding one swings between x = 0 and 15 as the gate logic
-// drives it. The gate is a child of the piece, so that the piece's road stays where it is.
-void oneDoor(SceneObject& piece, const GameConfig& c, bool sliding, float x) {
-    SceneObject& holder = child(piece, "gate", {x, 0, 0});
-    auto& gate = holder.addComponent<OperationsOneDoor>();
-    const Door d = door(holder, "collider", "sprite1", "text", {}, 8);
-    gate.collider = d.record->handle<OperationType>();
-    gate.sprite1 = d.sprite->handle<engine::SpriteRenderer>();
-    gate.text = d.text->handle<engine::Text3D>();
-    gate.animated = sliding;
-    gate.speed = c.gates.slide_speed;
-    gate.clr1 = c.gates.subtract_colour;
-    gate.clr2 = c.gates.add_colour;
-    gate.clr3 = c.gates.third_colour;
-}
-
-void pickUp(SceneObject& piece, const std::string& colour, float x) {
-    const Color tint = colour == tags::kRed ? kRed : colour == tags::kYellow ? kYellow : kPink;
-    SceneObject& p = child(piece, colour, {x, 0.6f, 0});
-    p.setTag(colour);
-    trigger(p, {2.0f, 2.0f, 2.0f});
-    model(p, "pickup", Shape::Box, shoeSize(3, 1.6f), tint);
-    SceneObject& ring = child(p, "glow", {0, -0.55f, 0});
-    model(ring, "glow", Shape::Cylinder, {2.2f, 0.05f, 2.2f}, mix(tint, {1, 1, 1, 1}, 0.5f));
-}
-
-// A wall from x0 to x1; the contact tag sits on the collider child.
-void wall(SceneObject& piece, float x0, float x1) {
-    const float w = x1 - x0;
-    SceneObject& body = child(piece, "wall", {(x0 + x1) / 2, 0, 0});
-    body.setTag(tags::kWall);
-    trigger(body, {w, 3.0f, 1.0f}, {0, 1.5f, 0});
-    SceneObject& bricks = child(body, "bricks", {0, 1.5f, 0});
-    model(bricks, "brick_wall", Shape::Box, {w, 3.0f, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
-}
-
-void barrel(SceneObject& piece, float x) {
-    SceneObject& b = child(piece, "barrell", {x, 0, 0});
-    b.setTag(tags::kBarrell);
-    trigger(b, {1.6f, 2.2f, 1.6f}, {0, 1.1f, 0});
-    SceneObject& body = child(b, "body", {0, 1.1f, 0});
-    model(body, "barrel", Shape::Cylinder, {1.6f, 2.2f, 1.6f}, {0.62f, 0.36f, 0.18f, 1});
-}
-
-// An arch whose bars swing up once the runner has passed under it.
-void animatedGate(SceneObject& piece) {
-    SceneObject& g = child(piece, "gateAnim");
-    g.setTag(tags::kGateAnim);
-    trigger(g, {kTrackWidth, 6.0f, 1.0f}, {0, 3.0f, 0});
-    for (float side : {-1.0f, 1.0f}) {
-        SceneObject& pillar = child(g, "pillar", {side * (kTrackHalfWidth + 0.5f), 3.0f, 0});
-        look(pillar, Shape::Box, {1.0f, 6.0f, 1.0f}, {0.95f, 0.75f, 0.20f, 1});
-    }
-    SceneObject& bar = child(g, "bar", {0, 6.3f, 0});
-    look(bar, Shape::Box, {kTrackWidth + 2, 0.6f, 0.8f}, {0.95f, 0.75f, 0.20f, 1});
-    auto& anim = g.addComponent<engine::Animator>();
-    anim.motion = [](SceneObject& self, float seconds) {
-        if (SceneObject* b = self.findChild("bar")) {
-            const float t = std::clamp(seconds / 0.6f, 0.0f, 1.0f);
-            b->setLocalPosition({0, 6.3f + 3.0f * t, 0});
-        }
-    };
-    anim.setEnabled(false);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Modules: each direct child of the root is one piece.
-
-using PieceFn = void (*)(SceneObject&, const GameConfig&);
-
-engine::Template module(const std::string& name, std::vector<PieceFn> pieces,
-                        std::shared_ptr<const GameConfig> config) {
-    engine::Template t;
-    t.name = name;
-    t.build = [name, pieces, config](SceneObject& root) {
-        root.setName(name);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            SceneObject& piece = child(root, "piece" + std::to_string(i));
-            floorTile(piece, *config);
-            pieces[i](piece, *config);
-        }
-    };
-    return t;
-}
-
-void pairPiece(SceneObject& p, const GameConfig& c) { twoDoors(p, c, false); }
-void singleLeft(SceneObject& p, const GameConfig& c) { oneDoor(p, c, false, -5); }
-void singleRight(SceneObject& p, const GameConfig& c) { oneDoor(p, c, false, 5); }
-void slidingDoor(SceneObject& p, const GameConfig& c) { oneDoor(p, c, true, 7); }
-void redYellow(SceneObject& p, const GameConfig&) {
-    pickUp(p, tags::kRed, -6);
-    pickUp(p, tags::kYellow, 6);
-}
-void pinkCentre(SceneObject& p, const GameConfig&) { pickUp(p, tags::kPink, 0); }
-void yellowPink(SceneObject& p, const GameConfig&) {
-    pickUp(p, tags::kYellow, -6);
-    pickUp(p, tags::kPink, 6);
-}
-void redLeft(SceneObject& p, const GameConfig&) { pickUp(p, tags::kRed, -7); }
-void wallLeft(SceneObject& p, const GameConfig&) { wall(p, -kTrackHalfWidth, 0); }
-void wallRight(SceneObject& p, const GameConfig&) { wall(p, 1, kTrackHalfWidth); }
-void wallsSides(SceneObject& p, const GameConfig&) {
-    wall(p, -kTrackHalfWidth, -3.5f);
-    wall(p, 3.5f, kTrackHalfWidth);
-}
-void barrelsRow(SceneObject& p, const GameConfig&) {
-    for (float x : {-8.0f, -2.5f, 3.0f, 8.5f}) barrel(p, x);
-}
-void barrelsCentre(SceneObject& p, const GameConfig&) {
-    for (float x : {-1.5f, 1.5f}) barrel(p, x);
-}
-void archPiece(SceneObject& p, const GameConfig&) { animatedGate(p); }
-
-std::vector<engine::Template> trackModules(const std::shared_ptr<const GameConfig>& c) {
-    return {
-        module("module_pairs", {pairPiece, redYellow, pairPiece, wallLeft, pairPiece}, c),
-        module("module_sliding",
-               {slidingDoor, barrelsRow, pairPiece, yellowPink, pairPiece, archPiece}, c),
-        module("module_mixed", {singleLeft, pairPiece, pinkCentre, wallRight, pairPiece}, c),
-        module("module_barrels", {pairPiece, barrelsCentre, pairPiece, slidingDoor}, c),
-        module("module_gates", {archPiece, pairPiece, wallsSides, pairPiece, redLeft, singleRight},
-               c),
-    };
-}
-
-engine::Template startModule(std::shared_ptr<const GameConfig> config) {
-    engine::Template t;
-    t.name = "start_module";
-    t.build = [config](SceneObject& root) {
-        root.setName("start_module");
-        floorTile(root, *config);
-        twoDoors(root, *config, true);
-    };
-    return t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -916,11 +749,14 @@ void buildEnvironment(World& world) {
 
 }  // namespace
 
-engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
+engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
+                                std::shared_ptr<const GameContent> content) {
     engine::SceneInfo scene;
     scene.name = "GamePlay";
     scene.buildIndex = 1;
-    scene.build = [config](World& world) {
+    ContentBindings bindings;
+    bindings.values = std::make_shared<const ContentValues>(contentValues(*config));
+    scene.build = [config, content, bindings](World& world) {
         const GameConfig& c = *config;
         // Components start in the order they are added. The screen reads the level and the
         // balance before the runner's progress wipe, so a wiped level still shows the level
@@ -933,8 +769,10 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config) {
 
         SceneObject& builder = make(nullptr, world, "GameController");
         auto& controller = builder.addComponent<GameController>();
-        controller.start_module = startModule(config);
-        controller.modules = trackModules(config);
+        const ContentSet& set = content->trackSet();
+        controller.start_module = content->library->prefabTemplate(set.startModule, bindings);
+        for (const std::string& name : content->pool())
+            controller.modules.push_back(content->library->moduleTemplate(set, name, bindings));
         controller.distance = c.track.start_distance;
         controller.increase = c.track.increase;
         for (const SkyConfig& sky : c.skies)

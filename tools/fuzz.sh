@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 status=0
-for target in fuzz_config fuzz_scenario fuzz_store; do
+for target in fuzz_config fuzz_content fuzz_scenario fuzz_store; do
   seeds="fuzz/corpus/${target#fuzz_}"
   work="$build/fuzz/corpus-${target#fuzz_}"  # grows across runs; the seeds stay as they are
   log="$build/fuzz/$target.log"

@@ -1,0 +1,430 @@
+#include "content/content_components.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <type_traits>
+
+#include "platform/components.h"
+#include "run/cam_follow.h"
+#include "run/operation_type.h"
+#include "track/operation_gates.h"
+
+namespace content {
+
+namespace {
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+std::vector<double> numbers(const ContentValue& v, std::size_t min, std::size_t max,
+                            const char* what) {
+    if (v.type != ContentValue::Type::List || v.list.size() < min || v.list.size() > max)
+        throw ContentError(std::string("expected ") + what);
+    for (double d : v.list)
+        if (!std::isfinite(d) || std::fabs(d) > 3.4e38) throw ContentError("a number out of range");
+    return v.list;
+}
+
+std::int32_t toInt(const ContentValue& v) {
+    if (v.type != ContentValue::Type::Number || v.number != std::floor(v.number) ||
+        v.number < INT32_MIN || v.number > INT32_MAX)
+        throw ContentError("expected a whole number");
+    return static_cast<std::int32_t>(v.number);
+}
+
+template <class T>
+struct FieldTraits;
+
+template <>
+struct FieldTraits<float> {
+    static constexpr FieldKind kind = FieldKind::Float;
+    static float read(const ContentValue& v) { return toFloat(v); }
+};
+template <>
+struct FieldTraits<std::int32_t> {
+    static constexpr FieldKind kind = FieldKind::Int;
+    static std::int32_t read(const ContentValue& v) { return toInt(v); }
+};
+template <>
+struct FieldTraits<bool> {
+    static constexpr FieldKind kind = FieldKind::Bool;
+    static bool read(const ContentValue& v) { return toBool(v); }
+};
+template <>
+struct FieldTraits<std::string> {
+    static constexpr FieldKind kind = FieldKind::Text;
+    static std::string read(const ContentValue& v) { return toText(v); }
+};
+template <>
+struct FieldTraits<engine::Vec3> {
+    static constexpr FieldKind kind = FieldKind::Vec3;
+    static engine::Vec3 read(const ContentValue& v) { return toVec3(v); }
+};
+template <>
+struct FieldTraits<engine::Color> {
+    static constexpr FieldKind kind = FieldKind::Color;
+    static engine::Color read(const ContentValue& v) { return toColor(v); }
+};
+
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<engine::Handle<T>> : std::true_type {
+    using Target = T;
+};
+
+template <class C>
+class SpecBuilder {
+public:
+    explicit SpecBuilder(std::string name) {
+        spec_.name = std::move(name);
+        spec_.add = [](engine::SceneObject& o) -> engine::Component& {
+            return o.addComponent<C>();
+        };
+        spec_.find = [](engine::SceneObject& o) -> engine::Component* {
+            return o.getComponent<C>();
+        };
+    }
+
+    template <class V, class Base>
+    SpecBuilder& field(std::string name, V Base::*member) {
+        static_assert(std::is_base_of_v<Base, C>);
+        FieldSpec f;
+        f.name = std::move(name);
+        if constexpr (IsHandle<V>::value) {
+            using T = typename IsHandle<V>::Target;
+            f.kind = FieldKind::Ref;
+            if constexpr (std::is_same_v<T, engine::SceneObject>) {
+                f.target = "object";
+                f.bind = [member](engine::Component& c, engine::SceneObject& target) {
+                    static_cast<C&>(c).*member = target.handle();
+                    return true;
+                };
+            } else {
+                f.target = componentName<T>();
+                f.bind = [member](engine::Component& c, engine::SceneObject& target) {
+                    T* t = target.getComponent<T>();
+                    if (!t) return false;
+                    static_cast<C&>(c).*member = t->template handle<T>();
+                    return true;
+                };
+            }
+        } else {
+            f.kind = FieldTraits<V>::kind;
+            f.set = [member](engine::Component& c, const ContentValue& v) {
+                static_cast<C&>(c).*member = FieldTraits<V>::read(v);
+            };
+        }
+        spec_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class E>
+    SpecBuilder& choice(std::string name, E C::*member,
+                        std::vector<std::pair<std::string, E>> values) {
+        FieldSpec f;
+        f.name = std::move(name);
+        f.kind = FieldKind::Choice;
+        for (const auto& [n, e] : values) f.choices.push_back(n);
+        f.set = [member, values](engine::Component& c, const ContentValue& v) {
+            const std::string text = toText(v);
+            for (const auto& [n, e] : values)
+                if (n == text) {
+                    static_cast<C&>(c).*member = e;
+                    return;
+                }
+            throw ContentError("unknown value '" + text + "'");
+        };
+        spec_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    SpecBuilder& custom(FieldSpec f) {
+        spec_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    ComponentSpec done() { return std::move(spec_); }
+
+private:
+    template <class T>
+    static std::string componentName() {
+        if constexpr (std::is_same_v<T, engine::Text3D>)
+            return "Text3D";
+        else if constexpr (std::is_same_v<T, engine::SpriteRenderer>)
+            return "SpriteRenderer";
+        else if constexpr (std::is_same_v<T, engine::Animator>)
+            return "Animator";
+        else if constexpr (std::is_same_v<T, engine::UiText>)
+            return "UiText";
+        else if constexpr (std::is_same_v<T, engine::Image>)
+            return "Image";
+        else if constexpr (std::is_same_v<T, OperationType>)
+            return "OperationType";
+        else
+            return "the component";
+    }
+    ComponentSpec spec_;
+};
+
+std::vector<ComponentSpec> makeSpecs() {
+    using namespace engine;
+    std::vector<ComponentSpec> s;
+    s.push_back(SpecBuilder<BoxCollider>("BoxCollider")
+                    .field("isTrigger", &BoxCollider::isTrigger)
+                    .field("center", &BoxCollider::center)
+                    .field("size", &BoxCollider::size)
+                    .done());
+    s.push_back(SpecBuilder<SphereCollider>("SphereCollider")
+                    .field("isTrigger", &SphereCollider::isTrigger)
+                    .field("center", &SphereCollider::center)
+                    .field("radius", &SphereCollider::radius)
+                    .done());
+    s.push_back(SpecBuilder<CapsuleCollider>("CapsuleCollider")
+                    .field("isTrigger", &CapsuleCollider::isTrigger)
+                    .field("center", &CapsuleCollider::center)
+                    .field("radius", &CapsuleCollider::radius)
+                    .field("height", &CapsuleCollider::height)
+                    .done());
+    s.push_back(SpecBuilder<Rigidbody>("Rigidbody")
+                    .field("isKinematic", &Rigidbody::isKinematic)
+                    .field("useGravity", &Rigidbody::useGravity)
+                    .field("mass", &Rigidbody::mass)
+                    .done());
+    s.push_back(SpecBuilder<Text3D>("Text3D")
+                    .field("text", &Text3D::text)
+                    .field("color", &Text3D::color)
+                    .field("autoSize", &Text3D::autoSize)
+                    .field("fontSize", &Text3D::fontSize)
+                    .done());
+    s.push_back(SpecBuilder<SpriteRenderer>("SpriteRenderer")
+                    .field("sprite", &SpriteRenderer::sprite)
+                    .field("color", &SpriteRenderer::color)
+                    .done());
+    FieldSpec motion;
+    motion.name = "motion";
+    motion.kind = FieldKind::Motion;
+    motion.set = [](Component& c, const ContentValue& v) {
+        const auto& motions = contentMotions();
+        const auto it = motions.find(toText(v));
+        if (it == motions.end()) {
+            std::vector<std::string> names;
+            for (const auto& [n, m] : motions) names.push_back(n);
+            throw ContentError("unknown motion '" + toText(v) + "' (expected one of " +
+                               joinedNames(names) + ")");
+        }
+        static_cast<Animator&>(c).motion = it->second();
+    };
+    s.push_back(SpecBuilder<Animator>("Animator").custom(motion).done());
+    s.push_back(SpecBuilder<UiText>("UiText")
+                    .field("text", &UiText::text)
+                    .field("color", &UiText::color)
+                    .field("fontSize", &UiText::fontSize)
+                    .field("effect", &UiText::effect)
+                    .field("keepClear", &UiText::keepClear)
+                    .done());
+    s.push_back(SpecBuilder<RichText>("RichText")
+                    .field("text", &RichText::text)
+                    .field("color", &RichText::color)
+                    .field("fontSize", &RichText::fontSize)
+                    .field("effect", &RichText::effect)
+                    .field("keepClear", &RichText::keepClear)
+                    .done());
+    s.push_back(SpecBuilder<Image>("Image")
+                    .field("sprite", &Image::sprite)
+                    .field("color", &Image::color)
+                    .field("fill", &Image::fill)
+                    .done());
+    FieldSpec action;
+    action.name = "action";
+    action.kind = FieldKind::Action;
+    s.push_back(SpecBuilder<Button>("Button")
+                    .field("label", &Button::label)
+                    .field("interactable", &Button::interactable)
+                    .custom(action)
+                    .done());
+    s.push_back(SpecBuilder<SoundCue>("SoundCue").field("cue", &SoundCue::cue).done());
+    s.push_back(
+        SpecBuilder<Camera>("Camera")
+            .field("fieldOfViewDegrees", &Camera::fieldOfViewDegrees)
+            .field("minHorizontalFieldOfViewDegrees", &Camera::minHorizontalFieldOfViewDegrees)
+            .field("nearPlane", &Camera::nearPlane)
+            .field("farPlane", &Camera::farPlane)
+            .done());
+    s.push_back(SpecBuilder<CamFollow>("CamFollow")
+                    .field("target", &CamFollow::target)
+                    .field("ofsset", &CamFollow::ofsset)
+                    .field("speed", &CamFollow::speed)
+                    .field("is_active", &CamFollow::is_active)
+                    .field("final_pos", &CamFollow::final_pos)
+                    .done());
+    s.push_back(SpecBuilder<OperationType>("OperationType")
+                    .choice("type", &OperationType::type,
+                            {{"increase", type_operation::increase},
+                             {"decrease", type_operation::decrease},
+                             {"multi", type_operation::multi},
+                             {"div", type_operation::div},
+                             {"random", type_operation::random},
+                             {"rdm_taxes", type_operation::rdm_taxes}})
+                    .field("number", &OperationType::number)
+                    .field("other_collider", &OperationType::other_collider)
+                    .done());
+    s.push_back(SpecBuilder<OperationsTwoDoors>("OperationsTwoDoors")
+                    .field("text_1", &OperationsTwoDoors::text_1)
+                    .field("text_2", &OperationsTwoDoors::text_2)
+                    .field("collider1", &OperationsTwoDoors::collider1)
+                    .field("collider2", &OperationsTwoDoors::collider2)
+                    .field("sprite1", &OperationsTwoDoors::sprite1)
+                    .field("sprite2", &OperationsTwoDoors::sprite2)
+                    .field("clr1", &OperationsTwoDoors::clr1)
+                    .field("clr2", &OperationsTwoDoors::clr2)
+                    .field("clr3", &OperationsTwoDoors::clr3)
+                    .field("is_start_op", &OperationsTwoDoors::is_start_op)
+                    .field("is_tax", &OperationsTwoDoors::is_tax)
+                    .done());
+    s.push_back(SpecBuilder<OperationsOneDoor>("OperationsOneDoor")
+                    .field("text", &OperationsOneDoor::text)
+                    .field("collider", &OperationsOneDoor::collider)
+                    .field("animated", &OperationsOneDoor::animated)
+                    .field("direction", &OperationsOneDoor::direction)
+                    .field("speed", &OperationsOneDoor::speed)
+                    .field("sprite1", &OperationsOneDoor::sprite1)
+                    .field("clr1", &OperationsOneDoor::clr1)
+                    .field("clr2", &OperationsOneDoor::clr2)
+                    .field("clr3", &OperationsOneDoor::clr3)
+                    .field("is_tax", &OperationsOneDoor::is_tax)
+                    .done());
+    s.push_back(SpecBuilder<OperationsOneDoorEnd>("OperationsOneDoorEnd")
+                    .field("text", &OperationsOneDoorEnd::text)
+                    .field("collider", &OperationsOneDoorEnd::collider)
+                    .field("animated", &OperationsOneDoorEnd::animated)
+                    .field("direction", &OperationsOneDoorEnd::direction)
+                    .field("speed", &OperationsOneDoorEnd::speed)
+                    .field("sprite1", &OperationsOneDoorEnd::sprite1)
+                    .field("clr1", &OperationsOneDoorEnd::clr1)
+                    .done());
+    return s;
+}
+
+const std::vector<ComponentSpec>& specs() {
+    static const std::vector<ComponentSpec> all = makeSpecs();
+    return all;
+}
+
+}  // namespace
+
+const FieldSpec* ComponentSpec::field(std::string_view n) const {
+    for (const FieldSpec& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+std::string ComponentSpec::fieldNames() const {
+    std::vector<std::string> names{"enabled"};
+    for (const FieldSpec& f : fields) names.push_back(f.name);
+    return joinedNames(names);
+}
+
+const ComponentSpec* findComponentSpec(std::string_view name) {
+    for (const ComponentSpec& s : specs())
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+std::string componentTypeNames() {
+    std::vector<std::string> names;
+    for (const ComponentSpec& s : specs()) names.push_back(s.name);
+    return joinedNames(names);
+}
+
+std::string toText(const ContentValue& v) {
+    if (v.type != ContentValue::Type::Text) throw ContentError("expected a text");
+    return v.text;
+}
+
+bool toBool(const ContentValue& v) {
+    if (v.type != ContentValue::Type::Bool) throw ContentError("expected true or false");
+    return v.flag;
+}
+
+float toFloat(const ContentValue& v) {
+    if (v.type != ContentValue::Type::Number || !std::isfinite(v.number) ||
+        std::fabs(v.number) > 3.4e38)
+        throw ContentError("expected a number");
+    return static_cast<float>(v.number);
+}
+
+engine::Vec3 toVec3(const ContentValue& v) {
+    const auto n = numbers(v, 3, 3, "three numbers [x, y, z]");
+    return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])};
+}
+
+engine::Color toColor(const ContentValue& v) {
+    const auto n = numbers(v, 3, 4, "a colour [r, g, b] or [r, g, b, a]");
+    return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
+            n.size() == 4 ? static_cast<float>(n[3]) : 1.0f};
+}
+
+engine::UiRect toRect(const ContentValue& v) {
+    const auto n = numbers(v, 4, 4, "a screen rectangle [x, y, w, h]");
+    return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
+            static_cast<float>(n[3])};
+}
+
+void checkFieldValue(const FieldSpec& f, const ContentValue& v) {
+    switch (f.kind) {
+        case FieldKind::Ref:
+            toText(v);
+            return;
+        case FieldKind::Action: {
+            const auto& names = contentActionNames();
+            if (std::find(names.begin(), names.end(), toText(v)) == names.end())
+                throw ContentError("unknown action '" + toText(v) + "' (expected one of " +
+                                   joinedNames(names) + ")");
+            return;
+        }
+        case FieldKind::Choice: {
+            const std::string t = toText(v);
+            if (std::find(f.choices.begin(), f.choices.end(), t) == f.choices.end())
+                throw ContentError("unknown value '" + t + "' (expected one of " +
+                                   joinedNames(f.choices) + ")");
+            return;
+        }
+        case FieldKind::Motion: {
+            const auto& motions = contentMotions();
+            if (!motions.count(toText(v))) {
+                std::vector<std::string> names;
+                for (const auto& [n, m] : motions) names.push_back(n);
+                throw ContentError("unknown motion '" + toText(v) + "' (expected one of " +
+                                   joinedNames(names) + ")");
+            }
+            return;
+        }
+        case FieldKind::Float:
+            toFloat(v);
+            return;
+        case FieldKind::Int:
+            toInt(v);
+            return;
+        case FieldKind::Bool:
+            toBool(v);
+            return;
+        case FieldKind::Text:
+            toText(v);
+            return;
+        case FieldKind::Vec3:
+            toVec3(v);
+            return;
+        case FieldKind::Color:
+            toColor(v);
+            return;
+    }
+}
+
+}  // namespace content

@@ -1,0 +1,51 @@
+// The components a content file may add, with their fields by the game's own names: one table,
+// read when a file is checked and when it is built (content_components.cpp).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/content_files.h"
+#include "platform/engine.h"
+
+namespace content {
+
+enum class FieldKind { Float, Int, Bool, Text, Vec3, Color, Ref, Choice, Motion, Action };
+
+struct FieldSpec {
+    std::string name;
+    FieldKind kind = FieldKind::Float;
+    std::string target;                // Ref: the component (or "object") the path must reach
+    std::vector<std::string> choices;  // Choice
+    // Sets the field (every kind but Ref and Action); throws ContentError (without a place).
+    std::function<void(engine::Component&, const ContentValue&)> set;
+    // Ref: points the field at `target`; false when it lacks the component.
+    std::function<bool(engine::Component&, engine::SceneObject& target)> bind;
+};
+
+struct ComponentSpec {
+    std::string name;
+    std::vector<FieldSpec> fields;
+    std::function<engine::Component&(engine::SceneObject&)> add;
+    std::function<engine::Component*(engine::SceneObject&)> find;  // of exactly this type
+
+    const FieldSpec* field(std::string_view n) const;
+    std::string fieldNames() const;
+};
+
+const ComponentSpec* findComponentSpec(std::string_view name);
+std::string componentTypeNames();
+
+// The conversions of a value to a field's type; each throws ContentError saying what it expected.
+std::string toText(const ContentValue& v);
+bool toBool(const ContentValue& v);
+float toFloat(const ContentValue& v);
+engine::Vec3 toVec3(const ContentValue& v);
+engine::Color toColor(const ContentValue& v);
+engine::UiRect toRect(const ContentValue& v);
+// Throws ContentError when a literal cannot be the field's value.
+void checkFieldValue(const FieldSpec& f, const ContentValue& v);
+
+}  // namespace content

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "content/content_files.h"
+#include "content/game_content.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "run/operation_type.h"
+#include "shoe_runner_process.h"
+#include "track/operation_gates.h"
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A set around one module, so that a module's faults can be shown with everything else good.
+Files withSet(Files files) {
+    files.emplace("sets/s/set.toml", "format = 1\nkind = \"set\"\nstart = \"p\"\n");
+    files.emplace("prefabs/p.toml", "format = 1\nkind = \"prefab\"\n[[objects]]\nname = \"p\"\n");
+    return files;
+}
+
+std::string errorOf(const Files& files, bool build) {
+    try {
+        auto lib = content::ContentLibrary::fromTexts(files);
+        if (build) lib->checkBuilds();
+    } catch (const content::ContentError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ContentFiles, FaultsNameTheFileTheLineAndWhatWasExpected) {
+    const std::string prefab = "format = 1\nkind = \"prefab\"\n";
+    struct Case {
+        const char* what;
+        Files files;
+        bool build;  // found only once objects are made
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a misspelt component",
+         {{"prefabs/x.toml", prefab + "[[objects]]\nname = \"a\"\n[[objects.components]]\n"
+                                      "type = \"BoxColider\"\n"}},
+         false,
+         "content/prefabs/x.toml:6: unknown component 'BoxColider' (expected one of "
+         "BoxCollider, "},
+        {"a field the component lacks",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"BoxCollider\"\nsizes = [1, 1, 1]\n"}},
+         false,
+         "content/prefabs/x.toml:6: unknown field 'sizes' of BoxCollider (expected one of "
+         "enabled, isTrigger, center, size)"},
+        {"a field of the wrong type",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"BoxCollider\"\nsize = [1, 1]\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'size': expected three numbers [x, y, z]"},
+        {"an unknown key of an object",
+         {{"prefabs/x.toml", prefab + "[[objects]]\nname = \"a\"\nposition = [0, 0, 0]\n"
+                                      "colour = [1, 1, 1]\n"}},
+         false,
+         "content/prefabs/x.toml:6: unknown key 'colour' in an object (expected one of name, "},
+        {"no format",
+         {{"prefabs/x.toml", "kind = \"prefab\"\n"}},
+         false,
+         "content/prefabs/x.toml:1: missing 'format = 1'"},
+        {"a newer format",
+         {{"prefabs/x.toml", "format = 2\nkind = \"prefab\"\n"}},
+         false,
+         "content/prefabs/x.toml:1: format 2 is newer than this game reads (1)"},
+        {"a file in the wrong folder",
+         {{"prefabs/x.toml", "format = 1\nkind = \"scene\"\n"}},
+         false,
+         "content/prefabs/x.toml:2: kind 'scene' where this folder holds prefab files"},
+        {"TOML that does not parse",
+         {{"scenes/x.toml", "format = 1\nkind = \"scene\"\n[[obj\n"}},
+         false,
+         "content/scenes/x.toml:3: "},
+        {"a misspelt name in an expression",
+         {{"prefabs/x.toml", prefab + "[params]\nwidth = 2.0\n[[objects]]\nposition = "
+                                      "[\"= widht / 2\", 0, 0]\n"}},
+         false,
+         "content/prefabs/x.toml:6: expression ' widht / 2': unknown name 'widht' (expected a "
+         "parameter or a game value: width, "},
+        {"an expression that does not parse",
+         {{"prefabs/x.toml", prefab + "[[objects]]\nposition = [\"= (1 + 2\", 0, 0]\n"}},
+         false,
+         "content/prefabs/x.toml:4: expression ' (1 + 2': expected ')'"},
+        {"an instance of no prefab",
+         {{"scenes/x.toml", "format = 1\nkind = \"scene\"\n[[objects]]\nprefab = \"wal\"\n"},
+          {"prefabs/wall.toml", prefab + "[[objects]]\n"}},
+         false,
+         "content/scenes/x.toml:4: unknown prefab 'wal' (expected one of wall)"},
+        {"a parameter the prefab does not declare",
+         {{"scenes/x.toml",
+           "format = 1\nkind = \"scene\"\n[[objects]]\nprefab = \"wall\"\nparams = { x2 = 3 }\n"},
+          {"prefabs/wall.toml", prefab + "[params]\nx0 = 0.0\nx1 = 1.0\n[[objects]]\n"}},
+         false,
+         "content/scenes/x.toml:5: prefab 'wall' has no parameter 'x2' (expected x0, x1)"},
+        {"a prefab that uses itself",
+         {{"prefabs/a.toml", prefab + "[[objects]]\nprefab = \"b\"\n"},
+          {"prefabs/b.toml", prefab + "[[objects]]\nprefab = \"a\"\n"}},
+         false,
+         "content/prefabs/a.toml:1: prefab 'a' uses itself"},
+        {"an unknown motion",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"Animator\"\nmotion = \"arch_bar\"\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'motion': unknown motion 'arch_bar' (expected one of "
+         "arch_bars"},
+        {"a module without its difficulty",
+         withSet({{"sets/s/modules/m.toml",
+                   "format = 1\nkind = \"module\"\n[[objects]]\nprefab = \"p\"\n"}}),
+         false, "content/sets/s/modules/m.toml:1: a module needs 'difficulty' (one of gentle, "},
+        {"a pool naming no module",
+         {{"sets/s/set.toml", "format = 1\nkind = \"set\"\nstart = \"p\"\npool = [\"m2\"]\n"},
+          {"prefabs/p.toml", prefab + "[[objects]]\n"}},
+         false,
+         "content/sets/s/set.toml:4: pool: no module named 'm2' in this set"},
+        {"a reference to no object",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"OperationsTwoDoors\"\ncollider1 = \"collider1\"\n"}},
+         true,
+         "content/prefabs/x.toml:6: field 'collider1': 'collider1' names no object (from 'x')"},
+        {"a reference to an object without the component",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"OperationsTwoDoors\"\ncollider1 = \"c\"\n[[objects]]\n"
+                                      "name = \"c\"\n"}},
+         true,
+         "content/prefabs/x.toml:6: field 'collider1': object 'c' has no OperationType"},
+        {"a position of two numbers",
+         {{"prefabs/x.toml", prefab + "[[objects]]\nposition = [1, 2]\n"}},
+         true,
+         "content/prefabs/x.toml:4: key 'position': expected three numbers [x, y, z]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string error = errorOf(c.files, c.build);
+        EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+        if (c.build) {
+            EXPECT_EQ(errorOf(c.files, false), "") << "found before building";
+        }
+    }
+}
+
+// A module as written: pieces numbered in order, a prefab's parameters sizing what it makes,
+// references between its objects bound to the objects' components, the game's values and named
+// motions in place.
+TEST(ContentFiles, AModuleFileBuildsItsObjectsIntoTheWorld) {
+    const auto library = content::builtInContent()->library;
+    const content::ContentSet& classic = *library->set("classic");
+    content::GameConfig config;
+    config.track.increase = 30;
+    config.gates.slide_speed = 7.5f;
+    content::ContentBindings bindings;
+    bindings.values =
+        std::make_shared<const content::ContentValues>(content::contentValues(config));
+
+    engine::World world;
+    const engine::Template t = library->moduleTemplate(classic, "module_gates", bindings);
+    ASSERT_TRUE(t);
+    engine::SceneObject& m = *world.instantiate(t, {0, 0, 100});
+    EXPECT_EQ(m.name(), "module_gates");
+    ASSERT_EQ(m.childCount(), 6u);
+    for (std::size_t i = 0; i < m.childCount(); ++i) {
+        SCOPED_TRACE(i);
+        engine::SceneObject& piece = *m.child(i);
+        EXPECT_EQ(piece.name(), "piece" + std::to_string(i));
+        ASSERT_NE(piece.findChild("floor"), nullptr);
+        EXPECT_FLOAT_EQ(piece.findChild("floor")->visual->size.z, 30);
+    }
+
+    // The walls from x0 to x1: -11 ... -3.5 and 3.5 ... 11.
+    engine::SceneObject& walls = *m.child(2);
+    ASSERT_EQ(walls.childCount(), 3u);
+    for (std::size_t w : {1u, 2u}) {
+        engine::SceneObject& wall = *walls.child(w);
+        EXPECT_EQ(wall.name(), "wall");
+        EXPECT_EQ(wall.tag(), "wall");
+        EXPECT_FLOAT_EQ(std::abs(wall.localPosition().x), 7.25f);
+        ASSERT_NE(wall.getComponent<engine::BoxCollider>(), nullptr);
+        EXPECT_FLOAT_EQ(wall.getComponent<engine::BoxCollider>()->size.x, 7.5f);
+        EXPECT_FLOAT_EQ(wall.findChild("bricks")->visual->size.x, 7.5f);
+    }
+
+    // The door pair's gate points at its doors' records, panels and labels; the doors at each
+    // other.
+    engine::SceneObject& pair = *m.child(1);
+    const auto* gate = pair.getComponent<OperationsTwoDoors>();
+    ASSERT_NE(gate, nullptr);
+    engine::SceneObject* d1 = pair.findChild("collider1");
+    engine::SceneObject* d2 = pair.findChild("collider2");
+    ASSERT_TRUE(d1 && d2);
+    EXPECT_EQ(gate->collider1.get(), d1->getComponent<OperationType>());
+    EXPECT_EQ(gate->collider2.get(), d2->getComponent<OperationType>());
+    EXPECT_EQ(gate->sprite2.get(),
+              d2->findChild("sprite2")->getComponent<engine::SpriteRenderer>());
+    EXPECT_EQ(gate->text_1.get(), d1->findChild("text_1")->getComponent<engine::Text3D>());
+    EXPECT_EQ(d1->getComponent<OperationType>()->other_collider.get(),
+              d2->getComponent<OperationType>());
+    EXPECT_EQ(d2->getComponent<OperationType>()->other_collider.get(),
+              d1->getComponent<OperationType>());
+    EXPECT_EQ(gate->clr2, config.gates.add_colour);
+    EXPECT_FALSE(gate->is_start_op);
+    EXPECT_FLOAT_EQ(d1->localPosition().x, -5);
+    EXPECT_FLOAT_EQ(d1->getComponent<engine::BoxCollider>()->size.x, 9.6f);
+
+    // The single door takes its x and the config's sliding speed.
+    engine::SceneObject* single = m.child(5)->findChild("gate");
+    ASSERT_NE(single, nullptr);
+    EXPECT_FLOAT_EQ(single->localPosition().x, 5);
+    const auto* one = single->getComponent<OperationsOneDoor>();
+    ASSERT_NE(one, nullptr);
+    EXPECT_FALSE(one->animated);
+    EXPECT_FLOAT_EQ(one->speed, 7.5f);
+    EXPECT_EQ(one->collider.get(), single->findChild("collider")->getComponent<OperationType>());
+
+    // The arch's controller is off until the runner passes, and its motion raises the bar.
+    engine::SceneObject* arch = m.child(0)->findChild("gateAnim");
+    ASSERT_NE(arch, nullptr);
+    auto* anim = arch->getComponent<engine::Animator>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_FALSE(anim->enabled());
+    ASSERT_TRUE(anim->motion);
+    anim->motion(*arch, 0.6f);
+    EXPECT_FLOAT_EQ(arch->findChild("bar")->localPosition().y, 9.3f);
+
+    // The pick-up colours its object, tag and look.
+    engine::SceneObject* red = m.child(4)->findChild("red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->tag(), "red");
+    EXPECT_FLOAT_EQ(red->localPosition().x, -7);
+    EXPECT_FLOAT_EQ(red->visual->color.r, 0.92f);
+}
+
+TEST(ContentFiles, TheStartPrefabIsAPairThatOnlyAdds) {
+    const auto library = content::builtInContent()->library;
+    engine::World world;
+    engine::SceneObject& start =
+        *world.instantiate(library->prefabTemplate("start_module", {}), {0, 0, 20});
+    EXPECT_EQ(start.name(), "start_module");
+    ASSERT_NE(start.getComponent<OperationsTwoDoors>(), nullptr);
+    EXPECT_TRUE(start.getComponent<OperationsTwoDoors>()->is_start_op);
+    EXPECT_EQ(start.child(0)->name(), "floor");
+}
+
+TEST(ContentFiles, TheShippedContentChecks) {
+    const auto library = content::builtInContent()->library;
+    EXPECT_NO_THROW(library->checkBuilds());
+    for (const std::string& set : library->setNames()) {
+        SCOPED_TRACE(set);
+        EXPECT_FALSE(library->set(set)->pool.empty());
+    }
+}
+
+TEST(ContentFiles, CheckContentExitsZeroForGoodContentAndTwoNamingTheFault) {
+    namespace fs = std::filesystem;
+    EXPECT_EQ(shoe_runner_process::run("--check-content").status, 0);
+
+    const fs::path dir = shoe_runner_process::scratch("content", "bad");
+    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "prefabs", dir / "prefabs");
+    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "sets", dir / "sets",
+             fs::copy_options::recursive);
+    EXPECT_EQ(shoe_runner_process::run("--check-content '" + dir.string() + "'").status, 0);
+    {
+        std::ofstream out(dir / "sets" / "classic" / "modules" / "module_typo.toml");
+        out << "format = 1\nkind = \"module\"\ndifficulty = \"easy\"\n\n[[objects]]\n"
+               "prefab = \"door_par\"\n";
+    }
+    const auto bad = shoe_runner_process::run("--check-content '" + dir.string() + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("module_typo.toml:6: unknown prefab 'door_par'"), std::string::npos)
+        << bad.out;
+    // The game refuses to start on it too, before it plays anything.
+    const auto play = shoe_runner_process::run(
+        "--headless --autoplay --levels 1 --fresh --content-dir '" + dir.string() + "'");
+    EXPECT_EQ(play.status, 2);
+    EXPECT_NE(play.out.find("module_typo.toml:6:"), std::string::npos) << play.out;
+
+    EXPECT_EQ(shoe_runner_process::run("--check-content '" + (dir / "none").string() + "'").status,
+              2);
+    const auto noSet = shoe_runner_process::run("--headless --autoplay --levels 1 --content nope");
+    EXPECT_EQ(noSet.status, 2);
+    EXPECT_NE(noSet.out.find("no content set named 'nope'"), std::string::npos) << noSet.out;
+}
+
+}  // namespace
