@@ -129,19 +129,19 @@ void bounds(const SceneObject& o, Volume volume, const engine::Collider* collide
     Vec3 offset{};
     switch (volume) {
         case Volume::Box:
-            local = static_cast<const engine::BoxCollider*>(collider)->size * 0.5f;
-            offset = collider->center;
+            local = static_cast<const engine::BoxCollider*>(collider)->size() * 0.5f;
+            offset = collider->center();
             break;
         case Volume::Sphere: {
-            const float radius = static_cast<const engine::SphereCollider*>(collider)->radius;
+            const float radius = static_cast<const engine::SphereCollider*>(collider)->radius();
             local = {radius, radius, radius};
-            offset = collider->center;
+            offset = collider->center();
             break;
         }
         case Volume::Capsule: {
             auto* c = static_cast<const engine::CapsuleCollider*>(collider);
-            local = {c->radius, c->height * 0.5f, c->radius};
-            offset = c->center;
+            local = {c->radius(), c->height() * 0.5f, c->radius()};
+            offset = c->center();
             break;
         }
         case Volume::None:

@@ -48,20 +48,20 @@ bool colliderBox(const SceneObject& o, const engine::Collider* collider, Shape s
     Vec3 half{};
     switch (shape) {
         case Shape::Box:
-            half = static_cast<const engine::BoxCollider*>(collider)->size * 0.5f;
+            half = static_cast<const engine::BoxCollider*>(collider)->size() * 0.5f;
             break;
         case Shape::Sphere: {
-            const float r = static_cast<const engine::SphereCollider*>(collider)->radius;
+            const float r = static_cast<const engine::SphereCollider*>(collider)->radius();
             half = {r, r, r};
             break;
         }
         case Shape::Capsule: {
             const auto* c = static_cast<const engine::CapsuleCollider*>(collider);
-            half = {c->radius, std::max(c->radius, c->height / 2), c->radius};
+            half = {c->radius(), std::max(c->radius(), c->height() / 2), c->radius()};
             break;
         }
     }
-    const Vec3 centre = o.position() + collider->center;
+    const Vec3 centre = o.position() + collider->center();
     half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
     lo = centre - half;
     hi = centre + half;

@@ -33,7 +33,7 @@ void buildWorld(engine::World& w, int objects, int triggers) {
     for (int i = 0; i < triggers; ++i) {
         engine::SceneObject& t = *w.createObject("Gate");
         t.setPosition({0, 0, 3.0f * static_cast<float>(i)});
-        t.addComponent<engine::BoxCollider>().size = {4, 2, 0.5f};
+        t.addComponent<engine::BoxCollider>().setSize({4, 2, 0.5f});
     }
     if (triggers > 0) {
         engine::SceneObject& r = *w.createObject("Runner");

@@ -125,6 +125,20 @@ public:
         return *this;
     }
 
+    // A value the component takes through its setter (colliders and bodies tell the physics).
+    template <class V, class Base>
+    SpecBuilder& setter(std::string name, void (Base::*set)(V)) {
+        static_assert(std::is_base_of_v<Base, C>);
+        FieldSpec f;
+        f.name = std::move(name);
+        f.kind = FieldTraits<V>::kind;
+        f.set = [set](engine::Component& c, const ContentValue& v) {
+            (static_cast<C&>(c).*set)(FieldTraits<V>::read(v));
+        };
+        spec_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     template <class E>
     SpecBuilder& choice(std::string name, E C::*member,
                         std::vector<std::pair<std::string, E>> values) {
@@ -178,22 +192,22 @@ std::vector<ComponentSpec> makeSpecs() {
     std::vector<ComponentSpec> s;
     s.push_back(SpecBuilder<BoxCollider>("BoxCollider")
                     .field("isTrigger", &BoxCollider::isTrigger)
-                    .field("center", &BoxCollider::center)
-                    .field("size", &BoxCollider::size)
+                    .setter("center", &BoxCollider::setCenter)
+                    .setter("size", &BoxCollider::setSize)
                     .done());
     s.push_back(SpecBuilder<SphereCollider>("SphereCollider")
                     .field("isTrigger", &SphereCollider::isTrigger)
-                    .field("center", &SphereCollider::center)
-                    .field("radius", &SphereCollider::radius)
+                    .setter("center", &SphereCollider::setCenter)
+                    .setter("radius", &SphereCollider::setRadius)
                     .done());
     s.push_back(SpecBuilder<CapsuleCollider>("CapsuleCollider")
                     .field("isTrigger", &CapsuleCollider::isTrigger)
-                    .field("center", &CapsuleCollider::center)
-                    .field("radius", &CapsuleCollider::radius)
-                    .field("height", &CapsuleCollider::height)
+                    .setter("center", &CapsuleCollider::setCenter)
+                    .setter("radius", &CapsuleCollider::setRadius)
+                    .setter("height", &CapsuleCollider::setHeight)
                     .done());
     s.push_back(SpecBuilder<Rigidbody>("Rigidbody")
-                    .field("isKinematic", &Rigidbody::isKinematic)
+                    .setter("isKinematic", &Rigidbody::setKinematic)
                     .field("useGravity", &Rigidbody::useGravity)
                     .field("mass", &Rigidbody::mass)
                     .done());

@@ -69,8 +69,8 @@ void model(SceneObject& o, const std::string& name, Shape standIn, Vec3 size, Co
 engine::BoxCollider& trigger(SceneObject& o, Vec3 size, Vec3 center = {}) {
     auto& c = o.addComponent<engine::BoxCollider>();
     c.isTrigger = true;
-    c.size = size;
-    c.center = center;
+    c.setSize(size);
+    c.setCenter(center);
     return c;
 }
 
@@ -197,7 +197,7 @@ bool againstObstacle(const SceneObject& runner) {
         if (hit || (o.tag() != tags::kWall && o.tag() != tags::kBarrell) || !o.activeInHierarchy())
             return;
         const auto* box = o.getComponent<engine::BoxCollider>();
-        const float half = box ? box->size.x / 2 : 1;
+        const float half = box ? box->size().x / 2 : 1;
         const Vec3 p = o.position();
         hit = std::abs(p.z - at.z) < 2.5f && std::abs(p.x - at.x) < half + 1.5f;
     });

@@ -35,7 +35,7 @@ std::int32_t draw(World& world, TimeGateRanges::Range r) {
 
 engine::Rigidbody& looseBody(SceneObject& o) {
     auto& body = o.addComponent<Rigidbody>();
-    body.isKinematic = true;
+    body.setKinematic(true);
     body.useGravity = true;
     return body;
 }
@@ -86,9 +86,9 @@ SceneObject& enemy(World& world, const std::string& name, float x, float z) {
     root.setTag(tags::kEnemy);
     looseBody(root);
     auto& capsule = root.addComponent<engine::CapsuleCollider>();
-    capsule.radius = 0.8f;
-    capsule.height = 3;
-    capsule.center = {0, 1.5f, 0};
+    capsule.setRadius(0.8f);
+    capsule.setHeight(3);
+    capsule.setCenter({0, 1.5f, 0});
     auto& e = root.addComponent<Enemy>();
     const Color suit{0.18f, 0.22f, 0.20f, 1}, skin{0.90f, 0.70f, 0.55f, 1};
     SceneObject& standing = sceneNode(world, &root, "enemy1");
@@ -214,7 +214,7 @@ SceneObject& buildRunner(World& world, const PhoneChaseConfig& c,
         auto& b = root.addComponent<Rigidbody>();
         b.useGravity = false;
         auto& sphere = root.addComponent<engine::SphereCollider>();
-        sphere.radius = 0.3f;
+        sphere.setRadius(0.3f);
         model(root, "bullet", Shape::Capsule, {0.18f, 0.18f, 0.6f}, {1.0f, 0.85f, 0.2f, 1});
         root.addComponent<Bullet>();
     };

@@ -48,7 +48,7 @@ constexpr float kDoorHeight = 4.5f;
 // A loose piece: still until the break makes it dynamic, then it falls.
 engine::Rigidbody& pieceBody(SceneObject& o) {
     auto& body = o.addComponent<engine::Rigidbody>();
-    body.isKinematic = true;
+    body.setKinematic(true);
     body.useGravity = true;
     return body;
 }
@@ -72,8 +72,8 @@ void model(SceneObject& o, const std::string& name, Shape standIn, Vec3 size, Co
 engine::BoxCollider& triggerBox(SceneObject& o, Vec3 size, Vec3 center) {
     auto& c = o.addComponent<engine::BoxCollider>();
     c.isTrigger = true;
-    c.size = size;
-    c.center = center;
+    c.setSize(size);
+    c.setCenter(center);
     return c;
 }
 

@@ -93,7 +93,7 @@ SceneObject& buildRunner(World& world, float pathEnd) {
     SceneObject& r = sceneNode(world, nullptr, "Evolution");
     r.setTag(tags::kPlayer);
     // A kinematic body: the path moves it, the body only makes its contacts count.
-    r.addComponent<engine::Rigidbody>().isKinematic = true;
+    r.addComponent<engine::Rigidbody>().setKinematic(true);
     triggerBox(r, {1.4f, 3.0f, 1.2f}, {0, 1.5f, 0});
     auto& path = r.addComponent<engine::PathFollower>();
     path.path = {{0, 0, 0}, {0, 0, pathEnd}};

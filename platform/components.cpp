@@ -6,7 +6,7 @@
 namespace engine {
 
 void Rigidbody::addImpulse(Vec3 worldImpulse) {
-    if (isKinematic) return;
+    if (kinematic_) return;
     const float m = mass > 0 ? mass : 1.0f;
     velocity += worldImpulse * (1.0f / m);
 }

@@ -23,37 +23,70 @@ namespace engine {
 class Rigidbody : public Component {
 public:
     Vec3 velocity{};
-    bool isKinematic = false;  // kinematic bodies are not moved by velocity or gravity
-    bool useGravity = false;   // applies only to dynamic bodies
+    bool useGravity = false;  // applies only to dynamic bodies
     float mass = 1;
     void addImpulse(Vec3 worldImpulse);  // velocity += impulse / mass (dynamic bodies only)
-    void setDynamic(bool dynamic) { isKinematic = !dynamic; }
+    // Kinematic bodies are not moved by velocity or gravity. A body is dynamic when made.
+    bool isKinematic() const { return kinematic_; }
+    void setKinematic(bool kinematic);
+    void setDynamic(bool dynamic) { setKinematic(!dynamic); }
     static constexpr float gravity = -9.81f;
     // How far the last physics step moved the body (zero when it was not moved), for drawing it
     // between steps.
-    Vec3 lastStepMotion{};
+    Vec3 lastStepMotion() const { return lastStepMotion_; }
+
+private:
+    friend class World;
+    bool kinematic_ = false;
+    Vec3 lastStepMotion_{};
 };
 
+// A collider's shape is set through its setters, which tell the world's physics: a collider that
+// rides no body is kept from step to step and looked at again only when something it is built
+// from has changed (World::PhysicsState).
 class Collider : public Component {
 public:
     bool isTrigger = true;
-    Vec3 center{};  // in the object's local frame
+    Vec3 center() const { return center_; }  // in the object's local frame
+    void setCenter(Vec3 center);
+
+protected:
+    void shapeChanged();
+
+private:
+    friend class World;
+    Vec3 center_{};
+    std::uint32_t trackedAt_ = ~std::uint32_t{0};  // its index in the world's physics state
 };
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1, 1, 1};
+    Vec3 size() const { return size_; }
+    void setSize(Vec3 size);
+
+private:
+    Vec3 size_{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    float radius() const { return radius_; }
+    void setRadius(float radius);
+
+private:
+    float radius_ = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2;
+    float radius() const { return radius_; }
+    void setRadius(float radius);
+    float height() const { return height_; }
+    void setHeight(float height);
+
+private:
+    float radius_ = 0.5f;
+    float height_ = 2;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -78,6 +78,7 @@ Component::~Component() = default;
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (staticCollider_ && object_) object_->world().physics_->staticsChanged();
     if (destroyed_ || !object_ || !created_) return;
     if (enabled) {
         object_->world().bringUp(*this);
@@ -142,10 +143,13 @@ void SceneObject::setTag(std::string tag) {
     ++world_->treeVersion_;
 }
 
+void SceneObject::staticsChanged() { world_->physics_->staticsChanged(); }
+
 void SceneObject::refreshActiveInHierarchy() {
     const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (staticColliders_ > 0) staticsChanged();
     for (auto& c : children_) c->refreshActiveInHierarchy();
 }
 
@@ -209,6 +213,7 @@ void SceneObject::setParent(SceneObject* parent) {
         world_->addRoot(self);
     parent_ = parent;
     ++world_->treeVersion_;
+    world_->physics_->subtreeChanged(*this);
     if (world_->building_ > 0) World::markCreationPending(*this);
     refreshActiveInHierarchy();
     markMoved();
@@ -219,6 +224,7 @@ void SceneObject::setParent(SceneObject* parent) {
 
 void SceneObject::markSubtreeMoved() {
     transformStale_ = true;
+    if (staticColliders_ > 0) staticsChanged();
     for (auto& c : children_) c->markMoved();
 }
 
@@ -328,6 +334,7 @@ void World::bringUp(Component& c) {
             return;
         }
         c.created_ = true;
+        if (c.staticCollider_) physics_->staticsChanged();
         deliver(c, "onCreated", [&] { c.onCreated(); });
         if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
     }

@@ -116,6 +116,10 @@ public:
         return Handle<T>(std::weak_ptr<T>(std::dynamic_pointer_cast<T>(shared_from_this())));
     }
 
+protected:
+    bool attached() const { return object_ != nullptr; }
+    bool staticColliderFlag() const { return staticCollider_; }
+
 private:
     friend class SceneObject;
     friend class World;
@@ -127,9 +131,12 @@ private:
     bool destroyed_ = false;
     bool startQueued_ = false;     // waiting in the world's pending-start list
     bool sequenceListed_ = false;  // in the world's list of components with sequences
-    unsigned moments_ = 0;         // Moment bits
-    std::uint32_t stops_ = 0;      // stopAllSequences calls so far
-    std::uint64_t serial_ = 0;     // creation order, for pending starts
+    // A collider the physics keeps from step to step (it rides no body): its switching on or off
+    // and its created moment are told to the physics.
+    bool staticCollider_ = false;
+    unsigned moments_ = 0;      // Moment bits
+    std::uint32_t stops_ = 0;   // stopAllSequences calls so far
+    std::uint64_t serial_ = 0;  // creation order, for pending starts
     std::vector<TimedSequence> sequences_;
 };
 
@@ -272,6 +279,7 @@ private:
     }
     void markSubtreeMoved();
     void refreshTransform() const;
+    void staticsChanged();
 
     // What the passes and every move read comes first, within the first 128 bytes (which a pass
     // fetches ahead, World::fetchAhead), so that a frame of a large world touches two cache
@@ -283,6 +291,9 @@ private:
     bool activeInHierarchy_ = true;
     mutable bool transformStale_ = true;
     bool destroyPending_ = false;
+    // How many of the colliders the physics keeps as static sit on this object: while there are
+    // any, a move or a change of its activity in the hierarchy is told to the physics.
+    std::uint32_t staticColliders_ = 0;
     Vec3 localPosition_{};
     Quat localRotation_{};
     mutable Vec3 worldPosition_{};

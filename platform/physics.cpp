@@ -38,6 +38,8 @@ Rigidbody* bodyOf(const SceneObject& o) {
     return nullptr;
 }
 
+constexpr std::uint32_t kGone = ~std::uint32_t{0};
+
 // The sweep looks for partners whose z start lies within the longest z extent of the swept
 // colliders; the few longer than this are tested against every moving collider instead.
 constexpr float kWideZ = 64;
@@ -47,6 +49,43 @@ constexpr float kWideZ = 64;
 float slack(float z) { return 1e-3f + 1e-5f * std::fabs(z); }
 
 }  // namespace
+
+void Rigidbody::setKinematic(bool kinematic) {
+    if (kinematic_ == kinematic) return;
+    kinematic_ = kinematic;
+    // The physics passes over kinematic bodies at rest: one turning dynamic must be stepped.
+    if (!kinematic && attached()) object().world().physics().awakeStale = true;
+}
+
+void Collider::shapeChanged() {
+    if (attached() && staticColliderFlag()) object().world().physics().staticsChanged();
+}
+
+void Collider::setCenter(Vec3 center) {
+    center_ = center;
+    shapeChanged();
+}
+
+void BoxCollider::setSize(Vec3 size) {
+    size_ = size;
+    shapeChanged();
+}
+
+void SphereCollider::setRadius(float radius) {
+    radius_ = radius;
+    shapeChanged();
+}
+
+void CapsuleCollider::setRadius(float radius) {
+    radius_ = radius;
+    shapeChanged();
+}
+
+void CapsuleCollider::setHeight(float height) {
+    height_ = height;
+    shapeChanged();
+}
+
 void World::deliverContact(SceneObject& target, SceneObject& other) {
     // Every component hears it, disabled ones included, while its object is still active when
     // its turn comes (an earlier handler may have switched it off).
@@ -60,7 +99,11 @@ void World::deliverContact(SceneObject& target, SceneObject& other) {
 }
 
 void World::PhysicsState::track(const std::shared_ptr<Component>& c) {
-    if (auto rb = std::dynamic_pointer_cast<Rigidbody>(c)) bodies.push_back({rb.get(), rb});
+    if (auto rb = std::dynamic_pointer_cast<Rigidbody>(c)) {
+        bodies.push_back({rb.get(), rb});
+        if (!rb->kinematic_) awake.push_back({rb.get(), rb});
+        subtreeChanged(rb->object());
+    }
     if (auto col = std::dynamic_pointer_cast<Collider>(c)) {
         Kind kind = Kind::Other;
         if (dynamic_cast<const BoxCollider*>(col.get()))
@@ -69,10 +112,50 @@ void World::PhysicsState::track(const std::shared_ptr<Component>& c) {
             kind = Kind::Sphere;
         else if (dynamic_cast<const CapsuleCollider*>(col.get()))
             kind = Kind::Capsule;
+        const auto index = static_cast<std::uint32_t>(colliders.size());
         colliders.push_back({col.get(), col, kind, col->serial_});
-        bodiesVersion = ~std::uint64_t{0};
-        statics.fresh = false;
+        col->trackedAt_ = index;
+        Tracked& t = colliders.back();
+        t.body = bodyOf(col->object());
+        if (t.body) {
+            riders.push_back(index);
+        } else {
+            col->staticCollider_ = true;
+            statics.fresh = false;
+        }
     }
+}
+
+void World::PhysicsState::subtreeChanged(SceneObject& root) {
+    if (bodiesStale) return;
+    std::vector<SceneObject*> pending{&root};
+    while (!pending.empty()) {
+        SceneObject& o = *pending.back();
+        pending.pop_back();
+        for (const auto& c : o.components_) {
+            const auto* col = dynamic_cast<const Collider*>(c.get());
+            if (!col || col->trackedAt_ >= colliders.size()) continue;
+            const Tracked& t = colliders[col->trackedAt_];
+            if (t.collider != col || t.ref.expired()) continue;
+            if (bodyOf(o) != t.body) {
+                bodiesStale = true;
+                return;
+            }
+        }
+        for (const auto& child : o.children_) pending.push_back(child.get());
+    }
+}
+
+void World::PhysicsState::assignBodies() {
+    riders.clear();
+    for (std::uint32_t i = 0; i < colliders.size(); ++i) {
+        Tracked& t = colliders[i];
+        t.body = t.ref.expired() ? nullptr : bodyOf(t.collider->object());
+        if (t.body) riders.push_back(i);
+        if (!t.ref.expired()) t.collider->staticCollider_ = t.body == nullptr;
+    }
+    bodiesStale = false;
+    statics.fresh = false;
 }
 
 namespace {
@@ -84,25 +167,26 @@ const World::PhysicsState::Tracked::Volume& World::PhysicsState::volumeOf(Tracke
     Vec3 shape{};
     switch (t.kind) {
         case Kind::Box:
-            shape = static_cast<const BoxCollider&>(c).size;
+            shape = static_cast<const BoxCollider&>(c).size();
             break;
         case Kind::Sphere:
-            shape.x = static_cast<const SphereCollider&>(c).radius;
+            shape.x = static_cast<const SphereCollider&>(c).radius();
             break;
         case Kind::Capsule:
-            shape = {static_cast<const CapsuleCollider&>(c).radius,
-                     static_cast<const CapsuleCollider&>(c).height, 0};
+            shape = {static_cast<const CapsuleCollider&>(c).radius(),
+                     static_cast<const CapsuleCollider&>(c).height(), 0};
             break;
         case Kind::Other:
             break;
     }
     const std::uint64_t pose = c.object().poseVersion();
-    if (t.volumeBuilt && pose == t.volumePose && sameBits(c.center, t.volumeOffset) &&
+    const Vec3 offset = c.center();
+    if (t.volumeBuilt && pose == t.volumePose && sameBits(offset, t.volumeOffset) &&
         sameBits(shape, t.volumeShape))
         return t.volume;
     Tracked::Volume& v = t.volume;
     v = {};
-    v.center = c.object().position() + c.center;
+    v.center = c.object().position() + offset;
     switch (t.kind) {
         case Kind::Box:
             v.half = {std::fabs(shape.x) * 0.5f, std::fabs(shape.y) * 0.5f,
@@ -127,30 +211,77 @@ const World::PhysicsState::Tracked::Volume& World::PhysicsState::volumeOf(Tracke
     v.zMax = v.center.z + v.half.z;
     t.volumeBuilt = true;
     t.volumePose = pose;
-    t.volumeOffset = c.center;
+    t.volumeOffset = offset;
     t.volumeShape = shape;
     return v;
 }
 
+namespace {
+// Keeps, in order, the items whose collider number survives, renumbered; `number` gives an item's.
+template <class T, class Number>
+void renumber(std::vector<T>& items, const std::vector<std::uint32_t>& renumbered, Number number) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::uint32_t& n = number(items[i]);
+        n = renumbered[n];
+        if (n == kGone) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.resize(kept);
+}
+}  // namespace
+
 void World::PhysicsState::compact() {
-    std::erase_if(bodies, [](const Body& b) { return b.ref.expired() || gone(*b.body); });
-    std::erase_if(colliders, [](const Tracked& t) { return t.ref.expired() || gone(*t.collider); });
-    bodiesVersion = ~std::uint64_t{0};
-    statics.fresh = false;
+    const auto bodyGone = [](const Body& b) { return b.ref.expired() || gone(*b.body); };
+    std::erase_if(bodies, bodyGone);
+    std::erase_if(awake, bodyGone);
+    // Colliders are renumbered; what refers to them by number follows, in the same order.
+    std::vector<std::uint32_t> renumbered(colliders.size(), kGone);
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < colliders.size(); ++i) {
+        Tracked& t = colliders[i];
+        if (t.ref.expired() || gone(*t.collider)) continue;
+        renumbered[i] = kept;
+        t.collider->trackedAt_ = kept;
+        if (kept != i) colliders[kept] = std::move(t);
+        ++kept;
+    }
+    colliders.resize(kept);
+    renumber(riders, renumbered, [](std::uint32_t& i) -> std::uint32_t& { return i; });
+    Statics& s = statics;
+    renumber(s.byZ, renumbered, [](Live& l) -> std::uint32_t& { return l.order; });
+    renumber(s.wide, renumbered, [](Live& l) -> std::uint32_t& { return l.order; });
+    renumber(s.entries, renumbered, [](Statics::Entry& e) -> std::uint32_t& { return e.tracked; });
+    s.driftingEntries.clear();
+    for (std::uint32_t i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].drifting) s.driftingEntries.push_back(i);
 }
 
 void World::PhysicsState::integrate(double dt) {
-    const float step = static_cast<float>(dt);
-    const std::size_t n = bodies.size();
-    for (std::size_t i = 0; i < n && i < bodies.size(); ++i) {
-        if (bodies[i].ref.expired()) continue;
-        Rigidbody* rb = bodies[i].body;
-        rb->lastStepMotion = {};
-        if (!live(*rb) || rb->isKinematic || !rb->object().activeInHierarchy()) continue;
-        if (rb->useGravity) rb->velocity.y += Rigidbody::gravity * step;
-        rb->lastStepMotion = rb->velocity * step;
-        rb->object().translateWorld(rb->lastStepMotion);
+    if (awakeStale) {
+        awake.clear();
+        for (const Body& b : bodies)
+            if (!b.ref.expired() &&
+                (!b.body->kinematic_ || !sameBits(b.body->lastStepMotion_, Vec3{})))
+                awake.push_back(b);
+        awakeStale = false;
     }
+    const float step = static_cast<float>(dt);
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < awake.size(); ++i) {
+        if (awake[i].ref.expired()) continue;
+        Rigidbody* rb = awake[i].body;
+        rb->lastStepMotion_ = {};
+        if (rb->kinematic_) continue;  // at rest now: it leaves the list
+        if (keep != i) awake[keep] = std::move(awake[i]);
+        ++keep;
+        if (!live(*rb) || !rb->object().activeInHierarchy()) continue;
+        if (rb->useGravity) rb->velocity.y += Rigidbody::gravity * step;
+        rb->lastStepMotion_ = rb->velocity * step;
+        rb->object().translateWorld(rb->lastStepMotion_);
+    }
+    awake.resize(keep);
 }
 
 bool World::PhysicsState::takesPart(const Tracked& t) {
@@ -164,48 +295,72 @@ World::PhysicsState::Live World::PhysicsState::liveOf(Tracked& t, std::uint32_t 
     return {t.collider, t.body, t.serial, order, v.sphere, v.center, v.half, v.zMin, v.zMax};
 }
 
-bool World::PhysicsState::refreshStatics(const World& world) {
+void World::PhysicsState::watch(const Statics::Entry& e, int by) {
+    const Tracked& t = colliders[e.tracked];
+    if (t.ref.expired()) return;
+    SceneObject& o = t.collider->object();
+    if (by > 0)
+        ++o.staticColliders_;
+    else if (o.staticColliders_ > 0)
+        --o.staticColliders_;
+}
+
+bool World::PhysicsState::refreshStatics() {
     drifting.clear();
-    if (!statics.fresh || statics.treeVersion != world.treeVersion() ||
-        statics.activationVersion != world.activationVersion())
-        return false;
-    for (Statics::Entry& e : statics.entries) {
+    Statics& s = statics;
+    if (s.dirty) {
+        s.dirty = false;
+        for (std::uint32_t k = 0; k < s.entries.size(); ++k) {
+            Statics::Entry& e = s.entries[k];
+            if (e.drifting) continue;
+            Tracked& t = colliders[e.tracked];
+            const bool part = takesPart(t);
+            if (part != e.tookPart) return false;
+            if (!part) continue;
+            // volumeOf builds again what has moved or changed shape; an object set to where it
+            // already was keeps its place.
+            const Tracked::Volume before = t.volume;
+            const Tracked::Volume& after = volumeOf(t);
+            if (after.sphere == before.sphere && sameBits(after.center, before.center) &&
+                sameBits(after.half, before.half))
+                continue;
+            e.drifting = true;
+            watch(e, -1);
+            s.driftingEntries.push_back(k);
+            const auto settled = [&](const Live& l) { return l.order == e.tracked; };
+            std::erase_if(s.byZ, settled);  // still sorted; longestZ stays an upper bound
+            std::erase_if(s.wide, settled);
+        }
+        // Registration order, as the drifting ones are taken below.
+        std::sort(s.driftingEntries.begin(), s.driftingEntries.end());
+    }
+    for (const std::uint32_t k : s.driftingEntries) {
+        const Statics::Entry& e = s.entries[k];
         Tracked& t = colliders[e.tracked];
         const bool part = takesPart(t);
         if (part != e.tookPart) return false;
-        if (!part) continue;
-        if (e.drifting) {
-            drifting.push_back(liveOf(t, e.tracked));
-            continue;
-        }
-        // volumeOf builds again what has moved or changed shape; an object set to where it
-        // already was keeps its place.
-        const Tracked::Volume before = t.volume;
-        const Tracked::Volume& after = volumeOf(t);
-        if (after.sphere == before.sphere && sameBits(after.center, before.center) &&
-            sameBits(after.half, before.half))
-            continue;
-        e.drifting = true;
-        const auto settled = [&](const Live& l) { return l.order == e.tracked; };
-        std::erase_if(statics.byZ, settled);  // still sorted; longestZ stays an upper bound
-        std::erase_if(statics.wide, settled);
-        drifting.push_back(liveOf(t, e.tracked));
+        if (part) drifting.push_back(liveOf(t, e.tracked));
     }
     return true;
 }
 
-void World::PhysicsState::gatherStatics(const World& world) {
+void World::PhysicsState::gatherStatics() {
     Statics& s = statics;
+    for (const Statics::Entry& e : s.entries)
+        if (!e.drifting) watch(e, -1);
     s.entries.clear();
     s.byZ.clear();
     s.wide.clear();
+    s.driftingEntries.clear();
     s.longestZ = 0;
+    s.dirty = false;
     drifting.clear();
     for (std::uint32_t i = 0; i < colliders.size(); ++i) {
         Tracked& t = colliders[i];
-        if (t.body && !t.ref.expired()) continue;  // rides a body: gathered every step
+        if (t.ref.expired() || t.body) continue;  // gone, or rides a body: gathered every step
         const bool part = takesPart(t);
         s.entries.push_back({i, part, false});
+        watch(s.entries.back(), +1);
         if (!part) continue;
         const Live l = liveOf(t, i);
         const float extent = l.zMax - l.zMin;
@@ -219,29 +374,22 @@ void World::PhysicsState::gatherStatics(const World& world) {
     std::sort(s.byZ.begin(), s.byZ.end(), [](const Live& a, const Live& b) {
         return a.zMin < b.zMin || (a.zMin == b.zMin && a.order < b.order);
     });
-    s.treeVersion = world.treeVersion();
-    s.activationVersion = world.activationVersion();
     s.fresh = true;
 }
 
 void World::PhysicsState::detectContacts(World& world) {
-    if (bodiesVersion != world.treeVersion()) {
-        for (Tracked& t : colliders)
-            t.body = t.ref.expired() ? nullptr : bodyOf(t.collider->object());
-        bodiesVersion = world.treeVersion();
-        statics.fresh = false;
-    }
+    if (bodiesStale) assignBodies();
     // Nothing is freed during a step (destruction is deferred), so the pointers gathered here
     // hold until the handlers below have run.
     moving.clear();
-    for (std::uint32_t i = 0; i < colliders.size(); ++i) {
+    for (const std::uint32_t i : riders) {
         Tracked& t = colliders[i];
-        if (t.body && takesPart(t)) moving.push_back(liveOf(t, i));
+        if (takesPart(t)) moving.push_back(liveOf(t, i));
     }
     began.clear();
     now.clear();
     if (!moving.empty()) {
-        if (!refreshStatics(world)) gatherStatics(world);
+        if (!statics.fresh || !refreshStatics()) gatherStatics();
         const Statics& s = statics;
         // The moving ones by zMin too, for the pairs of two of them.
         movingByZ.clear();

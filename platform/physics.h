@@ -18,13 +18,11 @@ struct World::PhysicsState {
         std::weak_ptr<Collider> ref;
         Kind kind;
         std::uint64_t serial;  // the component's creation serial: never reused
-        // The body it rides: the first Rigidbody on its object or an ancestor. Found again
-        // whenever the world's tree has changed (bodiesVersion).
+        // The body it rides: the first Rigidbody on its object or an ancestor (see `riders`).
         Rigidbody* body = nullptr;
         // Its volume in world space, kept from step to step. It is built again once its object's
-        // pose has changed (SceneObject::poseVersion) or its shape has: the shape's fields are
-        // plain values the game may write at any time, so the ones it was built from are kept
-        // and compared.
+        // pose has changed (SceneObject::poseVersion) or its shape has: the shape it was built
+        // from is kept and compared.
         struct Volume {
             bool sphere = false;
             Vec3 center{};
@@ -43,8 +41,20 @@ struct World::PhysicsState {
         std::weak_ptr<Rigidbody> ref;
     };
     std::vector<Body> bodies;
+    // The bodies a step may move or must bring to rest, in registration order: every dynamic body
+    // and every one whose last step moved it (a superset; a step drops the kinematic ones it
+    // brought to rest). A step of any other body would change nothing. Made again from `bodies`
+    // when a kinematic body turns dynamic (Rigidbody::setKinematic); a new body joins at the end.
+    std::vector<Body> awake;
+    bool awakeStale = false;
     std::vector<Tracked> colliders;
-    std::uint64_t bodiesVersion = ~std::uint64_t{0};
+    // Which colliders ride a body. Each collider's body is found when it is tracked; a body added
+    // or an object re-parented looks again at the colliders of that subtree (subtreeChanged), and
+    // where one of them rides another body now, every collider's is found again at the next step.
+    // Nothing else changes it: a body goes only with its object, and so with every collider
+    // riding it.
+    bool bodiesStale = false;
+    std::vector<std::uint32_t> riders;  // indices in `colliders` of those riding a body, in order
 
     // A collider taking part in a step: its volume in world space (rotation is ignored).
     struct Live {
@@ -58,11 +68,18 @@ struct World::PhysicsState {
         float zMin, zMax;
     };
     // The colliders that ride no body hardly ever change, so they are kept from step to step,
-    // sorted by zMin for the sweep. The set is gathered again when the list of colliders, the
-    // tree (which decides who rides a body) or any object's active flag changes, or when one of
-    // them has been switched off or on. One that moves or changes shape (a sliding door) leaves
-    // the sorted list for the drifting ones, whose volumes are taken again every step, until the
-    // set is next gathered.
+    // sorted by zMin for the sweep, and looked at again only when told that something they are
+    // built from may have changed (`dirty`):
+    //   - an object holding one of them moved or changed its activity in the hierarchy
+    //     (SceneObject::staticColliders_ counts the kept ones it holds; SceneObject::markMoved and
+    //     refreshActiveInHierarchy tell), re-parenting included;
+    //   - one of them was switched on or off, got its created moment, or had its shape set
+    //     (Component::staticCollider_ marks them).
+    // A collider added, a change of who rides a body, or one of them found to take part or not
+    // where it did the opposite gathers the set again. One that moves or changes shape (a sliding
+    // door) leaves the sorted list for the drifting ones, whose volumes and activity are taken
+    // again every step, until the set is next gathered. Compaction after destruction keeps the
+    // set, renumbered.
     struct Statics {
         struct Entry {
             std::uint32_t tracked;  // index in `colliders`
@@ -70,11 +87,12 @@ struct World::PhysicsState {
             bool drifting;
         };
         bool fresh = false;
-        std::uint64_t treeVersion = 0, activationVersion = 0;
+        bool dirty = false;
         std::vector<Entry> entries;  // every collider without a body, in order
         std::vector<Live> byZ;       // settled ones short on z, by zMin
         std::vector<Live> wide;      // settled ones longer on z than the sweep handles
         float longestZ = 0;          // the longest z extent in byZ
+        std::vector<std::uint32_t> driftingEntries;  // indices in `entries`
     } statics;
     std::vector<Live> drifting;  // this step's drifting static colliders
     std::vector<Live> moving;    // this step's colliders riding a body, in registration order
@@ -87,6 +105,10 @@ struct World::PhysicsState {
     std::vector<Key> now;
 
     void track(const std::shared_ptr<Component>& c);
+    // Re-parenting or a new body: the colliders from `root` down may ride another body now.
+    void subtreeChanged(SceneObject& root);
+    // Something a kept static collider is built from may have changed.
+    void staticsChanged() { statics.dirty = true; }
     // The collider's volume now, built again only when its pose or shape changed.
     static const Tracked::Volume& volumeOf(Tracked& t);
     void compact();
@@ -100,8 +122,12 @@ private:
     static bool takesPart(const Tracked& t);
     static Live liveOf(Tracked& t, std::uint32_t order);
     // Brings the kept static set up to date for this step: false when it must be gathered again.
-    bool refreshStatics(const World& world);
-    void gatherStatics(const World& world);
+    bool refreshStatics();
+    void gatherStatics();
+    // Each collider's body found again, and who is kept as static with it.
+    void assignBodies();
+    // Lets the object of a kept static entry tell when it moves or changes activity.
+    void watch(const Statics::Entry& e, int by);
 };
 
 }  // namespace engine

@@ -740,7 +740,7 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
                              const ModelLibrary* models, float time) {
     if (!o.activeSelf() || o.uiRect) return;
     if (const auto* body = o.getComponent<Rigidbody>())
-        offset += drawOffset(body->lastStepMotion, o.world().physicsStepFraction());
+        offset += drawOffset(body->lastStepMotion(), o.world().physicsStepFraction());
     const bool hasComponents = !o.components().empty();
     const Vec3 pos = o.position() + offset;
     if (o.visual && (o.visual->shape != Shape::None || !o.visual->model.empty())) {

@@ -184,7 +184,7 @@ TEST(ContentFiles, AModuleFileBuildsItsObjectsIntoTheWorld) {
         EXPECT_EQ(wall.tag(), "wall");
         EXPECT_FLOAT_EQ(std::abs(wall.localPosition().x), 7.25f);
         ASSERT_NE(wall.getComponent<engine::BoxCollider>(), nullptr);
-        EXPECT_FLOAT_EQ(wall.getComponent<engine::BoxCollider>()->size.x, 7.5f);
+        EXPECT_FLOAT_EQ(wall.getComponent<engine::BoxCollider>()->size().x, 7.5f);
         EXPECT_FLOAT_EQ(wall.findChild("bricks")->visual->size.x, 7.5f);
     }
 
@@ -208,7 +208,7 @@ TEST(ContentFiles, AModuleFileBuildsItsObjectsIntoTheWorld) {
     EXPECT_EQ(gate->clr2, config.gates.add_colour);
     EXPECT_FALSE(gate->is_start_op);
     EXPECT_FLOAT_EQ(d1->localPosition().x, -5);
-    EXPECT_FLOAT_EQ(d1->getComponent<engine::BoxCollider>()->size.x, 9.6f);
+    EXPECT_FLOAT_EQ(d1->getComponent<engine::BoxCollider>()->size().x, 9.6f);
 
     // The single door takes its x and the config's sliding speed.
     engine::SceneObject* single = m.child(5)->findChild("gate");

@@ -99,7 +99,7 @@ TEST_F(GamePlayScene, RunnerArraysHaveTheirSizesAndNames) {
 
     auto* body = runner->object().getComponent<engine::Rigidbody>();
     ASSERT_TRUE(body);
-    EXPECT_FALSE(body->isKinematic);
+    EXPECT_FALSE(body->isKinematic());
     EXPECT_FALSE(body->useGravity);
     auto* collider = runner->object().getComponent<engine::BoxCollider>();
     ASSERT_TRUE(collider);
@@ -278,7 +278,7 @@ TEST_F(GamePlayScene, TheFinishLineSpansTheWholeTrack) {
     auto* line = finish.getComponent<engine::BoxCollider>();
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->isTrigger);
-    EXPECT_GE(line->size.x / 2 - std::abs(finish.position().x + line->center.x),
+    EXPECT_GE(line->size().x / 2 - std::abs(finish.position().x + line->center().x),
               PlayerShoes::kTrackHalfWidth);
     // Sliding doors swing between x = 0 and 15; every other piece keeps to the track.
     for (OperationsOneDoor* door : all<OperationsOneDoor>()) {

@@ -35,7 +35,7 @@ struct Track {
         gate = world.createObject("Gate").get();
         gate->setPosition({0, 0, 5});
         auto& box = gate->addComponent<BoxCollider>();
-        box.size = {4, 2, 2};
+        box.setSize({4, 2, 2});
         gateHeard = &gate->addComponent<Counter>();
     }
     void run(int frames) {
@@ -87,7 +87,7 @@ TEST(EnginePhysics, WhichPairsTouch) {
         SceneObject& root = *w.createObject("Root");
         SceneObject& runner = c.bodyOnParent ? *w.createObject("Runner", &root) : root;
         if (c.runnerBody)
-            (c.bodyOnParent ? root : runner).addComponent<Rigidbody>().isKinematic = true;
+            (c.bodyOnParent ? root : runner).addComponent<Rigidbody>().setKinematic(true);
         runner.addComponent<SphereCollider>().isTrigger = c.runnerTrigger;
         auto& heard = runner.addComponent<Counter>();
         SceneObject& gate = *w.createObject("Gate");
@@ -103,11 +103,11 @@ TEST(EnginePhysics, WhichPairsTouch) {
 TEST(EnginePhysics, SphereAndBoxOverlapByDistance) {
     World w;
     SceneObject& ball = *w.createObject("Ball");
-    ball.addComponent<Rigidbody>().isKinematic = true;
-    ball.addComponent<SphereCollider>().radius = 0.5f;
+    ball.addComponent<Rigidbody>().setKinematic(true);
+    ball.addComponent<SphereCollider>().setRadius(0.5f);
     auto& heard = ball.addComponent<Counter>();
     SceneObject& box = *w.createObject("Box");
-    box.addComponent<BoxCollider>().size = {1, 1, 1};
+    box.addComponent<BoxCollider>().setSize({1, 1, 1});
     // Corner to corner: 1 unit apart on each axis is inside the boxes' bounds but not the ball.
     box.setPosition({0.9f, 0.9f, 0});
     w.frame(0.05);
@@ -132,18 +132,18 @@ TEST(EnginePhysics, BodiesMoveInFixedStepsFromAnAccumulator) {
     t.world.frame(0.0);
     EXPECT_EQ(t.runnerHeard->fixedSteps, 11);
 
-    t.body->isKinematic = true;
+    t.body->setKinematic(true);
     const float x = t.runner->position().x;
     t.world.frame(0.1);
     EXPECT_EQ(t.runner->position().x, x);
-    t.body->isKinematic = false;
+    t.body->setKinematic(false);
     t.body->useGravity = true;
     t.body->velocity = {};
     t.body->addImpulse({0, 2, 0});
     t.world.frame(0.02);
     EXPECT_NEAR(t.body->velocity.y, 2 + Rigidbody::gravity * 0.02f, 1e-5);
     t.body->mass = 2;
-    t.body->isKinematic = true;
+    t.body->setKinematic(true);
     t.body->addImpulse({0, 10, 0});  // kinematic bodies ignore impulses
     EXPECT_NEAR(t.body->velocity.y, 2 + Rigidbody::gravity * 0.02f, 1e-5);
 }
@@ -152,7 +152,7 @@ TEST(EnginePhysics, ObjectsMadeByAContactStartBeforeTheirFirstUpdate) {
     enginetest::Log log;
     World w;
     SceneObject& r = *w.createObject("R");
-    r.addComponent<Rigidbody>().isKinematic = true;
+    r.addComponent<Rigidbody>().setKinematic(true);
     r.addComponent<BoxCollider>();
     struct Spawner : Component {
         enginetest::Log* log;
@@ -183,13 +183,13 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
          Kind::Box,
          {0, 0, 5},
          [](SceneObject&, SceneObject& g) {
-             g.getComponent<BoxCollider>()->size = {1, 1, 12};
+             g.getComponent<BoxCollider>()->setSize({1, 1, 12});
          }},
         {"its box's center moved",
          Kind::Box,
          {0, 0, 5},
          [](SceneObject&, SceneObject& g) {
-             g.getComponent<BoxCollider>()->center = {0, 0, -5};
+             g.getComponent<BoxCollider>()->setCenter({0, 0, -5});
          }},
         {"its holder moved",
          Kind::Box,
@@ -206,11 +206,11 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
         {"its sphere grown",
          Kind::Sphere,
          {0, 5, 0},
-         [](SceneObject&, SceneObject& g) { g.getComponent<SphereCollider>()->radius = 6; }},
+         [](SceneObject&, SceneObject& g) { g.getComponent<SphereCollider>()->setRadius(6); }},
         {"its capsule lengthened",
          Kind::Capsule,
          {0, 5, 0},
-         [](SceneObject&, SceneObject& g) { g.getComponent<CapsuleCollider>()->height = 12; }},
+         [](SceneObject&, SceneObject& g) { g.getComponent<CapsuleCollider>()->setHeight(12); }},
         // Over the runner from the start, but switched off, or on an inactive object, until the
         // change.
         {"switched on",
@@ -228,8 +228,8 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
         SCOPED_TRACE(c.what);
         World w;
         SceneObject& runner = *w.createObject("Runner");
-        runner.addComponent<Rigidbody>().isKinematic = true;
-        runner.addComponent<SphereCollider>().radius = 0.25f;
+        runner.addComponent<Rigidbody>().setKinematic(true);
+        runner.addComponent<SphereCollider>().setRadius(0.25f);
         auto& heard = runner.addComponent<Counter>();
         SceneObject& holder = *w.createObject("Holder");
         SceneObject& gate = *w.createObject("Gate", &holder);
@@ -239,10 +239,10 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
                 gate.addComponent<BoxCollider>();
                 break;
             case Kind::Sphere:
-                gate.addComponent<SphereCollider>().radius = 1;
+                gate.addComponent<SphereCollider>().setRadius(1);
                 break;
             case Kind::Capsule:
-                gate.addComponent<CapsuleCollider>().radius = 0.5f;
+                gate.addComponent<CapsuleCollider>().setRadius(0.5f);
                 break;
         }
         if (c.before) c.before(holder, gate);
@@ -254,14 +254,90 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
     }
 }
 
+// Who rides a body follows the tree: a collider that gets a body on its object or an ancestor,
+// by a body added or by re-parenting, moves with it and touches the triggers standing where it is;
+// one taken from under its body stands still and touches nothing.
+TEST(EnginePhysics, WhoRidesABodyFollowsTheTree) {
+    struct Case {
+        const char* what;
+        bool ridesFirst;  // the probe sits under the body object from the start
+        std::function<void(SceneObject& carrier, SceneObject& probe)> change;
+        std::size_t heardBefore, heardAfter;
+    };
+    const Case cases[] = {
+        {"a body added to its parent", false,
+         [](SceneObject&, SceneObject& probe) {
+             probe.parent()->addComponent<Rigidbody>().setKinematic(true);
+         },
+         0, 1},
+        {"re-parented under a body", false,
+         [](SceneObject& carrier, SceneObject& probe) { probe.setParent(&carrier); }, 0, 1},
+        {"re-parented away from its body", true,
+         [](SceneObject&, SceneObject& probe) { probe.setParent(nullptr); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        SceneObject& carrier = *w.createObject("Carrier");
+        carrier.setPosition({20, 0, 0});
+        carrier.addComponent<Rigidbody>().setKinematic(true);
+        SceneObject& stand = *w.createObject("Stand");
+        SceneObject& probe = *w.createObject("Probe", c.ridesFirst ? &carrier : &stand);
+        probe.setPosition({0, 0, 0});
+        probe.addComponent<SphereCollider>().setRadius(0.5f);
+        auto& heard = probe.addComponent<Counter>();
+        SceneObject& gate = *w.createObject("Gate");
+        gate.addComponent<BoxCollider>();
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        EXPECT_EQ(heard.touched.size(), c.heardBefore);
+        c.change(carrier, probe);
+        // The gate switched off and on: a new overlap for whatever moves through it now.
+        gate.setActive(false);
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        gate.setActive(true);
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        EXPECT_EQ(heard.touched.size(), c.heardAfter);
+    }
+}
+
+// Triggers destroyed along the way take nothing with them: the runner hears every one left, in
+// order, a moved one at its new place, and one made after the destruction too.
+TEST(EnginePhysics, TriggersLeftAfterOthersAreDestroyedAreHeard) {
+    World w;
+    SceneObject& runner = *w.createObject("Runner");
+    runner.addComponent<Rigidbody>().velocity = {0, 0, 10};
+    runner.addComponent<SphereCollider>().setRadius(0.25f);
+    auto& heard = runner.addComponent<Counter>();
+    std::vector<SceneObject*> gates;
+    for (int i = 0; i < 20; ++i) {
+        SceneObject& g = *w.createObject("G" + std::to_string(i));
+        g.addComponent<BoxCollider>().setSize({2, 2, 0.2f});
+        g.setPosition({0, 0, 2.0f + 2.0f * static_cast<float>(i)});
+        gates.push_back(&g);
+    }
+    while (runner.position().z < 11) w.frame(1.0 / 60);  // past G0 ... G4
+    for (const int i : {2, 7, 9, 11}) w.destroy(*gates[static_cast<std::size_t>(i)]);
+    w.frame(1.0 / 60);
+    gates[13]->setPosition({0, 0, 29.0f});  // a little further on, still between G13 and G14
+    while (runner.position().z < 36) w.frame(1.0 / 60);
+    SceneObject& late = *w.createObject("Late");
+    late.addComponent<BoxCollider>().setSize({2, 2, 0.2f});
+    late.setPosition({0, 0, 45});
+    while (runner.position().z < 46) w.frame(1.0 / 60);
+    const std::vector<std::string> expected{"G0",  "G1",  "G2",  "G3",  "G4",  "G5",
+                                            "G6",  "G8",  "G10", "G12", "G13", "G14",
+                                            "G15", "G16", "G17", "G18", "G19", "Late"};
+    EXPECT_EQ(heard.touched, expected);
+}
+
 // A door that slides a little every frame, as the game's sliding gates do, among doors that stand
 // still: heard once, when it reaches the runner standing on the track, and the still one beside
 // it not at all.
 TEST(EnginePhysics, ADoorSlidingEveryFrameIsHeardWhenItArrives) {
     World w;
     SceneObject& runner = *w.createObject("Runner");
-    runner.addComponent<Rigidbody>().isKinematic = true;
-    runner.addComponent<SphereCollider>().radius = 0.25f;
+    runner.addComponent<Rigidbody>().setKinematic(true);
+    runner.addComponent<SphereCollider>().setRadius(0.25f);
     auto& heard = runner.addComponent<Counter>();
     SceneObject& still = *w.createObject("Still");
     still.addComponent<BoxCollider>();
@@ -306,9 +382,9 @@ TEST(EnginePhysics, AFieldOfTriggersIsHeardInTheOrderItIsReached) {
         const float start = 2.0f + 1.1f * static_cast<float>(i);
         SceneObject& g = *w.createObject("G" + std::to_string(i));
         if (i % 2) {
-            g.addComponent<BoxCollider>().size = {2, 2, depth * 2};
+            g.addComponent<BoxCollider>().setSize({2, 2, depth * 2});
         } else {
-            g.addComponent<SphereCollider>().radius = depth;
+            g.addComponent<SphereCollider>().setRadius(depth);
         }
         g.setPosition({0, 0, start + depth});
         gates.push_back({g.name(), start});
@@ -317,14 +393,14 @@ TEST(EnginePhysics, AFieldOfTriggersIsHeardInTheOrderItIsReached) {
     // step.
     for (const char* name : {"TwinB", "TwinA"}) {
         SceneObject& g = *w.createObject(name);
-        g.addComponent<BoxCollider>().size = {2, 2, 0.4f};
+        g.addComponent<BoxCollider>().setSize({2, 2, 0.4f});
         g.setPosition({0, 0, 51.15f});
         gates.push_back({name, 50.95f});
     }
     // One much longer than the others (from between gates 107 and 108 on), whose start lies far
     // behind most of its length.
     SceneObject& hall = *w.createObject("Hall");
-    hall.addComponent<BoxCollider>().size = {2, 2, 200};
+    hall.addComponent<BoxCollider>().setSize({2, 2, 200});
     hall.setPosition({0, 0, 220.25f});
     gates.push_back({"Hall", 120.25f});
 
@@ -370,14 +446,14 @@ TEST(EnginePhysics, BodiesKeepTheirLastStepForDrawingBetweenSteps) {
         const float f = t.world.physicsStepFraction();
         EXPECT_GE(f, 0.0f);
         EXPECT_LE(f, 1.0f);
-        drawnZ.push_back(t.runner->position().z + (f - 1) * t.body->lastStepMotion.z);
+        drawnZ.push_back(t.runner->position().z + (f - 1) * t.body->lastStepMotion().z);
     }
-    EXPECT_NEAR(t.body->lastStepMotion.z, 6 * World::fixedStep, 1e-5);
+    EXPECT_NEAR(t.body->lastStepMotion().z, 6 * World::fixedStep, 1e-5);
     for (std::size_t i = 2; i < drawnZ.size(); ++i)
         EXPECT_NEAR(drawnZ[i] - drawnZ[i - 1], 6.0f / 60, 1e-3) << "frame " << i;
 
     // A body the steps do not move has no motion to spread.
-    t.body->isKinematic = true;
+    t.body->setKinematic(true);
     t.run(2);
-    EXPECT_EQ(t.body->lastStepMotion, (Vec3{0, 0, 0}));
+    EXPECT_EQ(t.body->lastStepMotion(), (Vec3{0, 0, 0}));
 }

@@ -11,7 +11,7 @@ TEST(DevilEnemy, CountsHitsDownAndDiesOnTheLast) {
     auto devilObject = world->createObject("devil");
     devilObject->setTag("devil");
     auto& body = devilObject->addComponent<engine::Rigidbody>();
-    body.isKinematic = true;
+    body.setKinematic(true);
     auto& anim = devilObject->addComponent<engine::Animator>();
     auto label = world->createObject("label", devilObject.get());
     auto& text = label->addComponent<engine::Text3D>();
@@ -36,7 +36,7 @@ TEST(DevilEnemy, CountsHitsDownAndDiesOnTheLast) {
     EXPECT_FALSE(devil.active);
     EXPECT_FALSE(label->activeSelf());
     EXPECT_EQ(anim.state, "death");
-    EXPECT_FALSE(body.isKinematic);
+    EXPECT_FALSE(body.isKinematic());
     EXPECT_EQ(body.velocity, (engine::Vec3{0, 24, 36}));
 
     devil.enemy_death();  // a late bullet changes nothing

@@ -216,7 +216,7 @@ TEST(PhoneRunners, ObstaclesAndDevilsEndRuns) {
             DevilEnemy* devil = nullptr;
             engine::Animator* anim = nullptr;
             if (std::string(tag) == "devil") {
-                o->addComponent<engine::Rigidbody>().isKinematic = true;
+                o->addComponent<engine::Rigidbody>().setKinematic(true);
                 anim = &o->addComponent<engine::Animator>();
                 devil = &o->addComponent<DevilEnemy>();
                 devil->anim = anim->handle<engine::Animator>();

@@ -36,7 +36,7 @@ struct TargetScene {
     // A kinematic piece under `parent`, as the scenes author them.
     Handle<SceneObject> piece(SceneObject& parent, const std::string& name) {
         auto p = world->createObject(name, &parent);
-        p->addComponent<Rigidbody>().isKinematic = true;
+        p->addComponent<Rigidbody>().setKinematic(true);
         return p;
     }
     engine::Text3D& label(SceneObject& parent) {
@@ -110,7 +110,7 @@ TEST(ShootingTargets, WallsAndBarrelsCountDownAndBreakOnTheLastHit) {
         EXPECT_EQ(s.sounds->played, (std::vector<std::string>{b.kind}));
         for (const auto& part : b.parts) {
             const Rigidbody& body = *part->getComponent<Rigidbody>();
-            EXPECT_FALSE(body.isKinematic);
+            EXPECT_FALSE(body.isKinematic());
             EXPECT_EQ(body.velocity.y, 10);
             EXPECT_GE(body.velocity.x, c.xLo);
             EXPECT_LE(body.velocity.x, c.xHi);
@@ -179,7 +179,7 @@ struct CarScene : TargetScene {
     std::vector<std::size_t> partsOff() const {
         std::vector<std::size_t> off;
         for (std::size_t i = 0; i < parts.size(); ++i)
-            if (!parts[i]->isKinematic) off.push_back(i);
+            if (!parts[i]->isKinematic()) off.push_back(i);
         return off;
     }
 };
@@ -245,7 +245,7 @@ TEST(ShootingTargets, EnemyDiesOnceWithItsMoney) {
     TargetScene s;
     auto root = s.w().createObject("Enemy[0]");
     root->setTag("enemy");
-    root->addComponent<Rigidbody>().isKinematic = true;
+    root->addComponent<Rigidbody>().setKinematic(true);
     root->addComponent<engine::CapsuleCollider>();
     auto& enemy = root->addComponent<Enemy>();
     auto standing = s.w().createObject("enemy1", root.get());
