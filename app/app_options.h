@@ -19,11 +19,19 @@ struct AppOptions {
     std::string scene;       // --scene NAME: start there instead of the boot scene
     bool hasWindowQuery = false;
     // The content files: the folder (--content-dir; empty: the shipped one), the set the level
-    // builder draws from (--content), one module alone (--module), and --check-content [DIR].
+    // builder draws from (--content; empty: see contentSetOf), one module alone (--module), and
+    // --check-content [DIR].
     std::string contentDir;
-    std::string contentSet = "default";
+    std::string contentSet;
     std::string module;
     bool checkContent = false;
 
     std::string executablePath;  // of the running program, for locating the shipped config
 };
+
+// The content set a run plays: --content, else "classic" for a script (its seeds and the places
+// it expects were written against a fixed track, and the default set grows), else "default".
+inline std::string contentSetOf(const AppOptions& o) {
+    if (!o.contentSet.empty()) return o.contentSet;
+    return o.scriptPath.empty() ? "default" : "classic";
+}

@@ -10,11 +10,17 @@
 //   ads_paid, revenue_usd          from the level's load to the next one (the paid values summed)
 //   revives                        presses of the lose panel's revive button
 //   wipe                           the stored progress started again during the level
+//
+// The page also has a table by track module: how often each was drawn into a level, how many of
+// those levels were won and lost, and on which of its pieces the runner was when a level was lost
+// there (a loss before the first module or after the last one counts as "start or end").
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +30,7 @@
 #include "app/output_files.h"
 #include "platform/ad_network.h"
 #include "platform/components.h"
+#include "run/player_shoes.h"
 
 namespace {
 
@@ -82,8 +89,16 @@ AdTotals adTotals(engine::World& world) {
     return {c.loads + c.bannerLoads, c.shows - c.showFailures, c.paid, c.paidMicros};
 }
 
+struct ModuleStats {
+    int drawn = 0, wins = 0, losses = 0;
+    std::size_t pieces = 0;
+    std::map<std::size_t, int> lostOnPiece;
+};
+
 struct Report {
     std::vector<Row> rows;
+    std::map<std::string, ModuleStats> modules;
+    int lostElsewhere = 0;
     AdTotals atLoad;
     engine::World* observed = nullptr;
 };
@@ -204,6 +219,78 @@ std::string csvRow(std::size_t i, const Row& r) {
            "," + std::to_string(r.revives) + "," + (r.wipe ? "yes" : "no") + "\n";
 }
 
+// The modules the level builder laid out: roots whose children are its pieces, "piece0" ...
+std::vector<const engine::SceneObject*> levelModules(const engine::World& world) {
+    std::vector<const engine::SceneObject*> found;
+    for (const auto& root : world.roots()) {
+        if (!root || root->childCount() == 0) continue;
+        bool pieces = true;
+        for (std::size_t i = 0; i < root->childCount() && pieces; ++i)
+            pieces = root->child(i)->name() == "piece" + std::to_string(i);
+        if (pieces) found.push_back(root.get());
+    }
+    return found;
+}
+
+void countModules(engine::World& world, bool win) {
+    const std::vector<const engine::SceneObject*> modules = levelModules(world);
+    const PlayerShoes* runner = PlayerShoes::Instance.get();
+    // The piece nearest to where the runner stopped, if it is within half a spacing of it.
+    const engine::SceneObject* lostIn = nullptr;
+    std::size_t lostPiece = 0;
+    if (!win && runner) {
+        const float z = runner->object().position().z;
+        float best = std::numeric_limits<float>::max();
+        float spacing = 0;
+        for (const engine::SceneObject* m : modules)
+            for (std::size_t i = 0; i < m->childCount(); ++i) {
+                const float pz = m->child(i)->position().z;
+                if (i > 0) spacing = std::max(spacing, pz - m->child(i - 1)->position().z);
+                if (std::fabs(pz - z) < best) {
+                    best = std::fabs(pz - z);
+                    lostIn = m;
+                    lostPiece = i;
+                }
+            }
+        if (spacing > 0 && best > spacing / 2) lostIn = nullptr;
+        if (!lostIn) ++report.lostElsewhere;
+    }
+    for (const engine::SceneObject* m : modules) {
+        ModuleStats& s = report.modules[m->name()];
+        ++s.drawn;
+        s.pieces = m->childCount();
+        if (win) ++s.wins;
+    }
+    if (lostIn) {
+        ModuleStats& s = report.modules[lostIn->name()];
+        ++s.losses;
+        ++s.lostOnPiece[lostPiece];
+    }
+}
+
+std::string moduleTable() {
+    std::string t =
+        "<h2>By track module</h2>\n<p>A level is counted once for every time a module was drawn "
+        "into it; a loss counts for the module the runner was in when it stopped.</p>\n"
+        "<table><tr><th>module</th><th>pieces</th><th>drawn</th><th>won</th><th>lost here</th>"
+        "<th>win rate</th><th>losses by piece</th></tr>\n";
+    for (const auto& [name, s] : report.modules) {
+        std::string where;
+        for (const auto& [piece, n] : s.lostOnPiece)
+            where += (where.empty() ? "" : ", ") + ("piece" + std::to_string(piece)) + ": " +
+                     std::to_string(n);
+        const double rate = s.drawn > 0 ? 100.0 * s.wins / s.drawn : 0;
+        t += "<tr><td style=\"text-align:left\">" + escapeHtml(name) + "</td><td>" +
+             std::to_string(s.pieces) + "</td><td>" + std::to_string(s.drawn) + "</td><td>" +
+             std::to_string(s.wins) + "</td><td>" + std::to_string(s.losses) + "</td><td>" +
+             num(rate) + "%</td><td style=\"text-align:left\">" + where + "</td></tr>\n";
+    }
+    if (report.lostElsewhere > 0)
+        t += "<tr><td style=\"text-align:left\">start or end</td><td></td><td></td><td></td><td>" +
+             std::to_string(report.lostElsewhere) + "</td><td></td><td></td></tr>\n";
+    return t + "</table>\n";
+}
+
 std::string html(const std::vector<Row>& rows) {
     std::vector<std::optional<double>> coins, tiers, revenue;
     int wins = 0, wipes = 0;
@@ -236,6 +323,8 @@ std::string html(const std::vector<Row>& rows) {
     page += chart("Coins after each level", coins, rows, "#c98a00");
     page += chart("Finish tier (gaps: no tier)", tiers, rows, "#2a6fd6");
     page += chart("Revenue so far (USD)", revenue, rows, "#1c9a4a");
+    page += moduleTable();
+    page += "<h2>By level</h2>\n";
     page +=
         "<table><tr><th>#</th><th>level</th><th>result</th><th>value</th><th>tier</th>"
         "<th>coins before</th><th>coins after</th><th>bought</th><th>ads requested</th>"
@@ -302,6 +391,7 @@ void watch(const AutoplayEvent& e) {
             report.rows.back().line = *e.line;
             report.rows.back().ended = true;
             report.rows.back().wipe = e.line->wiped;
+            countModules(e.world, e.line->win);
             return;
         case AutoplayEvent::Kind::RunEnded:
             closeAds(e.world);

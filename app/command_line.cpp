@@ -76,8 +76,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
                    "Folder of the content files (default: the shipped one)")
         ->type_name("DIR");
     app.add_option("--content", o.contentSet,
-                   "Content set whose track modules the levels are made of (default: default; "
-                   "classic: the first five)")
+                   "Content set whose track modules the levels are made of (default: default, "
+                   "or classic, the first five, for a --script)")
         ->type_name("SET");
     app.add_option("--module", o.module,
                    "Make every level of the start and this one module of the set (to look at "

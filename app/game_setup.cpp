@@ -42,7 +42,7 @@ std::string loadGameContent(const AppOptions& options,
     } catch (const content::ContentError& e) {
         return std::string("error: ") + e.what();
     }
-    c->set = options.contentSet;
+    c->set = contentSetOf(options);
     c->module = options.module;
     if (std::string problem = c->check(); !problem.empty()) return "shoe-runner: " + problem;
     out = std::move(c);
@@ -88,13 +88,6 @@ SetupResult createGame(const AppOptions& options) {
     notice(load.notice);
     game->config = std::make_shared<const content::GameConfig>(std::move(*load.config));
 
-    // The content files are read and checked once, before anything opens the store.
-    if (std::string error = loadGameContent(options, game->content); !error.empty()) {
-        result.error = std::move(error);
-        result.exitCode = 2;
-        return result;
-    }
-
     // A start scene that does not exist is refused before anything runs or opens the store.
     if (!options.scene.empty()) {
         std::string names;
@@ -125,6 +118,20 @@ SetupResult createGame(const AppOptions& options) {
 
     // Outputs are checked before the store is opened: none may take the save or a file the run
     // reads, and none is opened before all of them have passed.
+    // The content files are read and checked once, before anything opens the store. A
+    // recording plays the content it was made with, unless --content says otherwise.
+    AppOptions contentOptions = options;
+    if (auto* script = dynamic_cast<const ScenarioDriver*>(game->driver.get())) {
+        if (contentOptions.contentSet.empty())
+            contentOptions.contentSet = script->recordedWith("--content");
+        if (contentOptions.module.empty()) contentOptions.module = script->recordedWith("--module");
+    }
+    if (std::string error = loadGameContent(contentOptions, game->content); !error.empty()) {
+        result.error = std::move(error);
+        result.exitCode = 2;
+        return result;
+    }
+
     std::vector<outputs::Guarded> guarded;
     for (const std::string& file : storeFiles(options)) guarded.push_back({"the save store", file});
     if (!options.scriptPath.empty()) guarded.push_back({"the --script file", options.scriptPath});

@@ -53,13 +53,19 @@ bool sameConfig(const std::string& recorded, const std::string& given) {
 }
 
 // The options a recording was made with, checked before it replays: `recorded with --config
-// FILE`, `recorded with --scene NAME`, `recorded without --config` (the shipped file),
-// `recorded without --scene` (the boot scene). A replay with others says so and runs nothing.
+// FILE`, `recorded with --scene NAME`, `recorded with --content SET`, `recorded with --module
+// NAME`, `recorded without --config` (the shipped file), `recorded without --scene` (the boot
+// scene). A replay with others says so and runs nothing; a replay without --content or --module
+// plays those the recording names (createGame reads them).
 ScenarioAction checkOption(bool with, const std::string& option, const std::string& value) {
     return [with, option, value](ScenarioRun& run) {
         const GameSetup& game = run.game();
         const AppOptions& o = game.options;
-        const std::string& now = option == "--config" ? o.configPath : o.scene;
+        const std::string& now = option == "--config"  ? o.configPath
+                                 : option == "--scene" ? o.scene
+                                 : option == "--content"
+                                     ? (game.content ? game.content->set : contentSetOf(o))
+                                     : (game.content ? game.content->module : o.module);
         const std::string recorded = with ? "recorded with " + option + " " + scriptWord(value)
                                           : std::string("recorded without ") + option;
         const std::string replay =
@@ -67,7 +73,7 @@ ScenarioAction checkOption(bool with, const std::string& option, const std::stri
         const std::string has = now.empty() ? "this replay has none"
                                             : "this replay has " + option + " " + scriptWord(now);
         bool same = false;
-        if (option == "--scene") {
+        if (option != "--config") {
             same = with ? now == value : now.empty();
         } else {
             // What matters is the file the game reads: the shipped one given by name, or a copy
@@ -90,11 +96,12 @@ ScenarioAction checkOption(bool with, const std::string& option, const std::stri
 // `ads autoclose off`: full-screen ads stay up until `ads close`, as with a person at the window.
 const ScenarioCommands::Registration autoCloseCommand{{
     {.name = "recorded with",
-     .usage = "recorded with --config FILE | recorded with --scene NAME",
+     .usage = "recorded with --config FILE | recorded with --scene NAME | recorded with "
+              "--content SET | recorded with --module NAME",
      .minArgs = 2,
      .maxArgs = 2,
      .compile = [](const ScenarioArgs& a) -> ScenarioAction {
-         const std::vector<std::string> options = {"--config", "--scene"};
+         const std::vector<std::string> options = {"--config", "--scene", "--content", "--module"};
          return checkOption(true, options[a.choice(0, options)], a[1]);
      }},
     {.name = "recorded without",
@@ -478,6 +485,12 @@ void RecordingDriver::prepare(GameSetup& game) {
     head += game.options.scene.empty()
                 ? std::string("recorded without --scene\n")
                 : "recorded with --scene " + scriptWord(game.options.scene) + "\n";
+    // The track's modules: the set, and the one module when every level is made of it.
+    if (game.content) {
+        head += "recorded with --content " + scriptWord(game.content->set) + "\n";
+        if (!game.content->module.empty())
+            head += "recorded with --module " + scriptWord(game.content->module) + "\n";
+    }
     head += "seed " + std::to_string(w.random().lastSeed()) + "\n";
     head += "device memory " + std::to_string(w.device().memoryMB()) + "\n";
     head += std::string("network ") + reachabilityWord(w.device().reachability()) + "\n";

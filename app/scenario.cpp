@@ -284,6 +284,14 @@ std::vector<ScenarioStep> compileScenario(const std::string& file, const std::st
     return steps;
 }
 
+std::string ScenarioDriver::recordedWith(std::string_view option) const {
+    for (const ScenarioStep& step : steps_)
+        if (step.command && step.command->name == "recorded with" && step.args.size() == 2 &&
+            step.args[0] == option)
+            return step.args[1];
+    return {};
+}
+
 std::unique_ptr<ScenarioDriver> loadScenario(const std::string& path) {
     const engine::TextFile file = engine::readTextFile(path, kMaxScriptBytes);
     if (!file.ok) throw ScenarioSyntaxError(readableLine(path + ": script file " + file.error));

@@ -218,6 +218,9 @@ public:
     bool beforeFrame(GameSetup& game) override;
     void afterFrame(GameSetup& game) override;
     int exitCode() const override { return exitCode_; }
+    // The value of a `recorded with OPTION VALUE` line, empty without one: what a recording
+    // says it was made with, read before the game is set up.
+    std::string recordedWith(std::string_view option) const;
 
 private:
     // Runs lines until one queues frames, fails or the script ends. With `beforeStart`, stops

@@ -50,7 +50,6 @@ std::shared_ptr<const GameContent> builtInContent() {
 std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> config,
                                           std::shared_ptr<const GameContent> content) {
     if (!config) config = std::make_shared<const GameConfig>();
-    if (!content) content = builtInContent();
     std::vector<engine::SceneInfo> scenes;
     scenes.push_back(bootScene(config));
     scenes.push_back(gamePlayScene(config, content));

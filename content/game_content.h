@@ -27,8 +27,9 @@ struct GameContent {
     std::string check() const;
 };
 
-// The source tree's content folder with the "classic" set: what the scenes are built with when a
-// caller gives none (the unit tests). Throws ContentError when it does not read.
+// The source tree's content folder with the "classic" set: what "GamePlay" is built with when the
+// caller gave no content (the unit tests), read when first asked. Throws ContentError when it
+// does not read.
 std::shared_ptr<const GameContent> builtInContent();
 
 // Every scene of the game: the boot scene (build index 0), "GamePlay" (1), "AdsDemo" (2) and the

@@ -769,10 +769,11 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
 
         SceneObject& builder = make(nullptr, world, "GameController");
         auto& controller = builder.addComponent<GameController>();
-        const ContentSet& set = content->trackSet();
-        controller.start_module = content->library->prefabTemplate(set.startModule, bindings);
-        for (const std::string& name : content->pool())
-            controller.modules.push_back(content->library->moduleTemplate(set, name, bindings));
+        const GameContent& files = content ? *content : *builtInContent();
+        const ContentSet& set = files.trackSet();
+        controller.start_module = files.library->prefabTemplate(set.startModule, bindings);
+        for (const std::string& name : files.pool())
+            controller.modules.push_back(files.library->moduleTemplate(set, name, bindings));
         controller.distance = c.track.start_distance;
         controller.increase = c.track.increase;
         for (const SkyConfig& sky : c.skies)
