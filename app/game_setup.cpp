@@ -10,6 +10,8 @@
 #include "app/play_recorder.h"
 #include "app/player_store.h"
 #include "app/scenario.h"
+#include "content/models.h"
+#include "platform/model.h"
 
 namespace {
 
@@ -179,6 +181,9 @@ SetupResult createGame(const AppOptions& options) {
 
     game->world = std::make_unique<engine::World>(std::move(services));
     content::registerScenes(*game->world, game->config, game->content);
+    // The model files beside the program; a front end reads them when it first draws.
+    if (auto* models = game->world->services().find<engine::ModelLibrary>())
+        models->setFolders(content::modelFolders(options.executablePath));
     result.game = std::move(game);
     return result;
 }

@@ -5,7 +5,6 @@
 #include "content/gameplay_scene.h"
 #include "content/models.h"
 #include "content/phone_content.h"
-#include "content/phone_models.h"
 
 namespace content {
 
@@ -63,7 +62,6 @@ void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> conf
                     std::shared_ptr<const GameContent> content) {
     // What the front ends draw the scenes' named models with; headless runs never ask.
     std::shared_ptr<engine::ModelLibrary> models = gameModels();
-    addPhoneModels(*models);
     world.services().provide<engine::ModelLibrary>(std::move(models));
     for (engine::SceneInfo& scene : gameScenes(std::move(config), std::move(content)))
         world.registerScene(std::move(scene));

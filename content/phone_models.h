@@ -1,6 +1,6 @@
-// The models of the phone-evolution scenes, built in code like the game's others (models.h): the
-// phone of every era, the getaway car, the pistol and its bullet, a bundle of money, the companion
-// who crawls, and the scenery of the towns and deserts they run through.
+// The models of the phone-evolution scenes, files in content/models/ like the game's others
+// (models.h): the phone of every era, the getaway car, the pistol and its bullet, a bundle of
+// money, the companion who crawls, and the scenery of the towns and deserts they run through.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,8 @@ namespace content {
 inline constexpr std::size_t kPhoneEras = 17;
 
 // How era k's phone looks: body (world units), colour, its screen as fractions of the face and
-// how high its centre sits, keypad, antenna length (0: none) and camera lenses.
+// how high its centre sits, keypad, antenna length (0: none) and camera lenses. The scenes size
+// and colour the phones by it; the files were made from it.
 struct PhoneLook {
     engine::Vec3 body;
     engine::Color color;
@@ -31,7 +32,7 @@ std::string phoneModelName(std::size_t era);
 // The same phone shown on a panel, its screen toward +z, the side a panel's view looks at.
 std::string phoneShowcaseModelName(std::size_t era);
 
-// Adds every model of this file to `library`.
+// Adds the animation of this file's models to `library`.
 void addPhoneModels(engine::ModelLibrary& library);
 
 }  // namespace content

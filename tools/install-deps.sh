@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev libcli11-dev libtomlplusplus-dev
-  libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libglm-dev fonts-dejavu-core
+  libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libglm-dev libtinygltf-dev
+  fonts-dejavu-core
   xvfb xauth clang-format
 )
 # `install-deps.sh fuzz`: what `make fuzz` needs on top (clang and its libFuzzer runtime).
@@ -17,7 +18,8 @@ fi
 # `install-deps.sh web`: the browser build, its bundle and their tests (make web, make test):
 # brotli and Debian's nginx with its brotli_static module serve the bundle as a host would.
 if [ "${1:-}" = web ]; then
-  packages+=(emscripten chromium python3 brotli nginx libnginx-mod-http-brotli-static)
+  packages+=(emscripten chromium python3 brotli nginx libnginx-mod-http-brotli-static
+             nlohmann-json3-dev)
 fi
 # `install-deps.sh lighthouse`: Node's package manager for the pinned Lighthouse (make lighthouse).
 if [ "${1:-}" = lighthouse ]; then

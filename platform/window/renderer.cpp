@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/components.h"
+#include "platform/window/model_file.h"
 #include "platform/window/shader.h"
 #include "platform/window/unit_meshes.h"
 
@@ -410,6 +411,11 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m->vbo);
         glDeleteBuffers(1, &m->ebo);
     }
+    for (auto& [file, m] : modelMeshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
     glDeleteVertexArrays(1, &skyVao_);
     glDeleteVertexArrays(1, &quadVao_);
     glDeleteBuffers(1, &quadVbo_);
@@ -508,28 +514,34 @@ Renderer::Mesh Renderer::makeMesh(const UnitMesh& unit) {
     return m;
 }
 
-const Renderer::Mesh* Renderer::meshOf(PartMesh m) const {
-    switch (m) {
-        case PartMesh::Box:
-            return &box_;
-        case PartMesh::Sphere:
-            return &sphere_;
-        case PartMesh::Cylinder:
-            return &cylinder_;
-        case PartMesh::Cone:
-            return &cone_;
-        case PartMesh::Plane:
-            return &plane_;
-        case PartMesh::Torus:
-            return &torus_;
-        case PartMesh::CoarseSphere:
-            return &coarseSphere_;
+namespace {
+// The world's model library, its files read the first time a front end draws.
+const ModelLibrary* loadedModels(World& world) {
+    ModelLibrary* models = world.services().find<ModelLibrary>();
+    if (models && !models->loaded()) {
+        models->load(loadModelFolders);
+        for (const std::string& error : models->set()->errors) world.log().error(error);
+        if (models->set()->assets.empty())
+            world.log().error(
+                "no model files found (looked in " +
+                (models->folders().empty() ? std::string("no folder") : models->folders().front()) +
+                " and beside it): the models are drawn as plain shapes");
     }
-    return &box_;
+    return models;
+}
+}  // namespace
+
+const Renderer::Mesh* Renderer::meshOf(const ModelMesh* m) {
+    const auto it = modelMeshes_.find(m);
+    if (it != modelMeshes_.end()) return &it->second;
+    UnitMesh unit;
+    unit.vertices = m->vertices;
+    unit.indices.assign(m->indices.begin(), m->indices.end());
+    return &modelMeshes_.emplace(m, makeMesh(unit)).first->second;
 }
 
 void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float emissive,
-                   const View& view) {
+                   const View& view, bool doubleSided) {
     if (color.a <= 0.004f) return;
     const glm::vec3 pos(model[3]);
     // The unit mesh's bounding sphere, stretched: half the length of the three axes together.
@@ -547,7 +559,8 @@ void Renderer::add(const Mesh* mesh, const glm::mat4& model, Color color, float 
     // A solid's faces turned away are hidden behind its front ones; a mirrored part winds the
     // other way and keeps both. See-through parts show their back faces through the front.
     const bool solid = color.a >= 0.999f;
-    const bool cull = solid && mesh->closed && glm::determinant(glm::mat3(model)) > 0;
+    const bool cull =
+        solid && mesh->closed && !doubleSided && glm::determinant(glm::mat3(model)) > 0;
     (solid ? opaque_ : transparent_).push_back({mesh, model, color, emissive, depth, cull});
 }
 
@@ -750,13 +763,13 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
             Color c = mesh ? mesh->material.color : o.visual->color;
             if (sprite && sprite->enabled()) c = times(c, sprite->color);
             const Quat rot = o.rotation();
-            const ModelRecipe* recipe =
-                o.visual->model.empty() || !models ? nullptr : models->find(o.visual->model);
-            const float reach = recipe ? models->reachOf(o.visual->model) : 0;
-            if (recipe && reach > 0 &&
+            const ModelAsset* asset =
+                o.visual->model.empty() || !models ? nullptr : models->asset(o.visual->model);
+            const float reach = asset ? asset->reach : 0;
+            if (asset && reach > 0 &&
                 !sphereInView(pos, reach * 0.5f * o.visual->size.length(), view)) {
                 // Wholly out of view: not built at all.
-            } else if (recipe) {
+            } else if (asset) {
                 Visual tinted = *o.visual;
                 tinted.color = c;
                 modelOut_.parts.clear();
@@ -764,12 +777,12 @@ void Renderer::collectObject(SceneObject& o, Vec3 offset, const View& view,
                 modelOut_.flourish = Flourish::None;
                 const ModelContext ctx{o, tinted,
                                        hasComponents ? o.getComponent<Animator>() : nullptr, time};
-                (*recipe)(ctx, modelOut_);
+                models->build(ctx, modelOut_);
                 const glm::mat4 base =
                     glm::translate(glm::mat4(1), gv(pos)) * glm::mat4_cast(gq(rot));
                 for (const ModelPart& p : modelOut_.parts)
                     add(meshOf(p.mesh), base * placed(p.position, p.rotation, p.scale), p.color,
-                        p.emissive, view);
+                        p.emissive, view, p.doubleSided);
                 if (modelOut_.shadowDiameter > 0) addShadow(pos, modelOut_.shadowDiameter, view);
                 if (modelOut_.flourish != Flourish::None) {
                     flourishingNow_.push_back(o.weak_from_this());
@@ -818,7 +831,7 @@ void Renderer::collect(World& world, const View& view) {
         if (len > 1e-8f)
             for (int k = 0; k < 4; ++k) p[k] /= len;
     }
-    const ModelLibrary* models = world.services().find<ModelLibrary>();
+    const ModelLibrary* models = loadedModels(world);
     const auto time = static_cast<float>(world.time().time());
     for (const auto& root : world.roots()) collectObject(*root, {}, view, models, time);
     keepLabelsApart(static_cast<float>(view.height));
@@ -1063,13 +1076,13 @@ void Renderer::stretchTarget() {
 
 void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height) {
     const SceneObject& o = *inset.object;
-    const ModelLibrary* models = world.services().find<ModelLibrary>();
-    const ModelRecipe* recipe =
-        o.visual && models && !o.visual->model.empty() ? models->find(o.visual->model) : nullptr;
-    if (!recipe) return;
+    const ModelLibrary* models = loadedModels(world);
+    const ModelAsset* asset =
+        o.visual && models && !o.visual->model.empty() ? models->asset(o.visual->model) : nullptr;
+    if (!asset) return;
     modelOut_.parts.clear();
     const auto time = static_cast<float>(world.time().unscaledTime());
-    (*recipe)({o, *o.visual, o.getComponent<Animator>(), time}, modelOut_);
+    models->build({o, *o.visual, o.getComponent<Animator>(), time}, modelOut_);
     if (modelOut_.parts.empty()) return;
     // Fit the camera to the parts' bounds, seen from the front, a little from above and turning
     // gently from side to side.
@@ -1125,7 +1138,8 @@ void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height)
     hazeFrom_ = v.farPlane;                                     // no haze in an inset
     detail_ = 1;
     for (const ModelPart& p : modelOut_.parts)
-        add(meshOf(p.mesh), placed(p.position, p.rotation, p.scale), p.color, p.emissive, v);
+        add(meshOf(p.mesh), placed(p.position, p.rotation, p.scale), p.color, p.emissive, v,
+            p.doubleSided);
 
     const int x = static_cast<int>(std::floor(inset.rect.x0));
     const int y = height - static_cast<int>(std::ceil(inset.rect.y1));

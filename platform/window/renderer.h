@@ -1,7 +1,7 @@
 // The 3D view and the 2D layer's drawing, shared by every front end: the sky, every active object
-// with a visual (named models built in code, else the visual's shape) lit by one sun and the sky,
-// soft shadows on the ground, labels as text in the world, then the 2D layer's quads over it all.
-// Includes GL only through platform/window/gl.h; knows no window system.
+// with a visual (named models from their glTF files, else the visual's shape) lit by one sun and
+// the sky, soft shadows on the ground, labels as text in the world, then the 2D layer's quads over
+// it all. Includes GL only through platform/window/gl.h; knows no window system.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -126,12 +127,13 @@ private:
         bool cull = false;  // its back faces are left out (a closed mesh, not mirrored)
     };
     Mesh makeMesh(const UnitMesh& unit);
-    const Mesh* meshOf(PartMesh m) const;
+    // The GL mesh of a model file's mesh, made the first time it is drawn.
+    const Mesh* meshOf(const ModelMesh* m);
     void collect(World& world, const View& view);
     void collectObject(SceneObject& o, Vec3 offset, const View& view, const ModelLibrary* models,
                        float time);
     void add(const Mesh* mesh, const glm::mat4& model, Color color, float emissive,
-             const View& view);
+             const View& view, bool doubleSided = false);
     bool sphereInView(Vec3 centre, float radius, const View& view) const;
     void addShape(Shape shape, Vec3 size, Vec3 pos, Quat rot, Color color, const View& view);
     void addShadow(Vec3 at, float diameter, const View& view);
@@ -155,6 +157,7 @@ private:
     GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
     int targetW_ = 0, targetH_ = 0;
     Mesh box_, sphere_, coarseSphere_, cylinder_, cone_, plane_, torus_, quad_;
+    std::unordered_map<const ModelMesh*, Mesh> modelMeshes_;
     const FontAtlas* font_ = nullptr;
     std::vector<Item> opaque_, transparent_, shadows_;
     std::vector<Canvas2D::Vertex> worldText_;
