@@ -124,10 +124,14 @@ void flattenModel(const ModelAsset& asset, const std::vector<NodePose>& poses, V
                         : material              ? material->emissive
                                                 : 0;
         part.doubleSided = material && material->doubleSided;
-        const int copies =
-            node.repeatAxis >= 0 && node.repeatEvery > 0
-                ? std::max(1, static_cast<int>(axis(size, node.repeatAxis) / node.repeatEvery))
-                : 1;
+        // At most kMaxCopies, and one for a size that is no number: a size from outside never
+        // makes the count overflow.
+        constexpr float kMaxCopies = 4096;
+        int copies = 1;
+        if (node.repeatAxis >= 0 && node.repeatEvery > 0) {
+            const float n = axis(size, node.repeatAxis) / node.repeatEvery;
+            copies = std::max(1, static_cast<int>(n >= 0 ? std::min(n, kMaxCopies) : 0.0f));
+        }
         for (int k = 0; k < copies; ++k) {
             Vec3 t = placed[i].translation, s = placed[i].scale;
             fitPart(asset, size, node.repeatAxis, t, s);
