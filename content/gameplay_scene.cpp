@@ -39,13 +39,11 @@ using engine::World;
 
 // The ground's colours: dark asphalt and bright grass, against which the doors stand out.
 constexpr Color kAsphalt{0.27f, 0.29f, 0.35f, 1};
-constexpr Color kPlaza{0.36f, 0.37f, 0.44f, 1};
 constexpr Color kGrass{0.30f, 0.64f, 0.27f, 1};
 
 // The track is as wide as the runner may steer.
 constexpr float kTrackHalfWidth = PlayerShoes::kTrackHalfWidth;
 constexpr float kTrackWidth = 2 * kTrackHalfWidth;
-constexpr float kDoorHeight = 4.5f;
 
 SceneObject& make(SceneObject* parent, World& world, const std::string& name, Vec3 local = {}) {
     SceneObject& o = *world.createObject(name, parent);
@@ -143,33 +141,6 @@ ShoeModel carriedShoeModel(std::size_t i) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The end door (the track's pieces are content files: content/prefabs/, content/sets/).
-
-// A door trigger with its tinted panel and label as children, so that removing the door removes
-// all of it.
-struct Door {
-    OperationType* record;
-    engine::SpriteRenderer* sprite;
-    engine::Text3D* text;
-};
-Door door(SceneObject& parent, const std::string& colliderName, const std::string& spriteName,
-          const std::string& textName, Vec3 local, float width) {
-    SceneObject& d = child(parent, colliderName, local);
-    d.setTag(tags::kOpera);
-    trigger(d, {width, kDoorHeight, 0.8f}, {0, kDoorHeight / 2, 0});
-    auto& record = d.addComponent<OperationType>();
-    SceneObject& panel = child(d, spriteName, {0, kDoorHeight / 2, 0});
-    model(panel, "door", Shape::Box, {width, kDoorHeight, 0.2f}, {0.95f, 0.95f, 1.0f, 0.75f});
-    auto& sprite = panel.addComponent<engine::SpriteRenderer>();
-    sprite.sprite = "door_panel";
-    // On the door's face, towards the runner.
-    SceneObject& label = child(d, textName, {0, kDoorHeight * 0.55f, -0.3f});
-    auto& text = label.addComponent<engine::Text3D>();
-    text.fontSize = 1.5f;
-    return {&record, &sprite, &text};
-}
-
-// ---------------------------------------------------------------------------------------------
 // Scene objects.
 
 void addUi(SceneObject& o, engine::UiRect r) { o.uiRect = r; }
@@ -203,9 +174,6 @@ bool againstObstacle(const SceneObject& runner) {
     });
     return hit;
 }
-
-// How long a closet box glows once a shoe is filed into it.
-constexpr float kFilingGlowSeconds = 1.6f;
 
 // Where the runner holds the shoe box (over his head), and how long it takes to fall.
 constexpr Vec3 kBoxHeld{0, 2.95f, 0.15f};
@@ -305,114 +273,22 @@ Runner buildRunner(World& world, const GameConfig& c) {
     return {&shoes, &r};
 }
 
-// The end of the track: the end door, the finish line, the end gate behind it, the finish stand
-// and the closet shelf. The level builder moves the whole section behind the last piece.
-SceneObject& buildEndSection(World& world, const GameConfig& c, PlayerShoes& shoes) {
-    SceneObject& end = make(nullptr, world, "EndSection");
-    SceneObject& ground = child(end, "floor", {0, -0.25f, 25});
-    look(ground, Shape::Box, {kTrackWidth + 14, 0.5f, 72}, kPlaza);
-
-    // The end door slides across the right half, so a careful runner can still keep its value.
-    SceneObject& endDoor = child(end, "enddoor", {7, 0, 0});
-    auto& gate = endDoor.addComponent<OperationsOneDoorEnd>();
-    const Door d = door(endDoor, "collider", "sprite1", "text", {}, 8);
-    gate.collider = d.record->handle<OperationType>();
-    gate.sprite1 = d.sprite->handle<engine::SpriteRenderer>();
-    gate.text = d.text->handle<engine::Text3D>();
-    gate.animated = true;
-    gate.direction = {1, 0, 0};
-    gate.speed = c.gates.end_slide_speed;
-    gate.clr1 = c.gates.subtract_colour;
-
-    SceneObject& finish = child(end, "finish", {0, 0, 12});
-    finish.setTag(tags::kFinish);
-    trigger(finish, {kTrackWidth + 4, 4.0f, 1.0f}, {0, 2.0f, 0});
-    look(finish, Shape::Box, {kTrackWidth, 0.05f, 1.5f}, {1, 1, 1, 1});
-    for (int i = 0; i < 11; ++i) {
-        SceneObject& check =
-            child(finish, "check", {-10.0f + 2.0f * static_cast<float>(i), 0.03f, 0});
-        look(check, Shape::Box, {1.0f, 0.05f, 1.5f}, {0.1f, 0.1f, 0.1f, 1});
-    }
-
-    // A backstop: a runner that somehow crossed the finish without stopping finishes here.
-    SceneObject& endgate = child(end, "endgate", {0, 0, 15});
-    endgate.setTag(tags::kEndGate);
-    trigger(endgate, {kTrackWidth + 4, 6.0f, 1.0f}, {0, 3.0f, 0});
-    for (float side : {-1.0f, 1.0f}) {
-        SceneObject& pillar = child(endgate, "pillar", {side * (kTrackHalfWidth + 1), 3.0f, 0});
-        look(pillar, Shape::Box, {1.0f, 6.0f, 1.0f}, {0.30f, 0.75f, 0.35f, 1});
-    }
-
-    SceneObject& stand = child(end, "stand", {0, 0, 22});
-    model(stand, "stand", Shape::Cylinder, {4.0f, 1.2f, 4.0f}, {0.95f, 0.75f, 0.25f, 1});
-    for (std::size_t t = 0; t < 13; ++t) {
-        const Vec3 size = shoeSize(t, 2.2f);
-        SceneObject& m = child(stand, indexedName("endShoes", t), {0, 0.6f + size.y / 2, 0});
-        model(m, shoeModel(t, ShoeShow::Prize), Shape::Box, size, tierColor(t));
-        m.setActive(false);
-        shoes.endShoes.push_back(m.handle());
-    }
-
-    // The closet: 15 boxes, one per level, five to a shelf board. Low and near the stand, so that
-    // the finish shot shows its top row below the heads-up display.
-    SceneObject& closet = child(end, "closet", {0, 0, 27.5f});
-    look(closet, Shape::Box, {17, 6.4f, 0.4f}, {0.45f, 0.30f, 0.18f, 1});
-    for (int row = 0; row < 3; ++row) {
-        SceneObject& board =
-            child(closet, "board", {0, 0.5f + 2.0f * static_cast<float>(row), -0.8f});
-        look(board, Shape::Box, {17, 0.2f, 1.6f}, {0.55f, 0.38f, 0.22f, 1});
-    }
-    for (std::size_t b = 0; b < 15; ++b) {
-        const float col = static_cast<float>(b % 5);
-        const float row = static_cast<float>(b / 5);
-        SceneObject& box = child(closet, indexedName("closetShoes", b),
-                                 {-6.4f + 3.2f * col, 1.35f + 2.0f * row, -0.8f});
-        model(box, "closet_box", Shape::Box, {3.0f, 1.5f, 1.2f}, {0.98f, 0.86f, 0.66f, 1});
-        for (std::size_t s = 0; s < 13; ++s) {
-            // Standing in the open front of its box, turned to show its outline, as large as
-            // the box holds.
-            const Vec3 unit = shoeSize(s, 1);
-            const float scale = std::min(1.8f, std::min(2.5f / unit.z, 1.2f / unit.y));
-            const Vec3 size = unit * scale;
-            SceneObject& slot =
-                child(box, "slot" + std::to_string(s), {0, -0.68f + size.y / 2, -0.15f});
-            slot.setLocalRotation(engine::Quat::fromEuler(0, -80, 0));
-            model(slot, shoeModel(s), Shape::Box, size, tierColor(s));
-            // Put up by the finish: the filing is heard (the shoes of earlier levels, shown as
-            // the level starts, are not).
-            slot.addComponent<engine::SoundCue>().cue = "filed";
-            slot.setActive(false);
-        }
-        // A shoe put in while the closet is on screen glows for a moment: the slots shown when
-        // the level began are already in.
-        auto& glow = box.addComponent<engine::Animator>();
-        // The slots are looked at again only once something in the world was switched on or
-        // off or the tree changed, and the flag is set only when it changes.
-        glow.motion = [shown = std::optional<std::uint32_t>(), since = -1.0f,
-                       seen = std::pair<std::uint64_t, std::uint64_t>(),
-                       lit = std::optional<bool>()](SceneObject& self, float seconds) mutable {
-            const World& w = self.world();
-            const std::pair versions{w.activationVersion(), w.treeVersion()};
-            if (!shown || versions != seen) {
-                seen = versions;
-                std::uint32_t now = 0;  // a bit per slot shown
-                for (std::size_t i = 0; i < self.childCount() && i < 32; ++i)
-                    if (self.child(i)->activeSelf()) now |= 1u << i;
-                if (shown && (now & ~*shown) != 0) since = seconds;
-                shown = now;
-            }
-            const bool on = since >= 0 && seconds - since < kFilingGlowSeconds;
-            if (lit == on) return;
-            auto* a = self.getComponent<engine::Animator>();
-            if (!a) return;
-            a->setBool(kFiling, on);
-            lit = on;
-        };
-        shoes.closetShoes.push_back(box.handle());
-    }
-
-    SceneObject& finalPos = child(end, "final_pos", {0, 8, 4});
-    finalPos.setTag(tags::kFinalPos);
+// The end of the track (content/prefabs/gameplay/end_section.toml), with the runner pointed at
+// the stand's prize shoes and the closet's boxes.
+SceneObject& buildEndSection(World& world, const GameContent& files,
+                             const ContentBindings& bindings, PlayerShoes& shoes) {
+    SceneObject& end = files.library->instantiatePrefab("end_section", world, nullptr, bindings);
+    const auto named = [](SceneObject* parent, const std::string& name) -> SceneObject& {
+        SceneObject* o = parent ? parent->findChild(name) : nullptr;
+        if (!o) throw ContentError("end_section: no object '" + name + "'");
+        return *o;
+    };
+    SceneObject& stand = named(&end, "stand");
+    for (std::size_t t = 0; t < 13; ++t)
+        shoes.endShoes.push_back(named(&stand, indexedName("endShoes", t)).handle());
+    SceneObject& closet = named(&end, "closet");
+    for (std::size_t b = 0; b < 15; ++b)
+        shoes.closetShoes.push_back(named(&closet, indexedName("closetShoes", b)).handle());
     return end;
 }
 
@@ -778,7 +654,7 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
         controller.increase = c.track.increase;
         for (const SkyConfig& sky : c.skies)
             controller.mat.push_back(engine::Material{sky.name, sky.horizon, sky.zenith});
-        controller.EndSection = buildEndSection(world, c, *runner.shoes).handle();
+        controller.EndSection = buildEndSection(world, files, bindings, *runner.shoes).handle();
 
         SceneObject& end = *controller.EndSection.get();
         buildCanvas(canvas, screen, *runner.shoes, *end.findChild("finish"));
