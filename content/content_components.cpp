@@ -22,8 +22,8 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return out;
 }
 
-std::vector<double> numbers(const ContentValue& v, std::size_t min, std::size_t max,
-                            const char* what) {
+const std::vector<double>& numbers(const ContentValue& v, std::size_t min, std::size_t max,
+                                   const char* what) {
     if (v.type != ContentValue::Type::List || v.list.size() < min || v.list.size() > max)
         throw ContentError(std::string("expected ") + what);
     for (double d : v.list)
@@ -375,18 +375,18 @@ float toFloat(const ContentValue& v) {
 }
 
 engine::Vec3 toVec3(const ContentValue& v) {
-    const auto n = numbers(v, 3, 3, "three numbers [x, y, z]");
+    const auto& n = numbers(v, 3, 3, "three numbers [x, y, z]");
     return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])};
 }
 
 engine::Color toColor(const ContentValue& v) {
-    const auto n = numbers(v, 3, 4, "a colour [r, g, b] or [r, g, b, a]");
+    const auto& n = numbers(v, 3, 4, "a colour [r, g, b] or [r, g, b, a]");
     return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
             n.size() == 4 ? static_cast<float>(n[3]) : 1.0f};
 }
 
 engine::UiRect toRect(const ContentValue& v) {
-    const auto n = numbers(v, 4, 4, "a screen rectangle [x, y, w, h]");
+    const auto& n = numbers(v, 4, 4, "a screen rectangle [x, y, w, h]");
     return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
             static_cast<float>(n[3])};
 }

@@ -719,6 +719,8 @@ public:
             case Expr::Op::Name: {
                 if (const auto it = s.params->find(e.name); it != s.params->end())
                     return it->second;
+                for (const auto& [name, v] : s.doc->params)
+                    if (name == e.name) return v;
                 if (const auto it = s.game->find(e.name); it != s.game->end()) return it->second;
                 fail(s, line, "no value for '" + e.name + "'");
             }
@@ -767,11 +769,19 @@ public:
         return ContentValue::of(std::move(list));
     }
 
+    // The value of `src`: a literal where it is written, else worked out into `scratch`.
+    const ContentValue& valueOf(const Source& src, const Scope& s, ContentValue& scratch) const {
+        if (src.literal) return *src.literal;
+        scratch = value(src, s);
+        return scratch;
+    }
+
     template <class T>
     T as(const Source& src, const Scope& s, std::string_view key,
          T (*convert)(const ContentValue&)) const {
         try {
-            return convert(value(src, s));
+            ContentValue scratch;
+            return convert(valueOf(src, s, scratch));
         } catch (const ContentError& e) {
             if (std::string_view(e.what()).find(".toml:") != std::string_view::npos) throw;
             fail(s, src.line, "key '" + std::string(key) + "': " + e.what());
@@ -794,8 +804,8 @@ public:
         engine::SceneObject* made = nullptr;
         if (!e.prefab.empty()) {
             const ContentDocument& p = *lib_.prefab(e.prefab);
+            // What the instance sets; the prefab's defaults are looked up in its document.
             ContentValues params;
-            for (const auto& [key, v] : p.params) params[key] = v;
             for (const auto& [key, src] : e.params) params[key] = value(src, s);
             const Scope inner{&params, s.game, &p};
             made =
@@ -857,7 +867,8 @@ public:
             engine::Component* comp = instance ? c.spec->find(o) : nullptr;
             if (!comp) comp = &c.spec->add(o);
             for (const auto& [field, src] : c.fields) {
-                const ContentValue v = value(src, s);
+                ContentValue scratch;
+                const ContentValue& v = valueOf(src, s, scratch);
                 try {
                     switch (field->kind) {
                         case FieldKind::Ref:
@@ -947,10 +958,7 @@ void buildPrefabInto(const ContentLibrary::Impl& lib, const ContentDocument& doc
                      const ContentBindings& bindings, const ContentValues& overrides,
                      engine::SceneObject** out) {
     Builder b(lib, world, bindings);
-    ContentValues params;
-    for (const auto& [key, v] : doc.params) params[key] = v;
-    for (const auto& [key, v] : overrides) params[key] = v;
-    const Scope s{&params, b.game(), &doc};
+    const Scope s{&overrides, b.game(), &doc};
     engine::SceneObject& root =
         b.object(doc.objects.front(), parent, s, into, nullptr, nullptr, &doc.name);
     for (std::size_t i = 1; i < doc.objects.size(); ++i) b.placed(doc.objects[i], root, s, 0);
