@@ -112,8 +112,6 @@ def build_site(site, version, icon_tool, folder):
     index = replace_once(
         index, '{"script": "shoe-runner.js", "module": "shoe-runner.wasm"}', json.dumps(listed),
         "index.html")
-    index = replace_once(index, 'href="shoe-runner.wasm"', 'href="%s"' % names["shoe-runner.wasm"],
-                         "index.html")
     index = replace_once(index, 'href="page.css"', 'href="%s"' % names["page.css"], "index.html")
     index = replace_once(index, 'src="page.js"', 'src="%s"' % names["page.js"], "index.html")
     index = replace_once(index, "</title>\n", "</title>\n" + "\n".join([

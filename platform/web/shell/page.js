@@ -89,10 +89,28 @@
     toConsole(isError ? console.warn : console.log, text);
   }
 
-  // The module: fetched (the page's preload has already asked for it) and compiled while it
-  // streams in, with the loading bar following the bytes. Started before anything else that
-  // takes time, the WebGL 2 check included.
   const files = JSON.parse(document.getElementById("shoe-runner-files").textContent);
+
+  // The same attributes as the game asks for, on its own canvas: the game's request then gets
+  // this very context, and the check costs nothing more. The drawing buffer is given the size
+  // the game gives it (the viewport in device pixels, as platform/web/page.cpp reckons it)
+  // first, so that it is made once, here, rather than again in the game's first step.
+  const canvas = document.getElementById("canvas");
+  const ratio = Math.min(Math.max(globalThis.devicePixelRatio || 1, 0.5), 4);
+  const box = canvas.getBoundingClientRect();
+  canvas.width = Math.max(1, Math.round(Math.max(box.width, 1) * ratio));
+  canvas.height = Math.max(1, Math.round(Math.max(box.height, 1) * ratio));
+  const gl = canvas.getContext("webgl2", {
+    alpha: false, depth: true, stencil: true, antialias: true, premultipliedAlpha: true,
+    preserveDrawingBuffer: false, powerPreference: "default", failIfMajorPerformanceCaveat: false });
+  if (!gl) {
+    return stop("This game needs WebGL 2, which this browser does not offer or has switched off. " +
+                "Try a current Chrome, Firefox or Safari, or switch hardware acceleration on.",
+                "error: this browser offers no WebGL 2");
+  }
+
+  // The module: fetched and compiled while it streams in, with the loading bar following the
+  // bytes.
   function counted(response) {
     const total = files.moduleBytes || Number(response.headers.get("Content-Length")) || 0;
     if (!response.body || !total) return response;
@@ -111,22 +129,12 @@
     });
     return new Response(body, { headers: { "Content-Type": "application/wasm" } });
   }
-  const compiled = fetch(files.module, { credentials: "same-origin" }).then((response) => {
-    if (!response.ok) throw new Error(`${files.module}: HTTP ${response.status}`);
-    return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(counted(response))
-                                        : response.arrayBuffer().then((b) => WebAssembly.compile(b));
-  });
-  compiled.catch(() => {});  // reported where it is awaited
-
-  // The same attributes as the game asks for, on its own canvas: the game's request then gets
-  // this very context, and the check costs nothing more.
-  const gl = document.getElementById("canvas").getContext("webgl2", {
-    alpha: false, depth: true, stencil: true, antialias: true, premultipliedAlpha: true,
-    preserveDrawingBuffer: false, powerPreference: "default", failIfMajorPerformanceCaveat: false });
-  if (!gl) {
-    return stop("This game needs WebGL 2, which this browser does not offer or has switched off. " +
-                "Try a current Chrome, Firefox or Safari, or switch hardware acceleration on.",
-                "error: this browser offers no WebGL 2");
+  function compile() {
+    return fetch(files.module, { credentials: "same-origin" }).then((response) => {
+      if (!response.ok) throw new Error(`${files.module}: HTTP ${response.status}`);
+      return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(counted(response))
+                                          : response.arrayBuffer().then((b) => WebAssembly.compile(b));
+    });
   }
 
   // The bundle's service worker, for play offline. A new version it has cached whole takes
@@ -139,8 +147,6 @@
       registration.waiting.postMessage("activate");
     }
   }
-  serviceWorker().catch((e) => toConsole(console.warn, `shoe-runner: no offline play: ${e.message}`));
-
   async function start() {
     let scriptText = null;
     if (scripted) {
@@ -148,7 +154,7 @@
       if (!response.ok) return stop("The script could not be read.", `error: ${script}: cannot read (HTTP ${response.status})`);
       scriptText = await response.text();
     }
-    const module = await compiled;
+    const module = await compiling;
     globalThis.Module = {
       arguments: args,
       instantiateWasm(imports, receive) {
@@ -172,5 +178,23 @@
     tag.onerror = () => stop("The game could not be loaded.", `error: ${files.script}: cannot load`);
     document.body.appendChild(tag);
   }
-  start().catch((e) => stop("The game could not be loaded.", `error: ${e.message}`));
+  // Everything that takes time or bandwidth starts once the loading screen is on the screen:
+  // the module's download would otherwise share the network with the page's own files and hold
+  // back the screen's first paint. The game's script is asked for beside the module.
+  let compiling = null;
+  function afterFirstPaint(then) {
+    if (document.visibilityState === "hidden") setTimeout(then, 0);  // no frames out of sight
+    else requestAnimationFrame(() => setTimeout(then, 0));
+  }
+  afterFirstPaint(() => {
+    compiling = compile();
+    compiling.catch(() => {});  // reported where it is awaited
+    const hint = document.createElement("link");
+    hint.rel = "preload";
+    hint.as = "script";
+    hint.href = files.script;
+    document.head.appendChild(hint);
+    serviceWorker().catch((e) => toConsole(console.warn, `shoe-runner: no offline play: ${e.message}`));
+    start().catch((e) => stop("The game could not be loaded.", `error: ${e.message}`));
+  });
 })();
