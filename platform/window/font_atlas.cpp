@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -62,13 +63,146 @@ std::string defaultFontPath() {
 #endif
 }
 
+namespace {
+
+// A baked atlas: the magic, then little-endian 32-bit words: width, height, glyph count,
+// ascent, descent, scale (floats); the code points; per glyph its ten floats and a byte for
+// `visible`; the kerning table (count x count floats); the pixels, row by row.
+constexpr char kBakedMagic[8] = {'S', 'R', 'F', 'O', 'N', 'T', '1', '\n'};
+constexpr std::size_t kMaxBakedGlyphs = 4096;
+constexpr std::uint32_t kMaxBakedSide = 8192;
+
+class Writer {
+public:
+    void word(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void real(float v) {
+        std::uint32_t w = 0;
+        static_assert(sizeof w == sizeof v);
+        std::memcpy(&w, &v, sizeof w);
+        word(w);
+    }
+    std::vector<std::uint8_t> out;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    bool take(std::size_t n) {
+        if (bytes_.size() - at_ < n) return false;
+        at_ += n;
+        return true;
+    }
+    bool word(std::uint32_t& v) {
+        if (!take(4)) return false;
+        v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(bytes_[at_ - 4 + i]) << (8 * i);
+        return true;
+    }
+    bool real(float& v) {
+        std::uint32_t w = 0;
+        if (!word(w)) return false;
+        std::memcpy(&v, &w, sizeof v);
+        return std::isfinite(v);
+    }
+    const std::uint8_t* here() const { return bytes_.data() + at_; }
+    std::size_t left() const { return bytes_.size() - at_; }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
 bool FontAtlas::load(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open the font " + path;
         return false;
     }
-    file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    if (bytes.size() >= sizeof kBakedMagic &&
+        std::memcmp(bytes.data(), kBakedMagic, sizeof kBakedMagic) == 0)
+        return readBaked(bytes, path, error);
+    file_ = std::move(bytes);
+    return bake(path, error);
+}
+
+std::vector<std::uint8_t> FontAtlas::baked() const {
+    Writer w;
+    w.out.assign(std::begin(kBakedMagic), std::end(kBakedMagic));
+    w.word(static_cast<std::uint32_t>(width_));
+    w.word(static_cast<std::uint32_t>(height_));
+    w.word(static_cast<std::uint32_t>(codepoints_.size()));
+    w.real(ascent_);
+    w.real(descent_);
+    w.real(scale_);
+    for (const char32_t c : codepoints_) w.word(static_cast<std::uint32_t>(c));
+    for (const Glyph& g : glyphs_) {
+        for (const float v : {g.advance, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1}) w.real(v);
+        w.out.push_back(g.visible ? 1 : 0);
+    }
+    for (const float k : kern_) w.real(k);
+    w.out.insert(w.out.end(), pixels_.begin(), pixels_.end());
+    return w.out;
+}
+
+bool FontAtlas::readBaked(const std::vector<std::uint8_t>& bytes, const std::string& path,
+                          std::string& error) {
+    Reader r(bytes);
+    r.take(sizeof kBakedMagic);
+    std::uint32_t width = 0, height = 0, count = 0;
+    float ascent = 0, descent = 0, scale = 0;
+    const auto bad = [&](const char* what) {
+        error = "a baked font atlas " + std::string(what) + ": " + path;
+        return false;
+    };
+    if (!r.word(width) || !r.word(height) || !r.word(count)) return bad("cut short");
+    if (!r.real(ascent) || !r.real(descent) || !r.real(scale))
+        return bad("cut short or with a number that is not one");
+    if (width == 0 || height == 0 || width > kMaxBakedSide || height > kMaxBakedSide ||
+        count == 0 || count > kMaxBakedGlyphs)
+        return bad("of an impossible size");
+    std::vector<char32_t> codepoints(count);
+    for (char32_t& c : codepoints) {
+        std::uint32_t v = 0;
+        if (!r.word(v)) return bad("cut short");
+        c = static_cast<char32_t>(v);
+    }
+    // Glyph lookups take printable ASCII by position.
+    for (char32_t c = 32; c < 127; ++c)
+        if (count <= c - 32 || codepoints[c - 32] != c)
+            return bad("without printable ASCII in order");
+    std::vector<Glyph> glyphs(count);
+    for (Glyph& g : glyphs) {
+        for (float* v : {&g.advance, &g.x0, &g.y0, &g.x1, &g.y1, &g.u0, &g.v0, &g.u1, &g.v1})
+            if (!r.real(*v)) return bad("cut short or with a number that is not one");
+        if (!r.take(1)) return bad("cut short");
+        g.visible = r.here()[-1] != 0;
+    }
+    std::vector<float> kern(static_cast<std::size_t>(count) * count);
+    for (float& k : kern)
+        if (!r.real(k)) return bad("cut short or with a number that is not one");
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    if (r.left() != pixels) return bad(r.left() < pixels ? "cut short" : "with bytes left over");
+    pixels_.assign(r.here(), r.here() + pixels);
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    ascent_ = ascent;
+    descent_ = descent;
+    scale_ = scale;
+    codepoints_ = std::move(codepoints);
+    glyphs_ = std::move(glyphs);
+    kern_ = std::move(kern);
+    file_.clear();
+    return true;
+}
+
+bool FontAtlas::bake(const std::string& path, std::string& error) {
     stbtt_fontinfo info;
     const int offset = file_.empty() ? -1 : stbtt_GetFontOffsetForIndex(file_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info, file_.data(), offset)) {

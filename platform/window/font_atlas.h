@@ -1,6 +1,10 @@
 // A font baked once into a signed-distance atlas with stb_truetype: one 8-bit texture that stays
 // sharp from small labels to the big counter, and gives text outlines for free. Nothing here
 // touches GL; the renderer uploads `pixels()`.
+//
+// Baking takes a while (tens of milliseconds, more on a phone), so an atlas can also be baked
+// ahead of time and kept in a file of its own (`baked()`, tools/bake_font.cpp): `load` reads
+// either a TrueType font or such a file, and the two give the same atlas.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +23,12 @@ struct Glyph {
 
 class FontAtlas {
 public:
-    // Bakes the printable ASCII range and a few symbols from a TrueType file. False with `error`
-    // set when the file is missing or not a font.
+    // Bakes the printable ASCII range and a few symbols from a TrueType file, or reads an atlas
+    // baked before. False with `error` set when the file is missing, not a font, or a baked atlas
+    // that is cut short or malformed.
     bool load(const std::string& path, std::string& error);
+    // The loaded atlas as a file's bytes, for `load` to read back.
+    std::vector<std::uint8_t> baked() const;
     bool loaded() const { return !pixels_.empty(); }
 
     // Glyphs are baked at this height; drawing at `px` scales them by px / kBaseSize.
@@ -43,6 +50,10 @@ public:
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
 private:
+    bool bake(const std::string& path, std::string& error);
+    bool readBaked(const std::vector<std::uint8_t>& bytes, const std::string& path,
+                   std::string& error);
+
     std::vector<unsigned char> file_;
     std::vector<std::uint8_t> pixels_;
     int width_ = 0, height_ = 0;

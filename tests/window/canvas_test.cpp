@@ -1,7 +1,11 @@
 // The game's own 2D layer without a display: the font atlas, text layout and the quads it makes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 
 #include "platform/window/canvas2d.h"
 #include "platform/window/font_atlas.h"
@@ -63,6 +67,95 @@ TEST(WindowFont, AtlasHoldsTheGlyphsAndMeasuresText) {
     EXPECT_FALSE(missing.load("/nonexistent/font.ttf", error));
     EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
     EXPECT_FALSE(missing.loaded());
+}
+
+namespace {
+
+// A file of these bytes under the test's temporary folder, removed with it.
+struct BytesFile {
+    explicit BytesFile(const std::vector<std::uint8_t>& bytes)
+        : path(::testing::TempDir() + "shoe-runner-atlas-" + std::to_string(getpid()) + ".font") {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    ~BytesFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+}  // namespace
+
+// The browser ships the atlas baked at build time: read back, it is the atlas baked from the font.
+TEST(WindowFont, BakedAtlasReadsBackAsTheSameAtlas) {
+    const FontAtlas& f = font();
+    const std::vector<std::uint8_t> bytes = f.baked();
+    FontAtlas back;
+    std::string error;
+    {
+        const BytesFile file(bytes);
+        ASSERT_TRUE(back.load(file.path, error)) << error;
+    }
+    EXPECT_EQ(back.width(), f.width());
+    EXPECT_EQ(back.height(), f.height());
+    EXPECT_EQ(back.pixels(), f.pixels());
+    EXPECT_FLOAT_EQ(back.ascent(), f.ascent());
+    EXPECT_FLOAT_EQ(back.descent(), f.descent());
+    for (char32_t c : {U' ', U'A', U'g', U'?', U'~', U'\u2715', U'\u25b6', U'\u4e2d'}) {
+        const auto& a = f.glyph(c);
+        const auto& b = back.glyph(c);
+        EXPECT_EQ(b.visible, a.visible) << static_cast<unsigned>(c);
+        EXPECT_EQ(std::vector<float>({b.advance, b.x0, b.y0, b.x1, b.y1, b.u0, b.v0, b.u1, b.v1}),
+                  std::vector<float>({a.advance, a.x0, a.y0, a.x1, a.y1, a.u0, a.v0, a.u1, a.v1}))
+            << static_cast<unsigned>(c);
+    }
+    for (const char* text : {"AVATAR To", "+120$", "LEVEL 12 \u2715"})
+        EXPECT_FLOAT_EQ(back.measure(text, 40), f.measure(text, 40)) << text;
+    EXPECT_EQ(back.baked(), bytes);
+}
+
+// A baked atlas that is cut short, padded or holds impossible numbers is refused, naming the file,
+// and leaves nothing half-read behind.
+TEST(WindowFont, DamagedBakedAtlasIsRefused) {
+    const std::vector<std::uint8_t> good = font().baked();
+    const auto word = [](std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4 && at + i < b.size(); ++i)
+            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        return b;
+    };
+    const auto cut = [&](std::size_t n) {
+        return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(n));
+    };
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    };
+    const std::size_t kHeader = 8 + 6 * 4;
+    const std::size_t glyphs = good[16] | good[17] << 8 | good[18] << 16;
+    const std::vector<Case> cases = {
+        {"the magic alone", cut(8), "cut short"},
+        {"cut in the code points", cut(kHeader + 10), "cut short"},
+        {"cut in the pixels", cut(good.size() - 1), "cut short"},
+        {"a byte left over", longer, "left over"},
+        {"no width", word(good, 8, 0), "impossible size"},
+        {"a huge height", word(good, 12, 1u << 30), "impossible size"},
+        {"a huge glyph count", word(good, 16, 0xffffffffu), "impossible size"},
+        {"the ascent not a number", word(good, 20, 0x7fc00000u), "not one"},
+        {"ASCII out of order", word(good, kHeader, 'x'), "printable ASCII"},
+        {"a glyph's advance infinite", word(good, kHeader + glyphs * 4, 0x7f800000u), "not one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontAtlas atlas;
+        std::string error;
+        const BytesFile file(c.bytes);
+        EXPECT_FALSE(atlas.load(file.path, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find(file.path), std::string::npos) << error;
+        EXPECT_FALSE(atlas.loaded());
+    }
 }
 
 TEST(WindowFont, Utf8DecodesAndMalformedBytesDoNotOverrun) {
