@@ -42,9 +42,13 @@ const CommandLineOptions::Registration registration([](CLI::App& app) {
 
 // clang-format off
 EM_JS(void, shoe_page_ended, (int code, double firstFrameMs, double frames, double logicMedian,
-                              double logicP99, double logicTotal), {
+                              double logicP99, double logicTotal, double workMedian,
+                              double workP99, double intervalMedian, double intervalP99,
+                              double intervalsLong), {
     if (globalThis.shoeRunnerEnded)
-        globalThis.shoeRunnerEnded(code, {firstFrameMs, frames, logicMedian, logicP99, logicTotal});
+        globalThis.shoeRunnerEnded(code, {firstFrameMs, frames, logicMedian, logicP99, logicTotal,
+                                          workMedian, workP99, intervalMedian, intervalP99,
+                                          intervalsLong});
 });
 // clang-format on
 
@@ -52,7 +56,8 @@ void ended(int code, const engine::web::PageRunStats& s = {}) {
     std::fflush(stdout);
     std::fflush(stderr);
     shoe_page_ended(code, s.firstFrameMs, static_cast<double>(s.frames), s.logicMedianMs,
-                    s.logicP99Ms, s.logicTotalMs);
+                    s.logicP99Ms, s.logicTotalMs, s.workMedianMs, s.workP99Ms, s.intervalMedianMs,
+                    s.intervalP99Ms, static_cast<double>(s.intervalsLong));
 }
 
 // Whether the runner was wholly in the picture, in every frame drawn from the start of a run to
@@ -109,6 +114,47 @@ struct Running {
 };
 Running* running = nullptr;
 
+int fail(const std::string& line, int code) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    ended(code);
+    return code;
+}
+
+// The start runs in three steps, each a task of the page's own, so that no single one holds
+// the page for long: the game made (main), the page's drawing opened, the first scene started and
+// the frames begun.
+void startGame(void*) {
+    GameSetup& game = *running->game;
+    std::string error;
+    if (!game.start(error)) {
+        fail(error, 2);
+        return;
+    }
+    running->page->run(
+        [&game](double delta) { return stepFrame(game, delta); },
+        [&game](const engine::web::PageRunStats& stats) { ended(game.driver->exitCode(), stats); });
+}
+
+void openPage(void*) {
+    GameSetup& game = *running->game;
+    engine::web::PageOptions po;
+    po.mute = mute;
+    po.personInput = game.driver->interactive();
+    po.fixedStep = game.driver->wantsFixedStep();
+    po.fast = fast;
+    po.steadyFrames = steady ? 6 : 0;
+    if (game.config) po.adUnitTiers = content::adUnitTierNames(game.config->ads.manager);
+    std::string error;
+    running->page = engine::web::Page::open(*game.world, po, error);
+    if (!running->page) {
+        fail("error: " + error, 1);
+        return;
+    }
+    running->page->noteAlso(
+        [&game, page = running->page.get()] { return runnerNote(*game.world, *page); });
+    emscripten_async_call(startGame, nullptr, 0);
+}
+
 }  // namespace
 
 engine::web::Page* webPage() { return running ? running->page.get() : nullptr; }
@@ -124,33 +170,12 @@ int main(int argc, char** argv) {
     options.executablePath = "/app/shoe-runner";  // the shipped config is at /config/
     if (!options.scriptPath.empty() && !options.seed) options.seed = 1;
 
-    const auto fail = [](const std::string& line, int code) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        ended(code);
-        return code;
-    };
     SetupResult setup = createGame(options);
     if (!setup.game) return fail(setup.error, setup.exitCode);
     setup = attachDriver(std::move(setup.game));
     if (!setup.game) return fail(setup.error, setup.exitCode);
 
     running = new Running{std::move(setup.game), nullptr};
-    GameSetup& game = *running->game;
-    engine::web::PageOptions po;
-    po.mute = mute;
-    po.personInput = game.driver->interactive();
-    po.fixedStep = game.driver->wantsFixedStep();
-    po.fast = fast;
-    po.steadyFrames = steady ? 6 : 0;
-    if (game.config) po.adUnitTiers = content::adUnitTierNames(game.config->ads.manager);
-    std::string error;
-    running->page = engine::web::Page::open(*game.world, po, error);
-    if (!running->page) return fail("error: " + error, 1);
-    running->page->noteAlso(
-        [&game, page = running->page.get()] { return runnerNote(*game.world, *page); });
-    if (!game.start(error)) return fail(error, 2);
-    running->page->run(
-        [&game](double delta) { return stepFrame(game, delta); },
-        [&game](const engine::web::PageRunStats& stats) { ended(game.driver->exitCode(), stats); });
+    emscripten_async_call(openPage, nullptr, 0);
     return 0;
 }

@@ -57,7 +57,8 @@ def start_once(base, cpu):
     tasks = [(t, d) for t, d in s["longTasks"] if t <= first]
     return {"first": first, "fcp": s["fcp"], "lcp": s["lcp"],
             "longest": max((d for _, d in tasks), default=0),
-            "blocking": sum(d - 50 for _, d in tasks), "tasks": len(tasks)}
+            "blocking": sum(d - 50 for _, d in tasks), "tasks": len(tasks),
+            "list": " ".join("%.0f+%.0f" % (t, d) for t, d in tasks)}
 
 
 def frames(base, levels):
@@ -77,6 +78,7 @@ def main():
     ap.add_argument("--cpu", type=float, default=1, help="processor slow-down (Lighthouse: 4)")
     ap.add_argument("--frames", action="store_true", help="the frames of a bot's run instead")
     ap.add_argument("--levels", type=int, default=2)
+    ap.add_argument("--verbose", action="store_true", help="every long task of the start")
     o = ap.parse_args()
     prefix = tempfile.mkdtemp(prefix="shoe-runner-startup-")
     server = serve_dist.Nginx(o.bundle, prefix)
@@ -96,8 +98,10 @@ def main():
             print("first frame %5.0f ms  FCP %5.0f ms  LCP %5.0f ms  long tasks %d, longest "
                   "%4.0f ms, blocking %5.0f ms" % (r["first"], r["fcp"], r["lcp"], r["tasks"],
                                                    r["longest"], r["blocking"]))
+            if o.verbose:
+                print("  long tasks (start+duration, ms): " + r["list"])
         if len(rows) > 1:
-            med = {k: statistics.median(r[k] for r in rows) for k in rows[0]}
+            med = {k: statistics.median(r[k] for r in rows) for k in rows[0] if k != "list"}
             print("median: first frame %.0f ms, FCP %.0f ms, LCP %.0f ms, longest task %.0f ms, "
                   "blocking %.0f ms" % (med["first"], med["fcp"], med["lcp"], med["longest"],
                                         med["blocking"]))

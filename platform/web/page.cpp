@@ -105,6 +105,7 @@ struct Page::Impl {
     window::AdsOverlay ads;
     window::ScreenFrame frame;
     std::shared_ptr<OpenAlAudio> audio;
+    bool audioWanted = false;  // not muted, and the sound output not opened yet
     double cssWidth = 1, cssHeight = 1;
     int pixelWidth = 1, pixelHeight = 1;
 
@@ -127,7 +128,9 @@ struct Page::Impl {
     std::function<void(const PageRunStats&)> ended;
     bool running = false;
     double lastTick = -1;
-    std::vector<double> logic;  // ms a frame: one frame's, or a fast batch's average
+    std::vector<double> logic;            // ms a frame: one frame's, or a fast batch's average
+    std::vector<double> work, intervals;  // ms: each animation frame's, from the second on
+    double lastTickStart = -1;
     PageRunStats stats;
 
     ~Impl();
@@ -138,6 +141,8 @@ struct Page::Impl {
     void release(double x, double y);
     void letGo();
     bool openAudio();
+    // Opens the sound output if it is wanted and not open yet.
+    void openAudioIfWanted();
     // The player's mute: shown by the speaker, applied to the sound output (opened on the first
     // unmute of a run that started muted) and, when the player chose it, kept in the store.
     void setMuted(bool muted, bool remember);
@@ -193,6 +198,7 @@ Vec2 Page::Impl::toReference(double px, double py) const {
 // The pointer in CSS pixels from the viewport's top left (the canvas's corner), as events give
 // it; the screen and the ads work in the canvas's device pixels.
 void Page::Impl::press(double x, double y) {
+    openAudioIfWanted();
     const double px = x * pixelWidth / cssWidth, py = y * pixelHeight / cssHeight;
     const auto fx = static_cast<float>(px), fy = static_cast<float>(py);
     // A press on an ad or the consent dialog is theirs; the game does not see it.
@@ -319,6 +325,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     const int k = gameKey(e->key);
     if (k == 0 || e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (down) m.openAudioIfWanted();
     m.world->input().setKey(k, down);
     std::erase(m.heldKeys, k);
     if (down) m.heldKeys.push_back(k);
@@ -358,6 +365,8 @@ void Page::Impl::tick() {
     if (!running) return;
     resize();
     const double now = emscripten_get_now();
+    if (lastTickStart >= 0) intervals.push_back(now - lastTickStart);
+    lastTickStart = now;
     if (options.fixedStep) {
         // Fast: frames for about two thirds of a 60 Hz frame, then one picture. A reading of the
         // page's clock costs a good part of a frame's logic, so the batch reads it every
@@ -387,6 +396,10 @@ void Page::Impl::tick() {
     if (stats.firstFrameMs == 0) {
         stats.firstFrameMs = emscripten_get_now();
         shoe_page_first_frame(stats.firstFrameMs);
+    } else {
+        work.push_back(emscripten_get_now() - now);
+        // Where no person will press anything, the sound opens after the first frame.
+        if (!options.personInput) openAudioIfWanted();
     }
     keepShots();
 }
@@ -401,6 +414,12 @@ void Page::Impl::finish() {
     letGo();
     stats.logicMedianMs = percentile(logic, 0.5);
     stats.logicP99Ms = percentile(logic, 0.99);
+    stats.workMedianMs = percentile(work, 0.5);
+    stats.workP99Ms = percentile(work, 0.99);
+    stats.intervalMedianMs = percentile(intervals, 0.5);
+    stats.intervalP99Ms = percentile(intervals, 0.99);
+    stats.intervalsLong = static_cast<std::uint64_t>(
+        std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 25; }));
     if (ended) ended(stats);
 }
 
@@ -474,11 +493,21 @@ bool Page::Impl::openAudio() {
     return true;
 }
 
+void Page::Impl::openAudioIfWanted() {
+    if (!audioWanted) return;
+    audioWanted = false;
+    if (openAudio()) audio->setMuted(frame.soundMuted());
+}
+
 void Page::Impl::setMuted(bool muted, bool remember) {
     if (remember) window::FeedbackSounds::storeMuted(world->store(), muted);
     frame.setSoundMuted(muted);
-    if (!muted && !audio) openAudio();
-    if (audio) audio->setMuted(muted);
+    if (audio) {
+        audio->setMuted(muted);
+        return;
+    }
+    audioWanted = !muted;
+    if (remember) openAudioIfWanted();  // the person's own tap: the page may start its sound
 }
 
 Page::Page(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -526,7 +555,8 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
     // A page opened out of sight starts paused.
     if (shoe_page_hidden()) m->setHidden(true);
 
-    // --mute silences this run only; the speaker's setting lasts.
+    // --mute silences this run only; the speaker's setting lasts. The sound output opens later
+    // (openAudioIfWanted).
     impl->setMuted(options.mute || window::FeedbackSounds::storedMuted(world.store()), false);
     impl->ads.attach(world, options.personInput, options.adUnitTiers);
     return std::unique_ptr<Page>(new Page(std::move(impl)));

@@ -43,13 +43,21 @@ struct PageRunStats {
     // and 99th percentile of a frame's: with `fast`, a batch of frames is timed as a whole and
     // stands in these as one frame of its average.
     double logicMedianMs = 0, logicP99Ms = 0, logicTotalMs = 0;
+    // Each animation frame's work on the page's thread (its logic and its drawing calls), the
+    // time from one animation frame to the next, and how many of those took over 25 ms (a frame
+    // of 60 a second missed), the first frame's left out.
+    double workMedianMs = 0, workP99Ms = 0;
+    double intervalMedianMs = 0, intervalP99Ms = 0;
+    std::uint64_t intervalsLong = 0;
 };
 
 class Page {
 public:
-    // Takes the canvas (#canvas) with a WebGL 2 context and, unless muted, registers the sound
-    // output with the world's services; open it before the first scene is created. Null, with
-    // `error` set, when the page has no WebGL 2.
+    // Takes the canvas (#canvas) with a WebGL 2 context; open it before the first scene is
+    // created. Null, with `error` set, when the page has no WebGL 2. Unless muted, the sound
+    // output is opened and registered with the world's services at the person's first press or
+    // key (a browser lets a page's sound start only then, and making it takes the page a while),
+    // or, where no person plays, once the first frame is drawn.
     static std::unique_ptr<Page> open(World& world, const PageOptions& options, std::string& error);
     ~Page();
     Page(const Page&) = delete;
