@@ -528,6 +528,9 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
     attributes.antialias = EM_TRUE;
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+    // The renderer uses WebGL 2's core alone; enabling every extension the browser offers, as
+    // emscripten would, costs the page's start a round trip to the GPU for each.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     impl->context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (impl->context <= 0) {
         impl->context = 0;

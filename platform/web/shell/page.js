@@ -180,11 +180,26 @@
   }
   // Everything that takes time or bandwidth starts once the loading screen is on the screen:
   // the module's download would otherwise share the network with the page's own files and hold
-  // back the screen's first paint. The game's script is asked for beside the module.
+  // back the screen's first paint, and the module's start hold the page's thread while the
+  // paint is still on its way. The game's script is asked for beside the module.
   let compiling = null;
   function afterFirstPaint(then) {
-    if (document.visibilityState === "hidden") setTimeout(then, 0);  // no frames out of sight
-    else requestAnimationFrame(() => setTimeout(then, 0));
+    let started = false;
+    const go = () => {
+      if (started) return;
+      started = true;
+      then();
+    };
+    if (document.visibilityState === "hidden") return setTimeout(go, 0);  // no paint out of sight
+    // Once the browser reports the loading screen painted; a browser that reports no paints
+    // starts a little later.
+    if (globalThis.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []).includes("paint")) {
+      new PerformanceObserver((list, observer) => {
+        observer.disconnect();
+        setTimeout(go, 0);
+      }).observe({ type: "paint", buffered: true });
+    }
+    requestAnimationFrame(() => setTimeout(go, 250));
   }
   afterFirstPaint(() => {
     compiling = compile();
