@@ -10,7 +10,7 @@ drawn, from the navigation's start (the page's shoeRunner.firstFrameMs, read fro
 performance.now() when the first frame's drawing has been handed to WebGL), the first
 contentful and the largest contentful paint, and the main thread's long tasks (over 50 ms) up to
 the first frame: the longest, and their blocking time (the part of each over 50 ms, as
-Lighthouse counts it). --cpu N slows the processor N times, as Lighthouse's mobile profile does
+Lighthouse counts it), and the blocking time of the 3 s after the first frame. --cpu N slows the processor N times, as Lighthouse's mobile profile does
 (4).
 
 --frames: the bot plays --levels levels at 60 frames a second, as a person's game runs, and the
@@ -52,13 +52,16 @@ def start_once(base, cpu):
         first = page.wait_for("globalThis.shoeRunner && shoeRunner.firstFrameMs", 60)
         if not first:
             raise web_browser.BrowserError("no first frame in 60 s")
-        time.sleep(1.0)  # the observers' last entries
+        time.sleep(3.0)  # the frames after the first, and the observers' last entries
         s = page.evaluate("__start")
     tasks = [(t, d) for t, d in s["longTasks"] if t <= first]
+    later = [(t, d) for t, d in s["longTasks"] if t > first]
     return {"first": first, "fcp": s["fcp"], "lcp": s["lcp"],
             "longest": max((d for _, d in tasks), default=0),
             "blocking": sum(d - 50 for _, d in tasks), "tasks": len(tasks),
-            "list": " ".join("%.0f+%.0f" % (t, d) for t, d in tasks)}
+            "later": sum(d - 50 for _, d in later),
+            "list": " ".join("%.0f+%.0f" % (t, d) for t, d in tasks),
+            "laterList": " ".join("%.0f+%.0f" % (t, d) for t, d in later)}
 
 
 def frames(base, levels):
@@ -96,12 +99,15 @@ def main():
             r = start_once(server.base, o.cpu)
             rows.append(r)
             print("first frame %5.0f ms  FCP %5.0f ms  LCP %5.0f ms  long tasks %d, longest "
-                  "%4.0f ms, blocking %5.0f ms" % (r["first"], r["fcp"], r["lcp"], r["tasks"],
-                                                   r["longest"], r["blocking"]))
+                  "%4.0f ms, blocking %5.0f ms; in the 3 s after the first frame %4.0f ms" % (
+                      r["first"], r["fcp"], r["lcp"], r["tasks"], r["longest"], r["blocking"],
+                      r["later"]))
             if o.verbose:
-                print("  long tasks (start+duration, ms): " + r["list"])
+                print("  long tasks (start+duration, ms): %s | after the first frame: %s" % (
+                    r["list"], r["laterList"]))
         if len(rows) > 1:
-            med = {k: statistics.median(r[k] for r in rows) for k in rows[0] if k != "list"}
+            med = {k: statistics.median(r[k] for r in rows) for k in rows[0]
+                   if not k.endswith("ist")}
             print("median: first frame %.0f ms, FCP %.0f ms, LCP %.0f ms, longest task %.0f ms, "
                   "blocking %.0f ms" % (med["first"], med["fcp"], med["lcp"], med["longest"],
                                         med["blocking"]))
