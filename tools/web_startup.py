@@ -89,10 +89,10 @@ def main():
         if o.frames:
             for _ in range(o.runs):
                 s = frames(server.base, o.levels)
-                print("%d frames: work median %.2f ms, 99th percentile %.2f ms; between frames "
-                      "median %.1f ms, 99th percentile %.1f ms, %d over 25 ms" % (
-                          s["frames"], s["workMedian"], s["workP99"], s["intervalMedian"],
-                          s["intervalP99"], s["intervalsLong"]))
+                print("%d frames: work median %.2f ms, 99th percentile %.2f ms (logic median %.3f "
+                      "ms); between frames median %.1f ms, 99th percentile %.1f ms, %d over 25 ms"
+                      % (s["frames"], s["workMedian"], s["workP99"], s["logicMedian"],
+                         s["intervalMedian"], s["intervalP99"], s["intervalsLong"]))
             return 0
         rows = []
         for _ in range(o.runs):
