@@ -174,8 +174,7 @@ void PhoneTrackCache::refresh(engine::World& world) {
     world_ = &world;
     treeVersion_ = world.treeVersion();
     tagged_.clear();
-    world.forEachObject([&](SceneObject& o) {
-        if (o.tag().empty()) return;
+    world.forEachTagged([&](SceneObject& o) {
         if (const std::optional<Tagged> t = weigh(o)) tagged_.push_back(*t);
     });
 }

@@ -27,7 +27,8 @@ public:
     engine::Component* runner(engine::World& world);  // the Player, else the Evolution
     bool runnerIsPlayer(engine::World& world);
     // Every object with a tag that the bot weighs (obstacles, devils, doors with their record),
-    // depth-first, with what its tag and components make of it.
+    // in the order they were first given a tag (World::forEachTagged), with what its tag and
+    // components make of it. planPhoneLane's choice does not depend on that order.
     struct Tagged {
         enum class Kind { Loss, Devil, TimeGate, Opera } kind;
         engine::SceneObject* object;

@@ -141,6 +141,10 @@ void SceneObject::setName(std::string name) {
 void SceneObject::setTag(std::string tag) {
     tag_ = std::move(tag);
     ++world_->treeVersion_;
+    if (!tagListed_ && !tag_.empty() && !removed_) {
+        tagListed_ = true;
+        world_->tagged_.push_back({this, weak_from_this()});
+    }
 }
 
 void SceneObject::staticsChanged() { world_->physics_->staticsChanged(); }
@@ -530,7 +534,7 @@ void World::destroyNow(SceneObject& object) {
     std::shared_ptr<SceneObject> keep = object.shared_from_this();
     std::vector<std::shared_ptr<SceneObject>> objs;
     collectSubtree(object, objs, false);
-    for (auto& o : objs) o->destroyPending_ = true;
+    for (auto& o : objs) o->destroyPending_ = o->removed_ = true;
     ++treeVersion_;
     {
         std::vector<std::shared_ptr<Component>> comps;
@@ -599,6 +603,8 @@ void World::compactComponents() {
     std::erase_if(afterFrameSteppers_, dead);
     std::erase_if(sequenced_, dead);
     std::erase_if(sequencedLater_, dead);
+    std::erase_if(tagged_,
+                  [](const TaggedEntry& e) { return e.alive.expired() || e.object->removed_; });
     physics_->compact();
 }
 

@@ -309,6 +309,8 @@ private:
     std::string name_;
     std::string tag_;
     bool survivesLoad_ = false;
+    bool tagListed_ = false;  // in the world's list of objects given a tag
+    bool removed_ = false;    // destroyed: out of the tree, freed once the last owner lets go
     // On a root: a component in this tree waits for its created/enabled moments, held back while
     // a builder ran (World::deliverCreatedAll visits only such roots).
     bool creationPending_ = false;
@@ -397,6 +399,14 @@ public:
     // inactive objects and everything under them are passed over. Stops at the first match.
     SceneObject* findFirst(const std::function<bool(SceneObject&)>& match, bool activeOnly) const;
     void forEachObject(const std::function<void(SceneObject&)>& fn) const;  // depth-first
+    // Every object of the world that has a tag, inactive ones included, in the order they were
+    // first given one: a search by tag looks at these instead of walking the tree. `fn` must not
+    // set tags, nor make or destroy objects.
+    template <class Fn>
+    void forEachTagged(Fn&& fn) const {
+        for (const TaggedEntry& e : tagged_)
+            if (!e.alive.expired() && !e.object->removed_ && !e.object->tag_.empty()) fn(*e.object);
+    }
     const std::vector<std::shared_ptr<SceneObject>>& roots() const { return roots_; }
     // Moves whenever what a search of the tree could find changes: an object created, destroyed
     // or re-parented, a name or tag set, a component added. A cache of a search's result (raw
@@ -503,6 +513,13 @@ private:
         SceneObject* object;   // its owner, for fetching ahead only (never read through)
     };
     std::vector<Registered> components_;
+    // The objects given a tag: read through `object` only while `alive` has not expired. Those
+    // destroyed leave at the compaction after every batch of destroys.
+    struct TaggedEntry {
+        SceneObject* object;
+        std::weak_ptr<SceneObject> alive;
+    };
+    std::vector<TaggedEntry> tagged_;
     // The components that override each step, and those that have sequences, in creation order.
     std::vector<Registered> fixedSteppers_, frameSteppers_, afterFrameSteppers_, sequenced_;
     std::vector<Registered> sequencedLater_;  // got their first sequence during the sequence pass

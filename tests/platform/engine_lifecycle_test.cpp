@@ -1,6 +1,10 @@
 // The order of engine moments, as one table over a scene's life.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine_recorder.h"
 
 using namespace engine;
@@ -224,6 +228,42 @@ TEST(EngineLifecycle, LookUps) {
     EXPECT_EQ(a.getComponent<Collider>(), &box);
     EXPECT_EQ(a.getComponent<BoxCollider>(), &box);
     EXPECT_EQ(a.getComponent<SphereCollider>(), nullptr);
+}
+
+// The objects with a tag are those a walk of the tree would find with one, inactive ones and
+// children included; one re-tagged is there once, one whose tag was cleared or that was destroyed
+// (with its parent) is not.
+TEST(EngineLifecycle, TheTaggedObjectsAreThoseOfTheTree) {
+    World w;
+    SceneObject& root = *w.createObject("Root");
+    SceneObject& child = *w.createObject("Child", &root);
+    child.setTag("Door");
+    SceneObject& hidden = *w.createObject("Hidden");
+    hidden.setTag("Wall");
+    hidden.setActive(false);
+    SceneObject& cleared = *w.createObject("Cleared");
+    cleared.setTag("Wall");
+    SceneObject& other = *w.createObject("Other");
+    other.setTag("Door");
+    other.setTag("Wall");
+    const auto seen = [&] {
+        std::vector<std::string> tagged, walked;
+        w.forEachTagged([&](SceneObject& o) { tagged.push_back(o.name() + ":" + o.tag()); });
+        w.forEachObject([&](SceneObject& o) {
+            if (!o.tag().empty()) walked.push_back(o.name() + ":" + o.tag());
+        });
+        std::sort(tagged.begin(), tagged.end());
+        std::sort(walked.begin(), walked.end());
+        EXPECT_EQ(tagged, walked);
+        return tagged;
+    };
+    cleared.setTag("");
+    EXPECT_EQ(seen(), (std::vector<std::string>{"Child:Door", "Hidden:Wall", "Other:Wall"}));
+    w.destroy(root);
+    w.frame(0.01);
+    EXPECT_EQ(seen(), (std::vector<std::string>{"Hidden:Wall", "Other:Wall"}));
+    cleared.setTag("Barrel");
+    EXPECT_EQ(seen(), (std::vector<std::string>{"Cleared:Barrel", "Hidden:Wall", "Other:Wall"}));
 }
 
 // World poses and activity follow every change above an object, however deep and whenever they
