@@ -407,20 +407,20 @@ void World::PhysicsState::detectContacts(World& world) {
         std::sort(movingByZ.begin(), movingByZ.end(), [&](std::uint32_t a, std::uint32_t b) {
             return moving[a].zMin < moving[b].zMin || (moving[a].zMin == moving[b].zMin && a < b);
         });
-        const auto byOrder = [](const Live& a, const Live& b) { return a.order < b.order; };
+        const auto byOrder = [](const Live* a, const Live* b) { return a->order < b->order; };
         for (std::uint32_t mi = 0; mi < moving.size(); ++mi) {
             const Live& m = moving[mi];
             // A pair of two moving colliders is tested once, from the earlier of the two.
             candidates.clear();
             for (const std::uint32_t j : movingWide)
-                if (j > mi) candidates.push_back(moving[j]);
-            candidates.insert(candidates.end(), s.wide.begin(), s.wide.end());
-            candidates.insert(candidates.end(), drifting.begin(), drifting.end());
+                if (j > mi) candidates.push_back(&moving[j]);
+            for (const Live& l : s.wide) candidates.push_back(&l);
+            for (const Live& l : drifting) candidates.push_back(&l);
             if (!std::isfinite(m.zMin) || !std::isfinite(m.zMax)) {
                 // No place on the axis: every collider is a candidate.
                 for (const std::uint32_t j : movingByZ)
-                    if (j > mi) candidates.push_back(moving[j]);
-                candidates.insert(candidates.end(), s.byZ.begin(), s.byZ.end());
+                    if (j > mi) candidates.push_back(&moving[j]);
+                for (const Live& l : s.byZ) candidates.push_back(&l);
             } else {
                 // Every partner starts on z no earlier than the longest extent before m does.
                 const float to = m.zMax + slack(m.zMax);
@@ -428,7 +428,7 @@ void World::PhysicsState::detectContacts(World& world) {
                 auto it = std::lower_bound(s.byZ.begin(), s.byZ.end(), from,
                                            [](const Live& l, float z) { return l.zMin < z; });
                 for (; it != s.byZ.end() && it->zMin <= to; ++it)
-                    if (it->zMax + slack(it->zMax) >= m.zMin) candidates.push_back(*it);
+                    if (it->zMax + slack(it->zMax) >= m.zMin) candidates.push_back(&*it);
                 const float fromMoving =
                     m.zMin - longestMovingZ - slack(m.zMin) - slack(longestMovingZ);
                 auto mt =
@@ -436,11 +436,12 @@ void World::PhysicsState::detectContacts(World& world) {
                                      [&](std::uint32_t i, float z) { return moving[i].zMin < z; });
                 for (; mt != movingByZ.end() && moving[*mt].zMin <= to; ++mt)
                     if (*mt > mi && moving[*mt].zMax + slack(moving[*mt].zMax) >= m.zMin)
-                        candidates.push_back(moving[*mt]);
+                        candidates.push_back(&moving[*mt]);
             }
             // Registration order, as every contact has always been delivered.
             std::sort(candidates.begin(), candidates.end(), byOrder);
-            for (const Live& o : candidates) {
+            for (const Live* candidate : candidates) {
+                const Live& o = *candidate;
                 if (o.body && o.body == m.body) continue;  // parts of one body do not touch
                 if (!m.collider->isTrigger && !o.collider->isTrigger) continue;
                 if (!overlaps(m, o)) continue;

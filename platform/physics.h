@@ -98,7 +98,9 @@ struct World::PhysicsState {
     std::vector<Live> moving;    // this step's colliders riding a body, in registration order
     std::vector<std::uint32_t> movingByZ;   // indices into `moving` short on z, by zMin
     std::vector<std::uint32_t> movingWide;  // indices into `moving` longer than the sweep handles
-    std::vector<Live> candidates;
+    // A moving collider's partners at this step: pointers into the lists above, which stay put
+    // until the contacts are found.
+    std::vector<const Live*> candidates;
     std::vector<std::pair<Live, Live>> began;             // (moving, other)
     using Key = std::pair<std::uint64_t, std::uint64_t>;  // serials, smaller first
     std::vector<Key> contacts;                            // overlapping at the last step, sorted
