@@ -307,13 +307,12 @@ World::~World() {
     ClockScope clock(&time_);
     // Linear in the objects: roots leave holes, and the lists are compacted once a round (the
     // passes pass over what has been freed meanwhile).
+    // The roots of a round are those there when it starts; those made meanwhile wait for the
+    // next, and those that left the roots (re-parented by a handler) go with their new tree.
     for (int round = 0; round < 16 && !roots_.empty(); ++round) {
-        auto roots = roots_;
-        for (auto& r : roots) {
-            if (!r) continue;
-            destroyNow(*r);
-            r.reset();
-        }
+        const std::size_t n = roots_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (SceneObject* r = roots_[i].get()) destroyNow(*r);
         closeRootHoles();
         compactComponents();
     }
@@ -443,7 +442,7 @@ void fetchRange(std::uintptr_t from, std::size_t bytes) {
 }  // namespace
 
 void World::fetchAhead(const Registered& r) {
-    // The component's reference counts sit just before it (make_shared puts them there), its
+    // The component's reference counts sit just before it (allocate_shared puts them there), its
     // flags at its start and its type's own fields right after the base.
     constexpr std::size_t kCounts = 16;
     fetchRange(reinterpret_cast<std::uintptr_t>(r.component) - kCounts,
@@ -483,7 +482,8 @@ void World::listSequenced(Component& c) {
 
 Handle<SceneObject> World::createObject(std::string name, SceneObject* parent) {
     if (parent && &parent->world() != this) parent = nullptr;
-    auto obj = std::make_shared<SceneObject>(*this, std::move(name));
+    auto obj =
+        std::allocate_shared<SceneObject>(PoolAllocator<SceneObject>{}, *this, std::move(name));
     obj->parent_ = parent;
     obj->activeInHierarchy_ = !parent || parent->activeInHierarchy_;
     if (parent)
@@ -532,12 +532,15 @@ void World::destroy(const Handle<SceneObject>& object, float delaySeconds) {
 
 void World::destroyNow(SceneObject& object) {
     std::shared_ptr<SceneObject> keep = object.shared_from_this();
+    // The lists' room is kept from call to call (a call made while one runs makes its own).
     std::vector<std::shared_ptr<SceneObject>> objs;
+    objs.swap(destroyObjects_);
     collectSubtree(object, objs, false);
     for (auto& o : objs) o->destroyPending_ = o->removed_ = true;
     ++treeVersion_;
     {
         std::vector<std::shared_ptr<Component>> comps;
+        comps.swap(destroyComponents_);
         for (auto& o : objs)
             for (auto& c : o->components_)
                 if (!c->destroyed_) comps.push_back(c);
@@ -554,6 +557,8 @@ void World::destroyNow(SceneObject& object) {
             c->destroyed_ = true;
         }
         for (auto& o : objs) o->typeCache_.clear();
+        comps.clear();
+        destroyComponents_.swap(comps);
     }
     if (object.parent_) {
         auto& from = object.parent_->children_;
@@ -565,6 +570,9 @@ void World::destroyNow(SceneObject& object) {
     ++treeVersion_;
     object.refreshActiveInHierarchy();
     object.markMoved();
+    // Dropped before `keep`, children first: what the tree still held of them is freed here.
+    objs.clear();
+    destroyObjects_.swap(objs);
 }
 
 void World::processDestroys() {

@@ -52,6 +52,7 @@
 
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "platform/object_pool.h"
 #include "platform/sequence.h"
 #include "platform/services.h"
 
@@ -223,7 +224,7 @@ public:
     // Components. Adding outside scene building delivers created/enabled at once when active.
     template <class T, class... Args>
     T& addComponent(Args&&... args) {
-        auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        auto c = std::allocate_shared<T>(PoolAllocator<T>{}, std::forward<Args>(args)...);
         T& ref = *c;
         attach(std::move(c), Component::momentsOf<T>());
         return ref;
@@ -479,6 +480,8 @@ private:
     void bringUp(Component& c);  // created, then enabled (and queued to start) when it may
     void runPendingStarts();
     void destroyNow(SceneObject& object);
+    std::vector<std::shared_ptr<SceneObject>> destroyObjects_;  // destroyNow's room, kept
+    std::vector<std::shared_ptr<Component>> destroyComponents_;
     // Roots leave the list as holes (an empty entry), so that destroying many of them one by one
     // stays linear; every batch of destroys closes the holes before it returns, and walks of
     // the roots pass over them meanwhile.
