@@ -11,6 +11,8 @@
 #include "run/cam_follow.h"
 #include "run/operation_type.h"
 #include "track/operation_gates.h"
+#include "track/phone_runners.h"
+#include "track/shooting_targets.h"
 
 namespace content {
 
@@ -79,6 +81,13 @@ struct IsHandle<engine::Handle<T>> : std::true_type {
     using Target = T;
 };
 
+template <class T>
+struct IsHandleList : std::false_type {};
+template <class T>
+struct IsHandleList<std::vector<engine::Handle<T>>> : std::true_type {
+    using Target = T;
+};
+
 template <class C>
 class SpecBuilder {
 public:
@@ -97,7 +106,31 @@ public:
         static_assert(std::is_base_of_v<Base, C>);
         FieldSpec f;
         f.name = std::move(name);
-        if constexpr (IsHandle<V>::value) {
+        if constexpr (std::is_same_v<V, engine::Template>) {
+            f.kind = FieldKind::Prefab;
+            f.setTemplate = [member](engine::Component& c, engine::Template t) {
+                static_cast<C&>(c).*member = std::move(t);
+            };
+        } else if constexpr (IsHandleList<V>::value) {
+            using T = typename IsHandleList<V>::Target;
+            f.kind = FieldKind::RefList;
+            f.target = componentName<T>();
+            f.bindList = [member](engine::Component& c,
+                                  const std::vector<engine::SceneObject*>& targets) {
+                V list;
+                for (std::size_t i = 0; i < targets.size(); ++i) {
+                    if constexpr (std::is_same_v<T, engine::SceneObject>) {
+                        list.push_back(targets[i]->handle());
+                    } else {
+                        T* t = targets[i]->getComponent<T>();
+                        if (!t) return static_cast<int>(i);
+                        list.push_back(t->template handle<T>());
+                    }
+                }
+                static_cast<C&>(c).*member = std::move(list);
+                return -1;
+            };
+        } else if constexpr (IsHandle<V>::value) {
             using T = typename IsHandle<V>::Target;
             f.kind = FieldKind::Ref;
             if constexpr (std::is_same_v<T, engine::SceneObject>) {
@@ -169,7 +202,9 @@ public:
 private:
     template <class T>
     static std::string componentName() {
-        if constexpr (std::is_same_v<T, engine::Text3D>)
+        if constexpr (std::is_same_v<T, engine::SceneObject>)
+            return "object";
+        else if constexpr (std::is_same_v<T, engine::Text3D>)
             return "Text3D";
         else if constexpr (std::is_same_v<T, engine::SpriteRenderer>)
             return "SpriteRenderer";
@@ -181,6 +216,10 @@ private:
             return "Image";
         else if constexpr (std::is_same_v<T, OperationType>)
             return "OperationType";
+        else if constexpr (std::is_same_v<T, engine::Rigidbody>)
+            return "Rigidbody";
+        else if constexpr (std::is_same_v<T, engine::PathFollower>)
+            return "PathFollower";
         else
             return "the component";
     }
@@ -323,6 +362,38 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("sprite1", &OperationsOneDoorEnd::sprite1)
                     .field("clr1", &OperationsOneDoorEnd::clr1)
                     .done());
+    // The chase: its runner, the pistol and its bullets, the car, the enemies.
+    s.push_back(SpecBuilder<Player>("Player")
+                    .field("speed_player", &Player::speed_player)
+                    .field("horizontal_speed", &Player::horizontal_speed)
+                    .field("gamerun", &Player::gamerun)
+                    .field("lastPos", &Player::lastPos)
+                    .done());
+    s.push_back(SpecBuilder<Pistol>("Pistol")
+                    .field("pos_bullet", &Pistol::pos_bullet)
+                    .field("speed_bullet", &Pistol::speed_bullet)
+                    .field("active", &Pistol::active)
+                    .field("bullet_pref", &Pistol::bullet_pref)
+                    .done());
+    s.push_back(SpecBuilder<Bullet>("Bullet").done());
+    s.push_back(SpecBuilder<Car>("Car")
+                    .field("money", &Car::money)
+                    .field("car_parts", &Car::car_parts)
+                    .field("anim", &Car::anim)
+                    .field("speed", &Car::speed)
+                    .field("active", &Car::active)
+                    .field("pos", &Car::pos)
+                    .field("text", &Car::text)
+                    .done());
+    s.push_back(SpecBuilder<Enemy>("Enemy")
+                    .field("enemy1", &Enemy::enemy1)
+                    .field("enemy2", &Enemy::enemy2)
+                    .field("money", &Enemy::money)
+                    .done());
+    s.push_back(SpecBuilder<test>("test")
+                    .field("lastPos", &test::lastPos)
+                    .field("cube", &test::cube)
+                    .done());
     return s;
 }
 
@@ -394,8 +465,11 @@ engine::UiRect toRect(const ContentValue& v) {
 void checkFieldValue(const FieldSpec& f, const ContentValue& v) {
     switch (f.kind) {
         case FieldKind::Ref:
+        case FieldKind::Prefab:
             toText(v);
             return;
+        case FieldKind::RefList:
+            throw ContentError("expected a list of paths [\"a\", \"b\"]");
         case FieldKind::Action: {
             const auto& names = contentActionNames();
             if (std::find(names.begin(), names.end(), toText(v)) == names.end())

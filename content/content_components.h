@@ -12,7 +12,20 @@
 
 namespace content {
 
-enum class FieldKind { Float, Int, Bool, Text, Vec3, Color, Ref, Choice, Motion, Action };
+enum class FieldKind {
+    Float,
+    Int,
+    Bool,
+    Text,
+    Vec3,
+    Color,
+    Ref,
+    RefList,
+    Choice,
+    Motion,
+    Action,
+    Prefab
+};
 
 struct FieldSpec {
     std::string name;
@@ -23,6 +36,12 @@ struct FieldSpec {
     std::function<void(engine::Component&, const ContentValue&)> set;
     // Ref: points the field at `target`; false when it lacks the component.
     std::function<bool(engine::Component&, engine::SceneObject& target)> bind;
+    // RefList: points the list at `targets`, in order; the index of the first that lacks the
+    // component, or -1.
+    std::function<int(engine::Component&, const std::vector<engine::SceneObject*>& targets)>
+        bindList;
+    // Prefab: gives the field the template that builds the prefab.
+    std::function<void(engine::Component&, engine::Template)> setTemplate;
 };
 
 struct ComponentSpec {

@@ -198,6 +198,9 @@ struct ObjectEntry {
     int prefabLine = 0;
     std::vector<std::pair<std::string, Source>> params;
     std::optional<std::string> parent;  // a path, when not nested
+    // Scenes only: a generator run here (its params are the entry's), or the path of an object
+    // made earlier that this entry's keys amend as an instance's amend its prefab's root.
+    std::string generate, amend;
     std::vector<ComponentEntry> components;
     std::vector<ObjectEntry> children;
 };
@@ -209,13 +212,17 @@ struct ContentDocument {
     Kind kind = Kind::Prefab;
     std::vector<std::pair<std::string, ContentValue>> params;  // declared, with defaults
     std::vector<ObjectEntry> objects;
+    // Scenes: the scene built first, whose objects this one adds to.
+    std::string extends;
+    int extendsLine = 0;
     // Modules
     std::string difficulty;
     // Sets
     std::string start;
     std::vector<std::string> include;
     std::optional<std::vector<std::string>> pool;
-    int poolLine = 0, startLine = 0;
+    std::vector<std::pair<std::string, std::string>> scenes;  // game scene, scene file
+    int poolLine = 0, startLine = 0, scenesLine = 0;
 };
 
 namespace {
@@ -232,8 +239,9 @@ int lineOf(const toml::node& n) { return static_cast<int>(n.source().begin.line)
 
 class Reader {
 public:
-    Reader(std::string file, std::vector<std::pair<std::string, ContentValue>>* params)
-        : file_(std::move(file)), params_(params) {}
+    Reader(std::string file, std::vector<std::pair<std::string, ContentValue>>* params,
+           bool scene = false)
+        : file_(std::move(file)), params_(params), scene_(scene) {}
 
     [[noreturn]] void fail(int line, const std::string& what) const {
         throw ContentError(file_ + ":" + std::to_string(line) + ": " + what);
@@ -391,9 +399,32 @@ public:
         static const std::vector<std::string> keys = {
             "name",   "parent", "prefab", "params", "position",   "rotation", "scale",
             "active", "tag",    "rect",   "visual", "components", "children"};
-        allowOnly(t, "an object", keys);
+        static const std::vector<std::string> sceneKeys = [] {
+            std::vector<std::string> k = keys;
+            k.insert(k.end(), {"generate", "amend"});
+            return k;
+        }();
+        allowOnly(t, "an object", scene_ && allowParent ? sceneKeys : keys);
         ObjectEntry o;
         o.line = lineOf(t);
+        if (const toml::node* n = t.get("generate")) {
+            o.generate = text(*n, "generate");
+            const auto& names = contentGeneratorNames();
+            if (std::find(names.begin(), names.end(), o.generate) == names.end())
+                fail(*n, "unknown generator '" + o.generate + "' (expected one of " +
+                             joined(names) + ")");
+            for (auto&& [key, node] : t)
+                if (key.str() != "generate" && key.str() != "params")
+                    fail(node, "a generated entry takes only 'generate' and 'params'");
+        }
+        if (const toml::node* n = t.get("amend")) {
+            o.amend = text(*n, "amend");
+            for (const char* k : {"name", "parent", "prefab", "params", "generate"})
+                if (const toml::node* bad = t.get(k))
+                    fail(*bad, std::string("'") + k +
+                                   "' does not go with 'amend' (it changes an object made "
+                                   "already)");
+        }
         if (const toml::node* n = t.get("name")) o.name = source(*n);
         if (const toml::node* n = t.get("tag")) o.tag = source(*n);
         if (const toml::node* n = t.get("position")) o.position = source(*n);
@@ -414,7 +445,8 @@ public:
             o.prefabLine = lineOf(*n);
         }
         if (const toml::node* n = t.get("params")) {
-            if (o.prefab.empty()) fail(*n, "'params' is for a prefab instance (prefab = \"...\")");
+            if (o.prefab.empty() && o.generate.empty())
+                fail(*n, "'params' is for a prefab instance (prefab = \"...\")");
             for (auto&& [key, node] : table(*n, "a table of parameter values"))
                 o.params.emplace_back(std::string(key.str()), source(node));
         }
@@ -438,6 +470,7 @@ public:
 private:
     std::string file_;
     std::vector<std::pair<std::string, ContentValue>>* params_;
+    bool scene_ = false;
 };
 
 ContentValue literalParam(const Reader& r, const toml::node& n) {
@@ -485,7 +518,7 @@ std::shared_ptr<ContentDocument> parseDocument(std::string_view text, const std:
         throw ContentError(file + ":" + std::to_string(e.source().begin.line) + ": " +
                            std::string(e.description()));
     }
-    Reader r(file, &doc->params);
+    Reader r(file, &doc->params, expected == ContentDocument::Kind::Scene);
     const toml::node* format = root.get("format");
     if (!format) r.fail(1, "missing 'format = " + std::to_string(kContentFormat) + "'");
     const auto* version = format->as_integer();
@@ -508,16 +541,20 @@ std::shared_ptr<ContentDocument> parseDocument(std::string_view text, const std:
             keys.insert(keys.end(), {"params", "objects"});
             break;
         case ContentDocument::Kind::Scene:
-            keys.push_back("objects");
+            keys.insert(keys.end(), {"params", "extends", "objects"});
             break;
         case ContentDocument::Kind::Module:
             keys.insert(keys.end(), {"difficulty", "objects"});
             break;
         case ContentDocument::Kind::Set:
-            keys.insert(keys.end(), {"start", "include", "pool"});
+            keys.insert(keys.end(), {"start", "include", "pool", "scenes"});
     }
     r.allowOnly(root, std::string("a ") + kindName(expected) + " file", keys);
     if (const toml::node* d = root.get("description")) r.text(*d, "description");
+    if (const toml::node* e = root.get("extends")) {
+        doc->extends = r.text(*e, "extends");
+        doc->extendsLine = lineOf(*e);
+    }
 
     if (const toml::node* p = root.get("params"))
         for (auto&& [key, node] : r.table(*p, "a table of parameters with their defaults"))
@@ -549,6 +586,11 @@ std::shared_ptr<ContentDocument> parseDocument(std::string_view text, const std:
         if (const toml::node* pool = root.get("pool")) {
             doc->pool = names(*pool, "pool");
             doc->poolLine = lineOf(*pool);
+        }
+        if (const toml::node* scenes = root.get("scenes")) {
+            doc->scenesLine = lineOf(*scenes);
+            for (auto&& [key, node] : r.table(*scenes, "a table: game scene = \"scene file\""))
+                doc->scenes.emplace_back(std::string(key.str()), r.text(node, key.str()));
         }
         return doc;
     }
@@ -589,6 +631,17 @@ ContentValues contentValues(const GameConfig& c) {
     v["runner.speed_player"] = ContentValue::of(static_cast<double>(c.runner.speed_player));
     v["runner.horizontal_speed"] = ContentValue::of(static_cast<double>(c.runner.horizontal_speed));
     v["camera.follow_speed"] = ContentValue::of(static_cast<double>(c.camera.follow_speed));
+    const auto number = [](auto x) { return ContentValue::of(static_cast<double>(x)); };
+    const PhoneChaseConfig& chase = c.phone_chase;
+    v["phone_chase.speed_player"] = number(chase.speed_player);
+    v["phone_chase.horizontal_speed"] = number(chase.horizontal_speed);
+    v["phone_chase.speed_bullet"] = number(chase.speed_bullet);
+    v["phone_chase.car_speed"] = number(chase.car_speed);
+    v["phone_chase.car_lead"] = number(chase.car_lead);
+    v["phone_chase.rows"] = number(chase.rows);
+    v["phone_chase.row_spacing"] = number(chase.row_spacing);
+    v["phone_evolution.rows"] = number(c.phone_evolution.rows);
+    v["phone_evolution.row_spacing"] = number(c.phone_evolution.row_spacing);
     return v;
 }
 
@@ -681,6 +734,15 @@ struct PendingRef {
     int line;
 };
 
+struct PendingRefList {
+    engine::Component* component;
+    const FieldSpec* field;
+    engine::SceneObject* base;
+    std::vector<std::string> paths;
+    const std::string* file;
+    int line;
+};
+
 struct PendingAction {
     engine::Button* button;
     std::string action;
@@ -694,10 +756,16 @@ struct Scope {
     const ContentDocument* doc;
 };
 
+void buildPrefabInto(const std::shared_ptr<const ContentLibrary::Impl>& lib,
+                     const ContentDocument& doc, engine::World& world, engine::SceneObject* parent,
+                     engine::SceneObject* into, const ContentBindings& bindings,
+                     const ContentValues& overrides, engine::SceneObject** out);
+
 class Builder {
 public:
-    Builder(const ContentLibrary::Impl& lib, engine::World& world, const ContentBindings& b)
-        : lib_(lib), world_(world), bindings_(b) {
+    Builder(std::shared_ptr<const ContentLibrary::Impl> lib, engine::World& world,
+            const ContentBindings& b)
+        : self_(std::move(lib)), lib_(*self_), world_(world), bindings_(b) {
         if (!bindings_.values) {
             defaults_ = contentValues(GameConfig{});
             game_ = &defaults_;
@@ -840,6 +908,14 @@ public:
         object(e, parent, s, nullptr, nullptr, overrideName, nullptr, depth);
     }
 
+    // A scene's entry that amends an object made already: its keys override the object's as an
+    // instance's override its prefab's root, and its children are added after the object's own.
+    void amend(const ObjectEntry& e, engine::SceneObject& o, const Scope& s) {
+        properties(e, o, s, /*instance=*/true);
+        for (const ObjectEntry& c : e.children) object(c, &o, s);
+        if (e.active && !as<bool>(*e.active, s, "active", toBool)) o.setActive(false);
+    }
+
     void properties(const ObjectEntry& e, engine::SceneObject& o, const Scope& s, bool instance) {
         if (e.position) o.setLocalPosition(as<engine::Vec3>(*e.position, s, "position", toVec3));
         if (e.rotation)
@@ -867,10 +943,45 @@ public:
             engine::Component* comp = instance ? c.spec->find(o) : nullptr;
             if (!comp) comp = &c.spec->add(o);
             for (const auto& [field, src] : c.fields) {
+                if (field->kind == FieldKind::RefList) {
+                    if (!src.isList)
+                        fail(s, src.line,
+                             "field '" + field->name + "' of " + c.spec->name +
+                                 ": expected a list of paths [\"a\", \"b\"]");
+                    std::vector<std::string> paths;
+                    for (const Source& item : src.items) {
+                        const ContentValue v = value(item, s);
+                        if (v.type != ContentValue::Type::Text)
+                            fail(s, item.line,
+                                 "field '" + field->name + "' of " + c.spec->name +
+                                     ": expected a path (a text) in the list");
+                        paths.push_back(v.text);
+                    }
+                    lists_.push_back({comp, field, &o, std::move(paths), &s.doc->file, src.line});
+                    continue;
+                }
                 ContentValue scratch;
                 const ContentValue& v = valueOf(src, s, scratch);
                 try {
                     switch (field->kind) {
+                        case FieldKind::Prefab: {
+                            const std::string name = toText(v);
+                            const auto it = lib_.prefabs.find(name);
+                            if (it == lib_.prefabs.end())
+                                throw ContentError("no prefab named '" + name + "'");
+                            engine::Template t;
+                            t.name = it->first;
+                            // Built later, when the scene's generators are gone.
+                            ContentBindings later = bindings_;
+                            later.generators = nullptr;
+                            t.build = [impl = self_, doc = it->second,
+                                       bindings = later](engine::SceneObject& root) {
+                                buildPrefabInto(impl, *doc, root.world(), root.parent(), &root,
+                                                bindings, {}, nullptr);
+                            };
+                            field->setTemplate(*comp, std::move(t));
+                            break;
+                        }
                         case FieldKind::Ref:
                             refs_.push_back({comp, field, &o, toText(v), &s.doc->file, src.line});
                             break;
@@ -890,8 +1001,16 @@ public:
         }
     }
 
+    // A path from `base`; one that starts with "/" is from the world's roots (its first name a
+    // root object: in a scene, one of its top-level objects).
     static engine::SceneObject* resolve(engine::SceneObject& base, std::string_view path) {
         engine::SceneObject* at = &base;
+        if (!path.empty() && path.front() == '/') {
+            path.remove_prefix(1);
+            const std::size_t slash = path.find('/');
+            at = rootNamed(base.world(), path.substr(0, slash));
+            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        }
         while (at && !path.empty()) {
             const std::size_t slash = path.find('/');
             const std::string_view part = path.substr(0, slash);
@@ -904,8 +1023,32 @@ public:
         return at;
     }
 
+    // The first root of the world with that name (the latest scene's objects come after any that
+    // survived a load, so the survivor is found where a scene's copy of it stands).
+    static engine::SceneObject* rootNamed(engine::World& world, std::string_view name) {
+        for (const auto& r : world.roots())
+            if (r && r->name() == name) return r.get();
+        return nullptr;
+    }
+
     // Binds the references and actions once every object of the build exists.
     void finish() {
+        for (const PendingRefList& r : lists_) {
+            std::vector<engine::SceneObject*> targets;
+            const auto where =
+                *r.file + ":" + std::to_string(r.line) + ": field '" + r.field->name + "': ";
+            for (const std::string& path : r.paths) {
+                engine::SceneObject* target = resolve(*r.base, path);
+                if (!target)
+                    throw ContentError(where + "'" + path + "' names no object (from '" +
+                                       r.base->name() + "')");
+                targets.push_back(target);
+            }
+            if (const int bad = r.field->bindList(*r.component, targets); bad >= 0)
+                throw ContentError(where + "object '" + r.paths[static_cast<std::size_t>(bad)] +
+                                   "' has no " + r.field->target);
+        }
+        lists_.clear();
         for (const PendingRef& r : refs_) {
             engine::SceneObject* target = resolve(*r.base, r.path);
             const auto where =
@@ -931,16 +1074,18 @@ public:
     const ContentLibrary::Impl& lib() const { return lib_; }
 
 private:
+    std::shared_ptr<const ContentLibrary::Impl> self_;
     const ContentLibrary::Impl& lib_;
     engine::World& world_;
     const ContentBindings& bindings_;
     ContentValues defaults_;
     const ContentValues* game_ = nullptr;
     std::vector<PendingRef> refs_;
+    std::vector<PendingRefList> lists_;
     std::vector<PendingAction> actions_;
 };
 
-void buildModule(const ContentLibrary::Impl& lib, const ContentDocument& doc,
+void buildModule(const std::shared_ptr<const ContentLibrary::Impl>& lib, const ContentDocument& doc,
                  engine::SceneObject& root, const ContentBindings& bindings) {
     Builder b(lib, root.world(), bindings);
     const ContentValues none;
@@ -953,10 +1098,10 @@ void buildModule(const ContentLibrary::Impl& lib, const ContentDocument& doc,
     b.finish();
 }
 
-void buildPrefabInto(const ContentLibrary::Impl& lib, const ContentDocument& doc,
-                     engine::World& world, engine::SceneObject* parent, engine::SceneObject* into,
-                     const ContentBindings& bindings, const ContentValues& overrides,
-                     engine::SceneObject** out) {
+void buildPrefabInto(const std::shared_ptr<const ContentLibrary::Impl>& lib,
+                     const ContentDocument& doc, engine::World& world, engine::SceneObject* parent,
+                     engine::SceneObject* into, const ContentBindings& bindings,
+                     const ContentValues& overrides, engine::SceneObject** out) {
     Builder b(lib, world, bindings);
     const Scope s{&overrides, b.game(), &doc};
     engine::SceneObject& root =
@@ -1032,6 +1177,20 @@ std::shared_ptr<const ContentLibrary> LibraryAssembler::assemble(const std::vect
     for (const auto& [set, mods] : setModules)
         for (const auto& doc : mods) impl->link(*doc);
     impl->checkLoops();
+    // A scene extends one that exists, and no chain of them comes back to itself.
+    for (const auto& [name, doc] : impl->scenes) {
+        int depth = 0;
+        for (const ContentDocument* d = doc.get(); !d->extends.empty(); ++depth) {
+            const auto it = impl->scenes.find(d->extends);
+            if (it == impl->scenes.end())
+                throw ContentError(d->file + ":" + std::to_string(d->extendsLine) +
+                                   ": extends: no scene named '" + d->extends + "'");
+            if (depth > kMaxPrefabDepth)
+                throw ContentError(doc->file + ":" + std::to_string(doc->extendsLine) +
+                                   ": scenes extend one another in a loop");
+            d = it->second.get();
+        }
+    }
 
     auto lib = std::shared_ptr<ContentLibrary>(new ContentLibrary());
     lib->folder_ = std::move(folder);
@@ -1061,6 +1220,7 @@ std::shared_ptr<const ContentLibrary> LibraryAssembler::assemble(const std::vect
             make(inc, depth + 1);
             const ContentSet& other = lib->sets_.at(inc);
             for (const auto& [n, m] : other.modules) set.modules[n] = m;
+            for (const auto& [n, f] : other.scenes) set.scenes[n] = f;
             order.insert(order.end(), other.pool.begin(), other.pool.end());
         }
         auto own = setModules[name];
@@ -1082,6 +1242,12 @@ std::shared_ptr<const ContentLibrary> LibraryAssembler::assemble(const std::vect
             set.pool = order;
         }
         if (set.pool.empty()) throw ContentError(doc.file + ":1: the set's pool has no module");
+        for (const auto& [scene, file] : doc.scenes) {
+            if (!impl->scenes.count(file))
+                throw ContentError(doc.file + ":" + std::to_string(doc.scenesLine) +
+                                   ": scenes: " + scene + ": no scene file named '" + file + "'");
+            set.scenes[scene] = file;
+        }
         lib->sets_.emplace(name, std::move(set));
         done.insert(name);
     };
@@ -1148,7 +1314,7 @@ engine::Template ContentLibrary::moduleTemplate(const ContentSet& set, std::stri
     engine::Template t;
     t.name = it->second.name;
     t.build = [impl = impl_, doc = it->second.document, bindings](engine::SceneObject& root) {
-        buildModule(*impl, *doc, root, bindings);
+        buildModule(impl, *doc, root, bindings);
     };
     return t;
 }
@@ -1160,7 +1326,7 @@ engine::Template ContentLibrary::prefabTemplate(std::string_view name,
     engine::Template t;
     t.name = it->first;
     t.build = [impl = impl_, doc = it->second, bindings](engine::SceneObject& root) {
-        buildPrefabInto(*impl, *doc, root.world(), root.parent(), &root, bindings, {}, nullptr);
+        buildPrefabInto(impl, *doc, root.world(), root.parent(), &root, bindings, {}, nullptr);
     };
     return t;
 }
@@ -1171,29 +1337,78 @@ void ContentLibrary::buildScene(std::string_view name, engine::World& world,
     if (it == impl_->scenes.end())
         throw ContentError(folder_.string() + "/scenes: no scene named '" + std::string(name) +
                            "'");
-    const ContentDocument& doc = *it->second;
-    Builder b(*impl_, world, bindings);
-    const ContentValues none;
-    const Scope s{&none, b.game(), &doc};
+    // The chain of scenes from the one extended first to this one; their parameters in one
+    // scope, a later scene's value over an earlier one's.
+    std::vector<const ContentDocument*> chain;
+    for (const ContentDocument* d = it->second.get(); d;) {
+        chain.insert(chain.begin(), d);
+        d = d->extends.empty() ? nullptr : impl_->scenes.at(d->extends).get();
+    }
+    ContentValues params;
+    for (const ContentDocument* d : chain)
+        for (const auto& [key, v] : d->params) params[key] = v;
+    Builder b(impl_, world, bindings);
     std::vector<engine::SceneObject*> roots;
-    for (const ObjectEntry& e : doc.objects) {
-        engine::SceneObject* parent = nullptr;
-        if (e.parent) {
-            const std::string_view path = *e.parent;
-            const std::string first(path.substr(0, path.find('/')));
-            for (engine::SceneObject* r : roots)
-                if (r->name() == first) {
-                    parent = Builder::resolve(*r, path.size() > first.size()
-                                                      ? path.substr(first.size() + 1)
-                                                      : std::string_view());
-                    break;
+    // A top-level name: one of this build's roots, else one a generator or a survivor made.
+    const auto top = [&](std::string_view path) -> engine::SceneObject* {
+        const std::string first(path.substr(0, path.find('/')));
+        const std::string_view rest =
+            path.size() > first.size() ? path.substr(first.size() + 1) : std::string_view();
+        for (engine::SceneObject* r : roots)
+            if (r->name() == first) return Builder::resolve(*r, rest);
+        engine::SceneObject* r = Builder::rootNamed(world, first);
+        return r ? Builder::resolve(*r, rest) : nullptr;
+    };
+    for (const ContentDocument* doc : chain) {
+        const Scope s{&params, b.game(), doc};
+        for (const ObjectEntry& e : doc->objects) {
+            if (!e.generate.empty()) {
+                if (!bindings.generators) continue;
+                const auto g = bindings.generators->find(e.generate);
+                if (g == bindings.generators->end())
+                    b.fail(s, e.line, "this scene has no generator '" + e.generate + "'");
+                ContentValues values;
+                for (const auto& [key, src] : e.params) values[key] = b.value(src, s);
+                try {
+                    g->second(world, values);
+                } catch (const ContentError& err) {
+                    if (std::string_view(err.what()).find(".toml:") != std::string_view::npos)
+                        throw;
+                    b.fail(s, e.line, "generate '" + e.generate + "': " + err.what());
                 }
-            if (!parent) b.fail(s, e.line, "parent '" + *e.parent + "' names no object");
+                continue;
+            }
+            if (!e.amend.empty()) {
+                engine::SceneObject* o = top(e.amend);
+                if (!o) b.fail(s, e.line, "amend '" + e.amend + "' names no object");
+                b.amend(e, *o, s);
+                continue;
+            }
+            engine::SceneObject* parent = nullptr;
+            if (e.parent) {
+                parent = top(*e.parent);
+                if (!parent) b.fail(s, e.line, "parent '" + *e.parent + "' names no object");
+            }
+            engine::SceneObject& o = b.object(e, parent, s);
+            if (!parent) roots.push_back(&o);
         }
-        engine::SceneObject& o = b.object(e, parent, s);
-        if (!parent) roots.push_back(&o);
     }
     b.finish();
+}
+
+bool ContentLibrary::sceneGenerates(std::string_view name) const {
+    const auto it = impl_->scenes.find(name);
+    for (const ContentDocument* d = it == impl_->scenes.end() ? nullptr : it->second.get(); d;) {
+        for (const ObjectEntry& e : d->objects)
+            if (!e.generate.empty()) return true;
+        d = d->extends.empty() ? nullptr : impl_->scenes.at(d->extends).get();
+    }
+    return false;
+}
+
+std::string ContentSet::sceneFile(std::string_view name) const {
+    const auto it = scenes.find(name);
+    return it == scenes.end() ? std::string(name) : it->second;
 }
 
 engine::SceneObject& ContentLibrary::instantiatePrefab(std::string_view name, engine::World& world,
@@ -1205,7 +1420,7 @@ engine::SceneObject& ContentLibrary::instantiatePrefab(std::string_view name, en
         throw ContentError(folder_.string() + "/prefabs: no prefab named '" + std::string(name) +
                            "'");
     engine::SceneObject* out = nullptr;
-    buildPrefabInto(*impl_, *it->second, world, parent, nullptr, bindings, params, &out);
+    buildPrefabInto(impl_, *it->second, world, parent, nullptr, bindings, params, &out);
     return *out;
 }
 
@@ -1215,7 +1430,10 @@ void ContentLibrary::checkBuilds() const {
         engine::World world;
         instantiatePrefab(name, world, nullptr, none);
     }
+    // A scene with generated parts stands on what its C++ makes: the game's own build of it
+    // checks it (checkGameScenes).
     for (const auto& [name, doc] : impl_->scenes) {
+        if (sceneGenerates(name)) continue;
         engine::World world;
         buildScene(name, world, none);
     }

@@ -65,18 +65,26 @@ using MotionMaker = std::function<std::function<void(engine::SceneObject&, float
 // A named action of a Button (`action = "next_level"`): given the button's object once the scene
 // is built, it gives the click handler.
 using ActionMaker = std::function<std::function<void()>(engine::SceneObject& button)>;
+// A named builder of what a scene generates (`generate = "chase_rows"`): run where the entry
+// stands among the scene's objects, with the entry's `params` worked out. What it makes is the
+// scene's too: later entries may name its roots as parents and in references.
+using SceneGenerator = std::function<void(engine::World& world, const ContentValues& params)>;
 
 // What a build binds a file's names to: the game's values (none: the config's defaults) and
 // the scene's button actions (none: buttons are left without one, as when content is checked).
+// And the scene's generators (none: generated entries are skipped, as when content is checked).
 struct ContentBindings {
     std::shared_ptr<const ContentValues> values;
     std::shared_ptr<const std::map<std::string, ActionMaker, std::less<>>> actions;
+    std::shared_ptr<const std::map<std::string, SceneGenerator, std::less<>>> generators;
 };
 
 // The motions there are, by name (content_motions.cpp).
 const std::map<std::string, MotionMaker, std::less<>>& contentMotions();
 // The names of the actions a button may name; the scene that builds it binds them.
 const std::vector<std::string>& contentActionNames();
+// The names of the generators a scene may name; the scene's C++ binds them.
+const std::vector<std::string>& contentGeneratorNames();
 
 struct ContentDocument;  // a parsed file (content_files.cpp)
 
@@ -95,6 +103,12 @@ struct ContentSet {
     std::string startModule;        // a prefab name
     std::vector<std::string> pool;  // module names, in the order the builder indexes them
     std::map<std::string, ModuleInfo, std::less<>> modules;  // this set's own and included ones
+    // The scene file the set plays for a game scene, where it is not the scene's own name
+    // (`scenes = { PhoneChase = "PhoneChase_finish" }`); included sets' choices come along.
+    std::map<std::string, std::string, std::less<>> scenes;
+
+    // The scene file for the game scene `name`.
+    std::string sceneFile(std::string_view name) const;
 };
 
 class ContentLibrary {
@@ -124,9 +138,11 @@ public:
                                     const ContentBindings& bindings) const;
     engine::Template prefabTemplate(std::string_view name, const ContentBindings& bindings) const;
     // Builds the scene file `name` into `world`: its top-level objects become the world's roots,
-    // in the order written.
+    // in the order written (a scene that `extends` another builds that one's first).
     void buildScene(std::string_view name, engine::World& world,
                     const ContentBindings& bindings) const;
+    // Whether the scene (or one it extends) has generated entries, which only the game binds.
+    bool sceneGenerates(std::string_view name) const;
     // Builds a prefab under `parent` (nullptr: as a root) with parameter overrides.
     engine::SceneObject& instantiatePrefab(std::string_view name, engine::World& world,
                                            engine::SceneObject* parent,

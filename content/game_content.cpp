@@ -54,7 +54,7 @@ std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> conf
     scenes.push_back(gamePlayScene(config, content));
     scenes.push_back(adsDemoScene(config));
     scenes.push_back(phoneEvolutionScene(config));
-    scenes.push_back(phoneChaseScene(config));
+    scenes.push_back(phoneChaseScene(config, content));
     return scenes;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "content/game_config.h"
+#include "content/game_content.h"
 #include "content/phone_models.h"
 #include "platform/components.h"
 #include "platform/engine.h"
@@ -117,6 +118,7 @@ namespace content {
 // "PhoneEvolution" (build index 3): the Evolution runner on its path (phone_evolution_scene.cpp).
 engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config);
 // "PhoneChase" (build index 4): the shooting Player runner and its car (phone_chase_scene.cpp).
-engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config);
+engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
+                                  std::shared_ptr<const GameContent> content);
 
 }  // namespace content

@@ -1,0 +1,103 @@
+#include "content/scene_binder.h"
+
+#include <cmath>
+
+#include "content/phone_content.h"
+#include "content/save_notice.h"
+
+namespace content {
+
+SceneBinder::SceneBinder(std::shared_ptr<const GameConfig> config,
+                         std::shared_ptr<const GameContent> content)
+    : config_(std::move(config)),
+      content_(content ? std::move(content) : builtInContent()),
+      generators_(std::make_shared<std::map<std::string, SceneGenerator, std::less<>>>()),
+      actions_(std::make_shared<std::map<std::string, ActionMaker, std::less<>>>()) {
+    bindings_.values = std::make_shared<const ContentValues>(contentValues(*config_));
+    bindings_.generators = generators_;
+    bindings_.actions = actions_;
+}
+
+void SceneBinder::bind(std::string name, SceneGenerator generator) {
+    (*generators_)[std::move(name)] = std::move(generator);
+}
+
+void SceneBinder::bindAction(std::string name, ActionMaker action) {
+    (*actions_)[std::move(name)] = std::move(action);
+}
+
+void SceneBinder::build(std::string_view scene, engine::World& world) const {
+    content_->library->buildScene(content_->trackSet().sceneFile(scene), world, bindings_);
+}
+
+engine::SceneObject& SceneBinder::prefab(engine::World& world, std::string_view name,
+                                         const ContentValues& params,
+                                         engine::SceneObject* parent) const {
+    return content_->library->instantiatePrefab(name, world, parent, bindings_, params);
+}
+
+namespace {
+const ContentValue& param(const ContentValues& p, std::string_view key) {
+    const auto it = p.find(key);
+    if (it == p.end()) throw ContentError("missing parameter '" + std::string(key) + "'");
+    return it->second;
+}
+}  // namespace
+
+float paramNumber(const ContentValues& p, std::string_view key) {
+    const ContentValue& v = param(p, key);
+    if (v.type != ContentValue::Type::Number || !std::isfinite(v.number) ||
+        std::fabs(v.number) > 3.4e38)
+        throw ContentError("parameter '" + std::string(key) + "': expected a number");
+    return static_cast<float>(v.number);
+}
+
+std::size_t paramCount(const ContentValues& p, std::string_view key) {
+    const ContentValue& v = param(p, key);
+    if (v.type != ContentValue::Type::Number || v.number < 0 || v.number > 1e9 ||
+        v.number != std::floor(v.number))
+        throw ContentError("parameter '" + std::string(key) + "': expected a whole number >= 0");
+    return static_cast<std::size_t>(v.number);
+}
+
+std::string paramText(const ContentValues& p, std::string_view key) {
+    const ContentValue& v = param(p, key);
+    if (v.type != ContentValue::Type::Text)
+        throw ContentError("parameter '" + std::string(key) + "': expected a text");
+    return v.text;
+}
+
+std::vector<double> paramNumbers(const ContentValues& p, std::string_view key, std::size_t count) {
+    const ContentValue& v = param(p, key);
+    if (v.type != ContentValue::Type::List || v.list.size() != count)
+        throw ContentError("parameter '" + std::string(key) + "': expected a list of " +
+                           std::to_string(count) + " numbers");
+    for (double d : v.list)
+        if (!std::isfinite(d) || std::fabs(d) > 3.4e38)
+            throw ContentError("parameter '" + std::string(key) + "': a number out of range");
+    return v.list;
+}
+
+void bindPhoneStaging(SceneBinder& binder) {
+    binder.bind("phone_ground", [](engine::World& w, const ContentValues& p) {
+        const std::string theme = paramText(p, "theme");
+        if (theme != "town" && theme != "desert")
+            throw ContentError("parameter 'theme': expected \"town\" or \"desert\"");
+        buildPhoneGround(w, paramNumber(p, "z0"), paramNumber(p, "z1"),
+                         theme == "town" ? PhoneTheme::Town : PhoneTheme::Desert);
+    });
+    binder.bind("phone_camera", [](engine::World& w, const ContentValues& p) {
+        const std::string target = paramText(p, "target");
+        engine::SceneObject* t = nullptr;
+        for (const auto& r : w.roots())
+            if (r && r->name() == target) {
+                t = r.get();
+                break;
+            }
+        if (!t) throw ContentError("parameter 'target': no object named '" + target + "'");
+        buildPhoneCamera(w, *t, paramNumber(p, "row_spacing"));
+    });
+    binder.bind("save_notice", [](engine::World& w, const ContentValues&) { addSaveNotice(w, 0); });
+}
+
+}  // namespace content
