@@ -390,6 +390,27 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("enemy2", &Enemy::enemy2)
                     .field("money", &Enemy::money)
                     .done());
+    // The phone evolution: its runner on the path, the companions.
+    FieldSpec path;
+    path.name = "path";
+    path.kind = FieldKind::Points;
+    path.set = [](Component& c, const ContentValue& v) {
+        static_cast<PathFollower&>(c).path = toPoints(v);
+    };
+    s.push_back(SpecBuilder<PathFollower>("PathFollower")
+                    .custom(path)
+                    .field("speed", &PathFollower::speed)
+                    .field("loop", &PathFollower::loop)
+                    .done());
+    s.push_back(SpecBuilder<Evolution>("Evolution")
+                    .field("taptostart", &Evolution::taptostart)
+                    .field("spline", &Evolution::spline)
+                    .field("TPhones", &Evolution::TPhones)
+                    .field("lastPos", &Evolution::lastPos)
+                    .field("gamerun", &Evolution::gamerun)
+                    .field("PhoneNum", &Evolution::PhoneNum)
+                    .done());
+    s.push_back(SpecBuilder<FEMaleAnim>("FEMaleAnim").field("FEAnim", &FEMaleAnim::FEAnim).done());
     s.push_back(SpecBuilder<test>("test")
                     .field("lastPos", &test::lastPos)
                     .field("cube", &test::cube)
@@ -456,6 +477,17 @@ engine::Color toColor(const ContentValue& v) {
             n.size() == 4 ? static_cast<float>(n[3]) : 1.0f};
 }
 
+std::vector<engine::Vec3> toPoints(const ContentValue& v) {
+    const auto n = numbers(v, 6, 3 * 4096, "points [x0, y0, z0, x1, y1, z1, ...], two or more");
+    if (n.size() % 3 != 0)
+        throw ContentError("expected points [x0, y0, z0, x1, y1, z1, ...]: a multiple of three");
+    std::vector<engine::Vec3> out;
+    for (std::size_t i = 0; i < n.size(); i += 3)
+        out.push_back(
+            {static_cast<float>(n[i]), static_cast<float>(n[i + 1]), static_cast<float>(n[i + 2])});
+    return out;
+}
+
 engine::UiRect toRect(const ContentValue& v) {
     const auto& n = numbers(v, 4, 4, "a screen rectangle [x, y, w, h]");
     return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
@@ -508,6 +540,9 @@ void checkFieldValue(const FieldSpec& f, const ContentValue& v) {
             return;
         case FieldKind::Vec3:
             toVec3(v);
+            return;
+        case FieldKind::Points:
+            toPoints(v);
             return;
         case FieldKind::Color:
             toColor(v);

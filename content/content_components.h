@@ -18,6 +18,7 @@ enum class FieldKind {
     Bool,
     Text,
     Vec3,
+    Points,
     Color,
     Ref,
     RefList,
@@ -62,6 +63,7 @@ std::string toText(const ContentValue& v);
 bool toBool(const ContentValue& v);
 float toFloat(const ContentValue& v);
 engine::Vec3 toVec3(const ContentValue& v);
+std::vector<engine::Vec3> toPoints(const ContentValue& v);  // a path: x, y, z of each point
 engine::Color toColor(const ContentValue& v);
 engine::UiRect toRect(const ContentValue& v);
 // Throws ContentError when a literal cannot be the field's value.

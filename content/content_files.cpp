@@ -215,6 +215,7 @@ struct ContentDocument {
     // Scenes: the scene built first, whose objects this one adds to.
     std::string extends;
     int extendsLine = 0;
+    std::vector<std::pair<std::string, int>> deferredNames;  // names only those scenes declare
     // Modules
     std::string difficulty;
     // Sets
@@ -264,8 +265,17 @@ public:
             for (const auto& p : *params_)
                 if (p.first == name) return true;
         const auto& names = contentValueNames();
-        return std::find(names.begin(), names.end(), name) != names.end();
+        if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+        // A scene that extends another may use that one's parameters: checked once both are read.
+        if (deferred_) {
+            deferred_->push_back({std::string(name), line_});
+            return true;
+        }
+        return false;
     }
+
+    // Names this file uses that only the scenes it extends can declare.
+    void deferNamesTo(std::vector<std::pair<std::string, int>>* deferred) { deferred_ = deferred; }
 
     std::string knownNamesText() const {
         std::vector<std::string> names;
@@ -283,6 +293,7 @@ public:
             if (text.size() >= 2 && text[0] == '=' && text[1] == '=') {
                 s.literal = ContentValue::of(text.substr(1));
             } else if (!text.empty() && text[0] == '=') {
+                line_ = s.line;
                 const std::function<bool(std::string_view)> known = [this](std::string_view name) {
                     return knownName(name);
                 };
@@ -471,6 +482,8 @@ private:
     std::string file_;
     std::vector<std::pair<std::string, ContentValue>>* params_;
     bool scene_ = false;
+    std::vector<std::pair<std::string, int>>* deferred_ = nullptr;
+    mutable int line_ = 0;
 };
 
 ContentValue literalParam(const Reader& r, const toml::node& n) {
@@ -554,6 +567,7 @@ std::shared_ptr<ContentDocument> parseDocument(std::string_view text, const std:
     if (const toml::node* e = root.get("extends")) {
         doc->extends = r.text(*e, "extends");
         doc->extendsLine = lineOf(*e);
+        r.deferNamesTo(&doc->deferredNames);
     }
 
     if (const toml::node* p = root.get("params"))
@@ -1189,6 +1203,22 @@ std::shared_ptr<const ContentLibrary> LibraryAssembler::assemble(const std::vect
                 throw ContentError(doc->file + ":" + std::to_string(doc->extendsLine) +
                                    ": scenes extend one another in a loop");
             d = it->second.get();
+        }
+        for (const auto& [used, line] : doc->deferredNames) {
+            bool declared = false;
+            std::vector<std::string> names;
+            for (const ContentDocument* d = doc.get(); d && !declared;
+                 d = d->extends.empty() ? nullptr : impl->scenes.at(d->extends).get())
+                for (const auto& p : d->params) {
+                    declared = declared || p.first == used;
+                    names.push_back(p.first);
+                }
+            if (!declared)
+                throw ContentError(doc->file + ":" + std::to_string(line) + ": unknown name '" +
+                                   used +
+                                   "' (expected a parameter of this scene or of those it "
+                                   "extends (" +
+                                   joined(names) + ") or a game value)");
         }
     }
 

@@ -100,6 +100,34 @@ std::function<void(SceneObject&, float)> chasePose() {
     };
 }
 
+// The evolution runner's figure (a child of the Evolution): running while it walks its path;
+// once it stops, dancing at the finish or when the year ran out there, fallen after a loss.
+std::function<void(SceneObject&, float)> evolutionPose() {
+    return
+        [runner = engine::Handle<Evolution>(), looked = false](SceneObject& self, float) mutable {
+            auto* a = self.getComponent<engine::Animator>();
+            if (!a) return;
+            if (!looked) {
+                looked = true;
+                if (SceneObject* p = self.parent())
+                    if (Evolution* found = p->getComponent<Evolution>())
+                        runner = found->handle<Evolution>();
+            }
+            bool running = false, won = false, lost = false;
+            if (const Evolution* e = runner.get()) {
+                const engine::PathFollower* path = e->spline.get();
+                const SceneObject* tap = e->taptostart.get();
+                const bool started = !tap || !tap->activeSelf();
+                running = e->gamerun && path && path->speed > 0;
+                won = e->is_final || (started && !e->gamerun && e->counter == 0);
+                lost = started && !e->gamerun && !won;
+            }
+            a->setBool(kPoseRunning, running);
+            a->setBool(kPoseWon, won);
+            a->setBool(kPoseLost, lost);
+        };
+}
+
 }  // namespace
 
 const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
@@ -108,6 +136,7 @@ const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
         {"closet_glow", closetGlow},
         {"car_explosion", carExplosion},
         {"chase_pose", chasePose},
+        {"evolution_pose", evolutionPose},
     };
     return motions;
 }
@@ -119,8 +148,8 @@ const std::vector<std::string>& contentActionNames() {
 
 const std::vector<std::string>& contentGeneratorNames() {
     static const std::vector<std::string> names = {
-        "keepers",      "phone_canvas", "phone_run_summary", "chase_rows",
-        "phone_ground", "phone_camera", "save_notice",
+        "keepers",     "phone_canvas", "phone_run_summary", "chase_rows",  "evolution_rows",
+        "phone_racks", "phone_ground", "phone_camera",      "save_notice",
     };
     return names;
 }

@@ -116,7 +116,8 @@ void companion(engine::World& world, const std::string& name, float x, float z);
 namespace content {
 
 // "PhoneEvolution" (build index 3): the Evolution runner on its path (phone_evolution_scene.cpp).
-engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config);
+engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config,
+                                      std::shared_ptr<const GameContent> content);
 // "PhoneChase" (build index 4): the shooting Player runner and its car (phone_chase_scene.cpp).
 engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
                                   std::shared_ptr<const GameContent> content);

@@ -137,6 +137,62 @@ TEST(ContentFiles, FaultsNameTheFileTheLineAndWhatWasExpected) {
          {{"prefabs/x.toml", prefab + "[[objects]]\nposition = [1, 2]\n"}},
          true,
          "content/prefabs/x.toml:4: key 'position': expected three numbers [x, y, z]"},
+        {"a list of references that is one path",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"Car\"\nmoney = \"m\"\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'money': expected a list of paths"},
+        {"a list of references, one to an object without the component",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"Car\"\nmoney = [\"a\", \"b\"]\n[[objects]]\n"
+                                      "name = \"a\"\n[[objects.components]]\ntype = "
+                                      "\"Rigidbody\"\n[[objects]]\nname = \"b\"\n"}},
+         true,
+         "content/prefabs/x.toml:6: field 'money': object 'b' has no Rigidbody"},
+        {"a prefab field naming no prefab",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"Pistol\"\nbullet_pref = \"bulet\"\n"}},
+         true,
+         "content/prefabs/x.toml:6: field 'bullet_pref' of Pistol: no prefab named 'bulet'"},
+        {"a path of points that is not in threes",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"PathFollower\"\npath = [0, 0, 0, 1, 2, 3, 4]\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'path': expected points"},
+        {"an unknown generator",
+         {{"scenes/x.toml",
+           "format = 1\nkind = \"scene\"\n[[objects]]\ngenerate = \"chase_row\"\n"}},
+         false,
+         "content/scenes/x.toml:4: unknown generator 'chase_row' (expected one of "},
+        {"amend with a name",
+         {{"scenes/x.toml",
+           "format = 1\nkind = \"scene\"\n[[objects]]\namend = \"a\"\nname = \"b\"\n"}},
+         false,
+         "content/scenes/x.toml:5: 'name' does not go with 'amend'"},
+        {"amend naming no object",
+         {{"scenes/x.toml", "format = 1\nkind = \"scene\"\n[[objects]]\namend = \"a\"\n"}},
+         true,
+         "content/scenes/x.toml:3: amend 'a' names no object"},
+        {"a scene extending no scene",
+         {{"scenes/x.toml", "format = 1\nkind = \"scene\"\nextends = \"y\"\n"}},
+         false,
+         "content/scenes/x.toml:3: extends: no scene named 'y'"},
+        {"a name neither the scene nor the one it extends declares",
+         {{"scenes/x.toml",
+           "format = 1\nkind = \"scene\"\nextends = \"y\"\n[[objects]]\n"
+           "position = [\"= z0\", 0, 0]\n"},
+          {"scenes/y.toml", "format = 1\nkind = \"scene\"\n[params]\nz1 = 1.0\n"}},
+         false,
+         "content/scenes/x.toml:5: unknown name 'z0' (expected a parameter of this scene or of "
+         "those it extends (z1) or a game value)"},
+        {"a set naming a scene file that does not exist",
+         {{"sets/s/set.toml",
+           "format = 1\nkind = \"set\"\nstart = \"p\"\nscenes = { PhoneChase = \"Chase\" }\n"},
+          {"prefabs/p.toml", prefab + "[[objects]]\n"},
+          {"sets/s/modules/m.toml",
+           "format = 1\nkind = \"module\"\ndifficulty = \"easy\"\n[[objects]]\nprefab = \"p\"\n"}},
+         false,
+         "content/sets/s/set.toml:4: scenes: PhoneChase: no scene file named 'Chase'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,6 +322,7 @@ TEST(ContentFiles, CheckContentExitsZeroForGoodContentAndTwoNamingTheFault) {
     fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "prefabs", dir / "prefabs");
     fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "sets", dir / "sets",
              fs::copy_options::recursive);
+    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "scenes", dir / "scenes");
     EXPECT_EQ(shoe_runner_process::run("--check-content '" + dir.string() + "'").status, 0);
     {
         std::ofstream out(dir / "sets" / "classic" / "modules" / "module_typo.toml");
