@@ -6,6 +6,9 @@
 //   expect number PATH N             that counter
 //   expect car PATH driving|exploded|escaped
 //                                    the car's state: still driving, shot to pieces, or gone
+//   expect runner PATH running|counting|stopped
+//                                    the runner's state: on its way, counting its year down
+//                                    past the finish line, or stopped (won or lost)
 //   expect bullets LO HI             bullets in flight now (each lives 1.2 s)
 //   pistol on|off                    the pistol's `active` switch
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include "app/scenario.h"
 #include "platform/components.h"
 #include "run/devil_enemy.h"
+#include "track/phone_runners.h"
 #include "track/shooting_targets.h"
 
 namespace {
@@ -124,6 +128,27 @@ const ScenarioCommands::Registration phoneCommands{{
              if (!car) return run.fail("expect car " + path.text + ": " + (o ? "no car" : why));
              if (want != carState(*car))
                  run.fail("expected the car " + want + ", found it " + carState(*car));
+         };
+     }},
+    {.name = "expect runner",
+     .usage = "expect runner PATH running|counting|stopped",
+     .minArgs = 2,
+     .maxArgs = 2,
+     .expectation = true,
+     .compile = [](const ScenarioArgs& a) -> ScenarioAction {
+         const ObjectPath path = compileObjectPath(a[0]);
+         static const std::vector<std::string> states = {"running", "counting", "stopped"};
+         const std::string want = states[a.choice(1, states)];
+         return [=](ScenarioRun& run) {
+             std::string why;
+             SceneObject* o = resolveObjectPath(run.world(), path, why);
+             const Player* p = o ? o->getComponent<Player>() : nullptr;
+             const Evolution* e = o ? o->getComponent<Evolution>() : nullptr;
+             if (!p && !e)
+                 return run.fail("expect runner " + path.text + ": " + (o ? "no runner" : why));
+             const bool on = p ? p->gamerun : e->gamerun, final = p ? p->is_final : e->is_final;
+             const std::string state = !on ? "stopped" : final ? "counting" : "running";
+             if (want != state) run.fail("expected the runner " + want + ", found it " + state);
          };
      }},
     {.name = "expect bullets",
