@@ -7,7 +7,12 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 status=0
-for target in fuzz_config fuzz_content fuzz_scenario fuzz_store; do
+for target in fuzz_config fuzz_content fuzz_scenario fuzz_store fuzz_model; do
+  # fuzz_model is built only where the window's drawing is (tinygltf).
+  if [ "$target" = fuzz_model ] && [ ! -x "$build/fuzz/$target" ]; then
+    echo "== $target: not built (no window front end in $build)"
+    continue
+  fi
   seeds="fuzz/corpus/${target#fuzz_}"
   work="$build/fuzz/corpus-${target#fuzz_}"  # grows across runs; the seeds stay as they are
   log="$build/fuzz/$target.log"

@@ -72,6 +72,12 @@ bool readFloats(const tinygltf::Model& m, int index, int components, std::vector
     const std::size_t size = sizeof(float) * static_cast<std::size_t>(components);
     const std::size_t stride = view.byteStride ? view.byteStride : size;
     const std::size_t start = view.byteOffset + a.byteOffset;
+    // No more elements than bytes: the sums below cannot wrap around.
+    if (a.count > data.size() || stride > data.size() || view.byteOffset > data.size() ||
+        a.byteOffset > data.size()) {
+        error = "an accessor runs past the end of its buffer";
+        return false;
+    }
     if (a.count > 0 && (start + stride * (a.count - 1) + size > data.size() ||
                         a.byteOffset + stride * (a.count - 1) + size > view.byteLength)) {
         error = "an accessor runs past the end of its buffer";
@@ -124,6 +130,12 @@ bool readIndices(const tinygltf::Model& m, int index, std::size_t vertices,
     const std::vector<unsigned char>& data = m.buffers[static_cast<std::size_t>(view.buffer)].data;
     const std::size_t stride = view.byteStride ? view.byteStride : size;
     const std::size_t start = view.byteOffset + a.byteOffset;
+    // No more elements than bytes: the sums below cannot wrap around.
+    if (a.count > data.size() || stride > data.size() || view.byteOffset > data.size() ||
+        a.byteOffset > data.size()) {
+        error = "an accessor runs past the end of its buffer";
+        return false;
+    }
     if (a.count > 0 && (start + stride * (a.count - 1) + size > data.size() ||
                         a.byteOffset + stride * (a.count - 1) + size > view.byteLength)) {
         error = "the indices run past the end of their buffer";
@@ -288,17 +300,14 @@ void readPose(const tinygltf::Node& g, ModelNode& node) {
 
 }  // namespace
 
-bool readModelFile(const std::string& path, const std::string& name, ModelSet& set,
-                   ModelAsset& asset, std::string& error) {
-    tinygltf::TinyGLTF gltf;
-    tinygltf::Model m;
-    std::string err, warn;
+namespace {
+
+bool readModel(const tinygltf::Model& m, const std::string& path, const std::string& name,
+               ModelSet& set, ModelAsset& asset, std::string& error) {
     const auto fail = [&](const std::string& why) {
         error = path + ": " + why;
         return false;
     };
-    if (!gltf.LoadBinaryFromFile(&m, &err, &warn, path))
-        return fail(err.empty() ? "not a glTF binary file" : err);
     if (m.scenes.empty()) return fail("the file has no scene");
     const std::size_t sceneIndex =
         m.defaultScene >= 0 && static_cast<std::size_t>(m.defaultScene) < m.scenes.size()
@@ -337,7 +346,10 @@ bool readModelFile(const std::string& path, const std::string& name, ModelSet& s
     // node per primitive.
     std::vector<char> seen(m.nodes.size(), 0);
     std::string why;
-    const std::function<bool(int, int)> visit = [&](int index, int parent) {
+    constexpr int kDeepest = 64;
+    const std::function<bool(int, int, int)> visit = [&](int index, int parent, int depth) {
+        if (depth > kDeepest)
+            return fail("nodes are nested more than " + std::to_string(kDeepest) + " deep"), false;
         if (index < 0 || static_cast<std::size_t>(index) >= m.nodes.size())
             return fail("a node names a child it does not have"), false;
         if (seen[static_cast<std::size_t>(index)]++)
@@ -394,13 +406,40 @@ bool readModelFile(const std::string& path, const std::string& name, ModelSet& s
                        false;
         }
         for (int child : g.children)
-            if (!visit(child, self)) return false;
+            if (!visit(child, self, depth + 1)) return false;
         return true;
     };
     for (int root : scene.nodes)
-        if (!visit(root, -1)) return false;
+        if (!visit(root, -1, 0)) return false;
     if (asset.nodes.empty()) return fail("the scene has no nodes");
     return true;
+}
+
+}  // namespace
+
+bool readModelFile(const std::string& path, const std::string& name, ModelSet& set,
+                   ModelAsset& asset, std::string& error) {
+    tinygltf::TinyGLTF gltf;
+    tinygltf::Model m;
+    std::string err, warn;
+    if (!gltf.LoadBinaryFromFile(&m, &err, &warn, path)) {
+        error = path + ": " + (err.empty() ? "not a glTF binary file" : err);
+        return false;
+    }
+    return readModel(m, path, name, set, asset, error);
+}
+
+bool readModelBytes(const unsigned char* bytes, std::size_t size, const std::string& label,
+                    ModelSet& set, ModelAsset& asset, std::string& error) {
+    tinygltf::TinyGLTF gltf;
+    tinygltf::Model m;
+    std::string err, warn;
+    if (size > 0xffffffffu ||
+        !gltf.LoadBinaryFromMemory(&m, &err, &warn, bytes, static_cast<unsigned>(size))) {
+        error = label + ": " + (err.empty() ? "not a glTF binary file" : err);
+        return false;
+    }
+    return readModel(m, label, label, set, asset, error);
 }
 
 std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>& folders) {

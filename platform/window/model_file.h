@@ -9,6 +9,7 @@
 // rule its material's extras, a repeated node's its node's extras.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ namespace engine::window {
 // Meshes the set already holds (the same vertices and triangles) are shared, not copied.
 bool readModelFile(const std::string& path, const std::string& name, ModelSet& set,
                    ModelAsset& asset, std::string& error);
+
+// The same from a file's bytes in memory; `label` names it in the error.
+bool readModelBytes(const unsigned char* bytes, std::size_t size, const std::string& label,
+                    ModelSet& set, ModelAsset& asset, std::string& error);
 
 // Every NAME.glb in `folders` (the first folder holding a name wins), read once per process:
 // later calls with the same folders return the same set.
