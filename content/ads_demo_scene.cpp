@@ -1,74 +1,47 @@
 // The ads demo scene: one button per Demoscene operation, each named after it (`SHOWIAD` ...), and
 // `back` to the menu. Started on its own (--scene AdsDemo) it brings the ads manager the boot
 // scene would have made, so the buttons have a facade to talk to.
+//
+// The scene is content/scenes/AdsDemo.toml; this file binds its buttons' actions.
 #include "content/ads_demo_scene.h"
-#include "content/save_notice.h"
 
 #include <string>
 #include <utility>
 
 #include "ads/demo_scene.h"
 #include "content/ads_content.h"
-#include "content/ui_authoring.h"
-#include "platform/components.h"
+#include "content/scene_binder.h"
 
 namespace content {
 
-namespace {
-
-using engine::Color;
-using engine::SceneObject;
-
-struct DemoButton {
-    const char* name;
-    const char* label;
-    void (Demoscene::*operation)();
-    Color color;
-};
-
-}  // namespace
-
-engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config) {
+engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config,
+                               std::shared_ptr<const GameContent> content) {
     engine::SceneInfo scene;
     scene.name = "AdsDemo";
     scene.buildIndex = 2;
-    scene.build = [config](engine::World& world) {
-        // Reached from the menu, the boot scene's manager is still there; started directly, the
-        // demo makes its own.
-        addAdsManager(world, config);
-
-        SceneObject& canvas = uiNode(nullptr, world, "Canvas", {0, 0, 1, 1});
-        uiImage(canvas, {0.12f, 0.13f, 0.20f, 1}, "menu_background");
-        auto& demo = canvas.addComponent<Demoscene>();
-        const engine::Handle<Demoscene> h = demo.handle<Demoscene>();
-
-        SceneObject& title = uiNode(&canvas, world, "title", {0.1f, 0.09f, 0.8f, 0.06f});
-        uiText(title, "ADS DEMO", 96);
-
-        constexpr Color kFullScreen{0.95f, 0.65f, 0.15f, 1};
-        constexpr Color kBanner{0.20f, 0.60f, 0.95f, 1};
-        constexpr Color kRewarded{0.20f, 0.62f, 0.30f, 1};
-        const DemoButton buttons[] = {
-            {"SHOWIAD", "SHOW INTERSTITIAL", &Demoscene::SHOWIAD, kFullScreen},
-            {"LOADIAD", "LOAD INTERSTITIAL", &Demoscene::LOADIAD, kFullScreen},
-            {"SHOWBAD", "SHOW BANNER", &Demoscene::SHOWBAD, kBanner},
-            {"HIDEBAD", "HIDE BANNER", &Demoscene::HIDEBAD, kBanner},
-            {"SHOWMBAD", "SHOW MEDIUM BANNER", &Demoscene::SHOWMBAD, kBanner},
-            {"HIDEMBAD", "HIDE MEDIUM BANNER", &Demoscene::HIDEMBAD, kBanner},
-            {"SHOWRAWAD", "SHOW REWARDED", &Demoscene::SHOWRAWAD, kRewarded},
-            {"LOADRAWAD", "LOAD REWARDED", &Demoscene::LOADRAWAD, kRewarded},
-        };
-        // Two columns between the small banner at the top and the medium one at the bottom left.
-        for (std::size_t i = 0; i < std::size(buttons); ++i) {
-            const float x = i % 2 == 0 ? 0.06f : 0.53f;
-            const float y = 0.18f + 0.085f * static_cast<float>(i / 2);
-            const auto& b = buttons[i];
-            uiButton(uiNode(&canvas, world, b.name, {x, y, 0.41f, 0.065f}), b.label, b.color,
-                     engine::bindMethod(h, b.operation));
+    scene.build = [config, content](engine::World& world) {
+        SceneBinder binder(config ? config : std::make_shared<const GameConfig>(), content);
+        binder.bind("ads_manager",
+                    [&](engine::World& w, const ContentValues&) { addAdsManager(w, config); });
+        bindSaveNotice(binder);
+        const std::pair<const char*, void (Demoscene::*)()> operations[] = {
+            {"SHOWIAD", &Demoscene::SHOWIAD},     {"LOADIAD", &Demoscene::LOADIAD},
+            {"SHOWBAD", &Demoscene::SHOWBAD},     {"HIDEBAD", &Demoscene::HIDEBAD},
+            {"SHOWMBAD", &Demoscene::SHOWMBAD},   {"HIDEMBAD", &Demoscene::HIDEMBAD},
+            {"SHOWRAWAD", &Demoscene::SHOWRAWAD}, {"LOADRAWAD", &Demoscene::LOADRAWAD}};
+        for (const auto& op : operations) {
+            void (Demoscene::*operation)() = op.second;
+            binder.bindAction(op.first, [operation](engine::SceneObject& button) {
+                Demoscene* demo = button.world().findObjectOfType<Demoscene>();
+                const engine::Handle<Demoscene> h =
+                    demo ? demo->handle<Demoscene>() : engine::Handle<Demoscene>();
+                return engine::bindMethod(h, operation);
+            });
         }
-        uiButton(uiNode(&canvas, world, "back", {0.3f, 0.54f, 0.4f, 0.06f}), "BACK",
-                 {0.45f, 0.45f, 0.55f, 1}, [&world] { world.loadScene(0); });
-        addSaveNotice(world, kSaveNoticeBelowBanner);
+        binder.bindAction("menu", [](engine::SceneObject& button) {
+            return [&world = button.world()] { world.loadScene(0); };
+        });
+        binder.build("AdsDemo", world);
     };
     return scene;
 }

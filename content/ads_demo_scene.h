@@ -7,6 +7,7 @@
 
 namespace content {
 
-engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config);
+engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config,
+                               std::shared_ptr<const GameContent> content);
 
 }  // namespace content

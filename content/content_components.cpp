@@ -7,6 +7,7 @@
 #include <map>
 #include <type_traits>
 
+#include "ads/demo_scene.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
 #include "run/operation_type.h"
@@ -411,6 +412,8 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("PhoneNum", &Evolution::PhoneNum)
                     .done());
     s.push_back(SpecBuilder<FEMaleAnim>("FEMaleAnim").field("FEAnim", &FEMaleAnim::FEAnim).done());
+    // The ads demo's operations, which its buttons name as actions.
+    s.push_back(SpecBuilder<Demoscene>("Demoscene").done());
     s.push_back(SpecBuilder<test>("test")
                     .field("lastPos", &test::lastPos)
                     .field("cube", &test::cube)

@@ -132,24 +132,25 @@ std::function<void(SceneObject&, float)> evolutionPose() {
 
 const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
     static const std::map<std::string, MotionMaker, std::less<>> motions = {
-        {"arch_bars", archBars},
-        {"closet_glow", closetGlow},
-        {"car_explosion", carExplosion},
-        {"chase_pose", chasePose},
+        {"arch_bars", archBars},           {"closet_glow", closetGlow},
+        {"car_explosion", carExplosion},   {"chase_pose", chasePose},
         {"evolution_pose", evolutionPose},
     };
     return motions;
 }
 
 const std::vector<std::string>& contentActionNames() {
-    static const std::vector<std::string> names = {};
+    static const std::vector<std::string> names = {
+        // The ads demo's operations, and the way back to the menu.
+        "SHOWIAD",  "LOADIAD",   "SHOWBAD",   "HIDEBAD", "SHOWMBAD",
+        "HIDEMBAD", "SHOWRAWAD", "LOADRAWAD", "menu"};
     return names;
 }
 
 const std::vector<std::string>& contentGeneratorNames() {
     static const std::vector<std::string> names = {
         "keepers",     "phone_canvas", "phone_run_summary", "chase_rows",  "evolution_rows",
-        "phone_racks", "phone_ground", "phone_camera",      "save_notice",
+        "phone_racks", "phone_ground", "phone_camera",      "save_notice", "ads_manager",
     };
     return names;
 }

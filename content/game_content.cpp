@@ -52,7 +52,7 @@ std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> conf
     std::vector<engine::SceneInfo> scenes;
     scenes.push_back(bootScene(config));
     scenes.push_back(gamePlayScene(config, content));
-    scenes.push_back(adsDemoScene(config));
+    scenes.push_back(adsDemoScene(config, content));
     scenes.push_back(phoneEvolutionScene(config, content));
     scenes.push_back(phoneChaseScene(config, content));
     return scenes;

@@ -97,7 +97,19 @@ void bindPhoneStaging(SceneBinder& binder) {
         if (!t) throw ContentError("parameter 'target': no object named '" + target + "'");
         buildPhoneCamera(w, *t, paramNumber(p, "row_spacing"));
     });
-    binder.bind("save_notice", [](engine::World& w, const ContentValues&) { addSaveNotice(w, 0); });
+    bindSaveNotice(binder);
+}
+
+void bindSaveNotice(SceneBinder& binder) {
+    binder.bind("save_notice", [](engine::World& w, const ContentValues& p) {
+        bool below = false;
+        if (const auto it = p.find("below_banner"); it != p.end()) {
+            if (it->second.type != ContentValue::Type::Bool)
+                throw ContentError("parameter 'below_banner': expected true or false");
+            below = it->second.flag;
+        }
+        addSaveNotice(w, below ? kSaveNoticeBelowBanner : 0);
+    });
 }
 
 }  // namespace content
