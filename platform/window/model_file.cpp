@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -17,6 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A number of the file as a float: one beyond a float's range is the largest float of its sign
+// (a plain conversion of it would be undefined).
+float toFloat(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return v > kMax    ? std::numeric_limits<float>::max()
+           : v < -kMax ? -std::numeric_limits<float>::max()
+                       : static_cast<float>(v);
+}
+
 // Mirrors x between the game's left-handed axes and glTF's right-handed ones.
 Vec3 mirrored(Vec3 v) { return {-v.x, v.y, v.z}; }
 Quat mirrored(Quat q) { return {q.x, -q.y, -q.z, q.w}; }
@@ -24,7 +34,7 @@ Quat mirrored(Quat q) { return {q.x, -q.y, -q.z, q.w}; }
 float number(const tinygltf::Value& v, const char* key, float otherwise) {
     if (!v.IsObject() || !v.Has(key)) return otherwise;
     const tinygltf::Value& n = v.Get(key);
-    return n.IsNumber() ? static_cast<float>(n.GetNumberAsDouble()) : otherwise;
+    return n.IsNumber() ? toFloat(n.GetNumberAsDouble()) : otherwise;
 }
 
 bool vec3(const tinygltf::Value& v, const char* key, Vec3& out) {
@@ -34,7 +44,7 @@ bool vec3(const tinygltf::Value& v, const char* key, Vec3& out) {
     float f[3];
     for (int i = 0; i < 3; ++i) {
         if (!a.Get(i).IsNumber()) return false;
-        f[i] = static_cast<float>(a.Get(i).GetNumberAsDouble());
+        f[i] = toFloat(a.Get(i).GetNumberAsDouble());
     }
     out = {f[0], f[1], f[2]};
     return true;
@@ -219,11 +229,10 @@ ModelMaterial readMaterial(const tinygltf::Material& g) {
     mat.name = g.name;
     const auto& base = g.pbrMetallicRoughness.baseColorFactor;
     if (base.size() == 4)
-        mat.color = {static_cast<float>(base[0]), static_cast<float>(base[1]),
-                     static_cast<float>(base[2]), static_cast<float>(base[3])};
+        mat.color = {toFloat(base[0]), toFloat(base[1]), toFloat(base[2]), toFloat(base[3])};
     // The glow is the emissive colour over the base colour: emissive equal to base glows fully.
     float emissive = 0;
-    for (double e : g.emissiveFactor) emissive = std::max(emissive, static_cast<float>(e));
+    for (double e : g.emissiveFactor) emissive = std::max(emissive, toFloat(e));
     const float brightest = std::max({mat.color.r, mat.color.g, mat.color.b});
     mat.emissive = emissive <= 0        ? 0
                    : brightest <= 1e-6f ? 1
@@ -254,11 +263,10 @@ void readPose(const tinygltf::Node& g, ModelNode& node) {
         const auto& m = g.matrix;
         Vec3 c[3];
         for (int i = 0; i < 3; ++i)
-            c[i] = {static_cast<float>(m[static_cast<std::size_t>(i * 4)]),
-                    static_cast<float>(m[static_cast<std::size_t>(i * 4 + 1)]),
-                    static_cast<float>(m[static_cast<std::size_t>(i * 4 + 2)])};
-        node.translation = {static_cast<float>(m[12]), static_cast<float>(m[13]),
-                            static_cast<float>(m[14])};
+            c[i] = {toFloat(m[static_cast<std::size_t>(i * 4)]),
+                    toFloat(m[static_cast<std::size_t>(i * 4 + 1)]),
+                    toFloat(m[static_cast<std::size_t>(i * 4 + 2)])};
+        node.translation = {toFloat(m[12]), toFloat(m[13]), toFloat(m[14])};
         node.scale = {c[0].length(), c[1].length(), c[2].length()};
         if (dot(cross(c[0], c[1]), c[2]) < 0) node.scale.x = -node.scale.x;
         for (int i = 0; i < 3; ++i) {
@@ -284,15 +292,13 @@ void readPose(const tinygltf::Node& g, ModelNode& node) {
         node.rotation = q.normalized();
     } else {
         if (g.translation.size() == 3)
-            node.translation = {static_cast<float>(g.translation[0]),
-                                static_cast<float>(g.translation[1]),
-                                static_cast<float>(g.translation[2])};
+            node.translation = {toFloat(g.translation[0]), toFloat(g.translation[1]),
+                                toFloat(g.translation[2])};
         if (g.rotation.size() == 4)
-            node.rotation = {static_cast<float>(g.rotation[0]), static_cast<float>(g.rotation[1]),
-                             static_cast<float>(g.rotation[2]), static_cast<float>(g.rotation[3])};
+            node.rotation = {toFloat(g.rotation[0]), toFloat(g.rotation[1]), toFloat(g.rotation[2]),
+                             toFloat(g.rotation[3])};
         if (g.scale.size() == 3)
-            node.scale = {static_cast<float>(g.scale[0]), static_cast<float>(g.scale[1]),
-                          static_cast<float>(g.scale[2])};
+            node.scale = {toFloat(g.scale[0]), toFloat(g.scale[1]), toFloat(g.scale[2])};
     }
     node.translation = mirrored(node.translation);
     node.rotation = mirrored(node.rotation);
