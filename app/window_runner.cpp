@@ -6,9 +6,11 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/content_reload.h"
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "app/window_inspector.h"
@@ -130,6 +132,17 @@ int runWindow(GameSetup& game) {
 
     addAdsInspector(game, wo);
 
+    // A person at the window sees a saved content file at once; F5 reloads on demand.
+    std::unique_ptr<ContentReloader> reloader;
+    bool reloadAsked = false;
+    if (hotReloadWanted(game)) {
+        reloader = std::make_unique<ContentReloader>(game);
+        if (!reloader->watch().watching())
+            std::fprintf(stderr, "shoe-runner: content files are not watched (%s); F5 reloads\n",
+                         reloader->watch().problem().c_str());
+        wo.reloadKey = [&reloadAsked] { reloadAsked = true; };
+    }
+
     std::string error;
     auto window = engine::Window::open(*game.world, wo, error);
     if (!window) {
@@ -144,8 +157,12 @@ int runWindow(GameSetup& game) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    const engine::WindowRunResult result =
-        window->run([&game](double delta) { return stepFrame(game, delta); });
+    const engine::WindowRunResult result = window->run([&](double delta) {
+        if (reloader &&
+            reloader->step(std::exchange(reloadAsked, false)) != ContentReloader::Outcome::None)
+            window->setNotice(reloader->error());
+        return stepFrame(game, delta);
+    });
     openWindow = nullptr;
     window.reset();
     std::fflush(stdout);

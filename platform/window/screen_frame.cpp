@@ -80,6 +80,7 @@ void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, Scree
         speaker_ = {};
     }
     ads.draw(world, canvas, phone, seconds);
+    if (!notice_.empty()) drawNotice(canvas, phone, notice_);
     // Neither the scene nor the 2D layer under an ad, panel or card that covers the whole window
     // is drawn.
     const std::size_t cover =
@@ -129,6 +130,75 @@ void drawSpeaker(Canvas2D& c, const Rect2& r, bool muted) {
             c.disc(waveX + radius * std::cos(a), cy + radius * std::sin(a), s * 0.035f, ink);
         }
     }
+}
+
+std::vector<std::string> wrapText(const Canvas2D& canvas, const std::string& text, float px,
+                                  float width) {
+    std::vector<std::string> lines;
+    std::string line;
+    const auto fits = [&](const std::string& s) { return canvas.measure(s, px) <= width; };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::string word =
+            text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+        // A word wider than the line on its own is cut where it must be, never inside a UTF-8
+        // sequence.
+        for (std::size_t i = 0; i < word.size();) {
+            std::size_t next = i + 1;
+            while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80)
+                ++next;
+            const std::string piece = word.substr(i, next - i);
+            if (!line.empty() && !fits(line + piece)) {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+            line += piece;
+            i = next;
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+Rect2 drawNotice(Canvas2D& c, const ScreenArea& phone, const std::string& text) {
+    const float margin = phone.w * 0.03f, pad = phone.w * 0.03f;
+    const float px = phone.w * 0.036f, lead = px * 1.3f;
+    const float x0 = phone.x + margin, x1 = phone.x + phone.w - margin;
+    constexpr const char* kHeading = "Content error: playing the last good content";
+    const float headingWidth = c.measure(kHeading, 1);
+    const float headingPx = headingWidth > 0
+                                ? std::min(phone.w * 0.042f, (x1 - x0 - 2 * pad) / headingWidth)
+                                : phone.w * 0.042f;
+    // Below the strip where a top banner ad goes, so that neither hides the other's words.
+    const float y0 = phone.y + phone.h * 0.11f;
+    constexpr std::size_t kMaxLines = 8;
+    std::vector<std::string> lines = wrapText(c, text, px, x1 - x0 - 2 * pad);
+    if (lines.size() > kMaxLines) {
+        lines.resize(kMaxLines);
+        lines.back() += " ...";
+    }
+    const float height = pad * 2 + headingPx * 1.4f + lead * static_cast<float>(lines.size());
+    const Rect2 panel{x0, y0, x1, y0 + height};
+    c.rect(panel.offset(0, phone.w * 0.006f), {0, 0, 0, 0.35f}, {0, 0, 0, 0.35f}, pad,
+           phone.w * 0.012f);
+    c.rect(panel, {0.55f, 0.07f, 0.09f, 0.94f}, {0.38f, 0.04f, 0.06f, 0.94f}, pad * 0.6f);
+    float baseline = y0 + pad + headingPx;
+    c.text(kHeading, x0 + pad, baseline, headingPx, {1.0f, 0.86f, 0.35f, 1}, 0.06f);
+    baseline += headingPx * 0.4f + lead;
+    for (const std::string& line : lines) {
+        c.text(line, x0 + pad, baseline, px, {1, 1, 1, 1}, 0.05f);
+        baseline += lead;
+    }
+    return panel;
 }
 
 }  // namespace engine::window

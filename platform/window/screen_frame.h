@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/window/ads_overlay.h"
@@ -41,7 +42,13 @@ public:
     const Rect2& speakerDrawn() const { return speaker_; }
     static Rect2 speakerRect(const ScreenArea& phone);
 
+    // A developer's notice drawn over everything, ads included, near the top of the phone's
+    // screen (a content file that does not read, while the game plays on); empty: none.
+    void setNotice(std::string text) { notice_ = std::move(text); }
+    const std::string& notice() const { return notice_; }
+
 private:
+    std::string notice_;
     double shakeFrom_ = -10;  // when the last crash was, on `seconds`' clock
     FeedbackSounds sounds_;
     std::vector<Flourish> flourishes_;  // this frame's, for the sounds
@@ -53,5 +60,13 @@ private:
 
 // The speaker icon in `r`, crossed out when `muted`.
 void drawSpeaker(Canvas2D& canvas, const Rect2& r, bool muted);
+
+// `text` broken into lines no wider than `width` at `px`: at spaces, and inside a word (a long
+// path) where the word alone is wider.
+std::vector<std::string> wrapText(const Canvas2D& canvas, const std::string& text, float px,
+                                  float width);
+// The notice banner: a heading and the wrapped `text` on a dark red panel across the phone's
+// screen; returns the panel's rectangle.
+Rect2 drawNotice(Canvas2D& canvas, const ScreenArea& phone, const std::string& text);
 
 }  // namespace engine::window

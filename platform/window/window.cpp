@@ -309,6 +309,7 @@ void Window::Impl::setMuted(bool muted, bool remember) {
 
 void Window::requestScreenshot(std::string path) { impl_->requested.push_back(std::move(path)); }
 bool Window::soundMuted() const { return impl_->frame.soundMuted(); }
+void Window::setNotice(std::string text) { impl_->frame.setNotice(std::move(text)); }
 
 std::optional<Window::Bounds> Window::drawnBounds(const SceneObject& object) const {
     const window::View* view = impl_->frame.lastView();
@@ -439,6 +440,10 @@ void Window::Impl::handleEvent(const SDL_Event& e, WindowRunResult& result, bool
                 break;
             }
             if (!person || e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F5 && options.reloadKey) {
+                if (e.type == SDL_KEYDOWN) options.reloadKey();
+                break;
+            }
             if (e.key.keysym.sym == SDLK_ESCAPE && e.type == SDL_KEYDOWN) {
                 quit = true;
                 result.end = WindowRunResult::End::Closed;
@@ -543,6 +548,7 @@ void Window::Impl::writeNotes(std::ostream& info, std::uint64_t frame) {
                  << static_cast<int>(std::ceil(t.ink.y1)) << "\t" << text << "\n";
     }
     for (const auto& line : ads.describe()) info << "ad\t" << line << "\n";
+    if (!this->frame.notice().empty()) info << "notice\t" << this->frame.notice() << "\n";
     std::vector<window::ScreenUi::Kept> keep = ui.keepClear();
     if (const window::Rect2& speaker = this->frame.speakerDrawn(); speaker.width() > 0)
         keep.push_back({"speaker", speaker});

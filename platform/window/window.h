@@ -52,6 +52,9 @@ struct WindowOptions {
     std::function<void()> developerOverlay;
     bool developerButton = false;
     bool developerOverlayShown = false;  // at the start
+    // Called between frames when the person presses F5 (only while personInput is on); without
+    // it F5 does nothing.
+    std::function<void()> reloadKey;
 };
 
 struct WindowRunResult {
@@ -92,6 +95,9 @@ public:
     // The player's mute as the speaker in the corner shows it: --mute, or the choice kept in the
     // world's store ("sound_muted"), or the speaker pressed since.
     bool soundMuted() const;
+    // A developer's notice drawn over everything, ads included, from the next frame on (and
+    // noted beside screenshots as "notice TEXT"); empty clears it.
+    void setNotice(std::string text);
     // Where the last frame drew an object with its children (their visuals' boxes), in the
     // drawable's pixels from its top left, and that picture's size; none before the first frame
     // or when nothing of it was in front of the camera.
