@@ -9,6 +9,7 @@
 
 #include "platform/window/canvas2d.h"
 #include "platform/window/font_atlas.h"
+#include "platform/window/screen_frame.h"
 #include "platform/window/screen_ui.h"
 #include "platform/window/shader.h"
 
@@ -204,6 +205,34 @@ TEST(WindowCanvas, TextInABoxIsCentredAndShrunkToFit) {
     Canvas2D bare;
     engine::window::drawTextInBox(bare, "LEVEL", {1, 1, 1, 1}, 40, {0, 0, 100, 40}, 0);
     EXPECT_TRUE(bare.vertices().empty());
+}
+
+TEST(WindowCanvas, ANoticeWrapsToItsWidthLosingNoText) {
+    Canvas2D c;
+    c.setFont(&font());
+    const std::string message =
+        "/home/designer/game/content/sets/default/modules/module_long_name.toml:12: unknown "
+        "component 'BoxColider' (expected one of BoxCollider, SphereCollider, Rigidbody)";
+    struct Case {
+        float width;
+        std::size_t minLines;
+    };
+    for (const Case k : {Case{2000, 1}, Case{400, 3}, Case{120, 10}}) {
+        SCOPED_TRACE(k.width);
+        const std::vector<std::string> lines = engine::window::wrapText(c, message, 20, k.width);
+        EXPECT_GE(lines.size(), k.minLines);
+        std::string joined, expected;
+        for (const std::string& line : lines) {
+            EXPECT_LE(c.measure(line, 20), k.width) << line;
+            EXPECT_FALSE(line.empty());
+            joined += line;
+        }
+        for (char ch : message)
+            if (ch != ' ') expected += ch;
+        joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+        EXPECT_EQ(joined, expected);
+    }
+    EXPECT_TRUE(engine::window::wrapText(c, "", 20, 100).empty());
 }
 
 TEST(WindowCanvas, ShapesBecomeQuadsWithTheirCornersAndNothingForEmptyOnes) {

@@ -1,0 +1,150 @@
+// Hot reload in the window, under a virtual display: a person's game on a copy of the content in a
+// scratch folder; the module it plays is broken (the notice shows the file's message over the
+// game), mended (the notice goes and the new module is laid out), and F5 builds the scene again.
+// The pictures of the notice and of the mended module are kept in the build folder
+// (window_reload/) to look at.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "app/content_reload.h"
+#include "app/game_setup.h"
+#include "app/headless.h"
+#include "platform/window/window.h"
+#include "shoe_runner_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kModule = fs::path("sets") / "default" / "modules" / "module_probe.toml";
+
+// A stretch of road with a wall across its left half, after (with `barrels`) a row of barrels.
+std::string probeModule(bool barrels) {
+    std::string t = "format = 1\nkind = \"module\"\ndifficulty = \"easy\"\n";
+    if (barrels)
+        for (const char* x : {"-8", "-4", "0", "4", "8"})
+            t += std::string("\n[[objects]]\nprefab = \"piece\"\n[[objects.children]]\nprefab = ") +
+                 "\"barrel\"\nname = \"probe_barrel\"\nparams = { x = " + x + " }\n";
+    return t +
+           "\n[[objects]]\nprefab = \"piece\"\n[[objects.children]]\nprefab = \"wall\"\nname = "
+           "\"probe_wall\"\nparams = { x0 = -11, x1 = 0 }\n";
+}
+
+void save(const fs::path& file, const std::string& text) {
+    const fs::path aside = file.string() + ".part";
+    std::ofstream(aside) << text;
+    fs::rename(aside, file);
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void pressF5() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = SDLK_F5;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+}
+
+}  // namespace
+
+TEST(WindowReload, ABrokenModuleShowsItsMessageAndTheMendedOneIsPlayed) {
+    ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
+    const fs::path content = shoe_runner_process::scratch("window-reload", "content");
+    const fs::path source = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content";
+    for (const char* sub : {"prefabs", "scenes", "sets"})
+        if (fs::exists(source / sub))
+            fs::copy(source / sub, content / sub, fs::copy_options::recursive);
+    save(content / kModule, probeModule(false));
+    const fs::path pictures = SHOE_RUNNER_TEST_OUT;
+    fs::create_directories(pictures);
+
+    AppOptions o;
+    o.fresh = true;
+    o.seed = 3;
+    o.scene = "GamePlay";
+    o.contentDir = content.string();
+    o.module = "module_probe";
+    o.configPath = std::string(SHOE_RUNNER_TEST_DIR) + "/../config/shoe-runner.toml";
+    o.executablePath = SHOE_RUNNER_EXE;  // the models beside it
+    SetupResult setup = createGame(o);
+    ASSERT_TRUE(setup.game) << setup.error;
+    setup = attachDriver(std::move(setup.game));
+    ASSERT_TRUE(setup.game) << setup.error;
+    GameSetup& game = *setup.game;
+    ASSERT_TRUE(hotReloadWanted(game));
+    ContentReloader reloader(game);
+
+    bool asked = false;
+    engine::WindowOptions wo;
+    wo.mute = true;
+    wo.unpaced = true;
+    wo.fixedStep = true;
+    wo.personInput = true;
+    wo.reloadKey = [&asked] { asked = true; };
+    std::string error;
+    auto window = engine::Window::open(*game.world, wo, error);
+    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(game.start(error)) << error;
+
+    const fs::path noticeShot = pictures / "notice.png", mendedShot = pictures / "mended.png";
+    const std::string broken =
+        probeModule(false) + "[[objects.components]]\ntype = \"BoxColider\"\n";
+    int frame = 0, reloads = 0;
+    engine::Handle<engine::SceneObject> controller;
+    const auto result = window->run([&](double delta) {
+        // As the window runner does between frames.
+        if (reloader.step(std::exchange(asked, false)) != ContentReloader::Outcome::None) {
+            window->setNotice(reloader.error());
+            ++reloads;
+        }
+        switch (++frame) {
+            case 20:
+                save(content / kModule, broken);
+                break;
+            case 22:
+                window->requestScreenshot(noticeShot.string());
+                break;
+            case 30:
+                save(content / kModule, probeModule(true));
+                break;
+            case 40:
+                window->requestScreenshot(mendedShot.string());
+                controller = game.world->findByName("GameController")->handle();
+                pressF5();
+                break;
+            case 42:
+                return false;
+            default:
+                break;
+        }
+        return stepFrame(game, delta);
+    });
+    ASSERT_EQ(result.end, engine::WindowRunResult::End::StepperDone) << result.error;
+    EXPECT_EQ(reloads, 3) << "the broken file, the mended one, F5";
+    EXPECT_EQ(reloader.error(), "");
+    EXPECT_FALSE(controller) << "F5 did not build the scene again";
+    EXPECT_EQ(game.world->activeSceneName(), "GamePlay");
+
+    const std::string noticeNotes = readFile(noticeShot.string() + ".txt");
+    EXPECT_NE(noticeNotes.find("notice\t" + content.string() + "/" + kModule.string() +
+                               ":12: unknown component 'BoxColider'"),
+              std::string::npos)
+        << noticeNotes;
+    const std::string mendedNotes = readFile(mendedShot.string() + ".txt");
+    EXPECT_EQ(mendedNotes.find("notice\t"), std::string::npos) << mendedNotes;
+    EXPECT_NE(game.world->findByName("probe_barrel"), nullptr);
+}
