@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -120,7 +121,9 @@ ContentReloader::Outcome ContentReloader::reload() {
         // Everything is built once before the game is touched, so that a reference to a missing
         // object is refused here rather than in the middle of the scene's load.
         fresh->library->checkBuilds();
-    } catch (const content::ContentError& e) {
+    } catch (const std::exception& e) {
+        // A ContentError names the file and the line; anything else (a folder gone while it was
+        // read) is told as it is. Either way the game plays on.
         error_ = e.what();
         return Outcome::Failed;
     }
@@ -132,7 +135,7 @@ ContentReloader::Outcome ContentReloader::reload() {
     };
     try {
         use(fresh);
-    } catch (const content::ContentError& e) {
+    } catch (const std::exception& e) {
         // Checked above, so not expected; should it happen, the last good content plays on.
         error_ = e.what();
         use(old);
