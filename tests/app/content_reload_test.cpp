@@ -44,12 +44,12 @@ fs::path contentCopy(const std::string& name) {
 
 struct Game {
     std::unique_ptr<GameSetup> setup;
-    explicit Game(const fs::path& content) {
+    explicit Game(const fs::path& content, const std::string& scene = "GamePlay") {
         AppOptions o;
         o.headless = true;
         o.fresh = true;
         o.seed = 5;
-        o.scene = "GamePlay";
+        o.scene = scene;
         o.contentDir = content.string();
         o.module = "module_probe";
         SetupResult r = createGame(o);
@@ -130,6 +130,24 @@ TEST(ContentReload, AChangedModuleIsPlayedAndABrokenOneKeepsTheLastGoodContent) 
     EXPECT_TRUE(game.has("probe_mended"));
     EXPECT_FALSE(game.has("probe_barrel"));
     game.frames(10);
+}
+
+TEST(ContentReload, EveryScenePlaysOnBuiltAgain) {
+    const fs::path dir = contentCopy("scenes");
+    for (const char* scene : {"Boot", "GamePlay", "AdsDemo", "PhoneEvolution", "PhoneChase"}) {
+        SCOPED_TRACE(scene);
+        Game game(dir, scene);
+        ContentReloader reloader(*game.setup);
+        game.frames(20);
+        const std::string active = game.setup->world->activeSceneName();
+        ASSERT_FALSE(game.setup->world->roots().empty());
+        const engine::Handle<engine::SceneObject> root =
+            game.setup->world->roots().back()->handle();
+        EXPECT_EQ(reloader.reload(), ContentReloader::Outcome::Reloaded) << reloader.error();
+        EXPECT_FALSE(root) << "the scene was not built again";
+        EXPECT_EQ(game.setup->world->activeSceneName(), active);
+        game.frames(60);
+    }
 }
 
 TEST(ContentReload, TheWatchSeesContentFilesOnly) {
