@@ -11,6 +11,7 @@
 #include "platform/components.h"
 #include "run/cam_follow.h"
 #include "run/operation_type.h"
+#include "run/player_shoes.h"
 #include "track/operation_gates.h"
 #include "track/phone_runners.h"
 #include "track/shooting_targets.h"
@@ -317,6 +318,14 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("speed", &CamFollow::speed)
                     .field("is_active", &CamFollow::is_active)
                     .field("final_pos", &CamFollow::final_pos)
+                    .done());
+    s.push_back(SpecBuilder<PlayerShoes>("PlayerShoes")
+                    .field("speed_player", &PlayerShoes::speed_player)
+                    .field("horizontal_speed", &PlayerShoes::horizontal_speed)
+                    .field("playerAnim", &PlayerShoes::playerAnim)
+                    .field("BoxPlayer", &PlayerShoes::BoxPlayer)
+                    .field("taptostart", &PlayerShoes::taptostart)
+                    .field("cameraAnim", &PlayerShoes::cameraAnim)
                     .done());
     s.push_back(SpecBuilder<OperationType>("OperationType")
                     .choice("type", &OperationType::type,

@@ -1,6 +1,7 @@
 // The named motions content files give their Animators (`motion = "arch_bars"`), and the names of
 // the actions and generators the scenes bind.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -8,6 +9,8 @@
 #include "content/content_files.h"
 #include "content/models.h"
 #include "platform/components.h"
+#include "run/contact_tags.h"
+#include "run/player_shoes.h"
 #include "track/phone_runners.h"
 #include "track/shooting_targets.h"
 
@@ -24,6 +27,92 @@ std::function<void(SceneObject&, float)> archBars() {
             const float t = std::clamp(seconds / 0.6f, 0.0f, 1.0f);
             b->setLocalPosition({0, 6.3f + 3.0f * t, 0});
         }
+    };
+}
+
+using engine::Vec3;
+
+// The runner a part of it belongs to (its parent), found on the first frame and kept.
+const PlayerShoes* runnerOf(const SceneObject& self, engine::Handle<PlayerShoes>& kept) {
+    if (const PlayerShoes* p = kept.get()) return p;
+    if (SceneObject* parent = self.parent())
+        if (auto* p = parent->getComponent<PlayerShoes>()) {
+            kept = p->handle<PlayerShoes>();
+            return p;
+        }
+    return nullptr;
+}
+
+// A wall or a barrel right where the runner stopped: the run ended against it.
+bool againstObstacle(const SceneObject& runner) {
+    const Vec3 at = runner.position();
+    bool hit = false;
+    runner.world().forEachObject([&](SceneObject& o) {
+        if (hit || (o.tag() != tags::kWall && o.tag() != tags::kBarrell) || !o.activeInHierarchy())
+            return;
+        const auto* box = o.getComponent<engine::BoxCollider>();
+        const float half = box ? box->size().x / 2 : 1;
+        const Vec3 p = o.position();
+        hit = std::abs(p.z - at.z) < 2.5f && std::abs(p.x - at.x) < half + 1.5f;
+    });
+    return hit;
+}
+
+// The figure's pose follows the run: standing before the start, running, dancing at the finish,
+// fallen after a loss. Each door passed (the "trigger" the contacts fire) makes it hop once.
+std::function<void(SceneObject&, float)> runnerPose() {
+    return [runner = engine::Handle<PlayerShoes>(), seen = std::size_t{0}, hopFrom = -1.0f](
+               SceneObject& self, float seconds) mutable {
+        auto* a = self.getComponent<engine::Animator>();
+        const PlayerShoes* p = runnerOf(self, runner);
+        if (!a || !p) return;
+        const SceneObject* tap = p->taptostart.get();
+        const bool started = !tap || !tap->activeSelf();
+        const bool lost = started && !p->gamerun && !p->is_final;
+        if (lost && !a->bools[kPoseLost]) a->setBool(kPoseCrashed, againstObstacle(p->object()));
+        if (!lost) a->setBool(kPoseCrashed, false);
+        a->setBool(kPoseRunning, p->gamerun);
+        a->setBool(kPoseWon, p->is_final);
+        a->setBool(kPoseLost, lost);
+        if (a->triggers.size() != seen) {
+            seen = a->triggers.size();
+            hopFrom = seconds;
+        }
+        const float t = hopFrom < 0 ? 1 : (seconds - hopFrom) / 0.35f;
+        const float hop = t < 1 ? 0.45f * std::sin(t * 3.14159265f) : 0;
+        self.setLocalPosition({0, 1.0f + hop, 0});
+    };
+}
+
+// Where the runner holds the shoe box (over his head), and how long it takes to fall.
+constexpr Vec3 kBoxHeld{0, 2.95f, 0.15f};
+constexpr float kBoxFallSeconds = 0.45f;
+
+// When the run is lost the runner falls on his back and the box he held up drops behind him,
+// tumbling onto its side on the road; a revive lifts it up again.
+std::function<void(SceneObject&, float)> boxFall() {
+    return [runner = engine::Handle<PlayerShoes>(), fellAt = -1.0f](SceneObject& self,
+                                                                    float seconds) mutable {
+        const PlayerShoes* p = runnerOf(self, runner);
+        if (!p) return;
+        const SceneObject* tap = p->taptostart.get();
+        const bool started = !tap || !tap->activeSelf();
+        if (!(started && !p->gamerun && !p->is_final)) {
+            fellAt = -1;
+            self.setLocalPosition(kBoxHeld);
+            self.setLocalRotation({});
+            return;
+        }
+        if (fellAt < 0) fellAt = seconds;
+        const float t = std::clamp((seconds - fellAt) / kBoxFallSeconds, 0.0f, 1.0f);
+        // Thrown back a little, then down under gravity: y falls with t squared.
+        const Vec3 to{0.3f, 0.45f, -3.1f};
+        const float drop = t * t;
+        self.setLocalPosition(
+            {kBoxHeld.x + (to.x - kBoxHeld.x) * t,
+             kBoxHeld.y + 0.5f * std::sin(t * 3.14159265f) * (1 - t) + (to.y - kBoxHeld.y) * drop,
+             kBoxHeld.z + (to.z - kBoxHeld.z) * t});
+        self.setLocalRotation(engine::Quat::fromEuler(-100 * t, 0, 25 * t));
     };
 }
 
@@ -132,9 +221,10 @@ std::function<void(SceneObject&, float)> evolutionPose() {
 
 const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
     static const std::map<std::string, MotionMaker, std::less<>> motions = {
-        {"arch_bars", archBars},           {"closet_glow", closetGlow},
-        {"car_explosion", carExplosion},   {"chase_pose", chasePose},
-        {"evolution_pose", evolutionPose},
+        {"arch_bars", archBars},     {"box_fall", boxFall},
+        {"closet_glow", closetGlow}, {"car_explosion", carExplosion},
+        {"chase_pose", chasePose},   {"evolution_pose", evolutionPose},
+        {"runner_pose", runnerPose},
     };
     return motions;
 }

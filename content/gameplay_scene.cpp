@@ -64,26 +64,11 @@ void model(SceneObject& o, const std::string& name, Shape standIn, Vec3 size, Co
     o.visual = Visual{standIn, size, color, name};
 }
 
-engine::BoxCollider& trigger(SceneObject& o, Vec3 size, Vec3 center = {}) {
-    auto& c = o.addComponent<engine::BoxCollider>();
-    c.isTrigger = true;
-    c.setSize(size);
-    c.setCenter(center);
-    return c;
-}
-
-Color mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
-}
-
 // ---------------------------------------------------------------------------------------------
-// Shoe models. Tier k has its own colour and a size that grows with the tier; the coloured
-// variants reuse the tier's shape in a red, yellow or pink tint.
+// Shoe models. Tier k has its own colour and a size that grows with the tier (the win panel's
+// prize; the runner's, the stand's and the closet's shoes are written out in their files).
 
 constexpr std::size_t kTiers = PlayerShoes::kTiers;
-constexpr Color kRed{0.92f, 0.16f, 0.16f, 1};
-constexpr Color kYellow{1.00f, 0.84f, 0.10f, 1};
-constexpr Color kPink{1.00f, 0.45f, 0.76f, 1};
 
 Color tierColor(std::size_t tier) {
     // Cheap to precious: white, sky, green, blue, orange, violet, teal, crimson, black, lime,
@@ -113,33 +98,6 @@ Vec3 shoeSize(std::size_t tier, float scale) {
     return Vec3{0.38f + 0.02f * t, 0.36f + 0.03f * t, 0.9f + 0.05f * t} * scale;
 }
 
-// Which tier and tint entry i of the carried-shoe array shows: 0 ... 13 the plain tier models,
-// 14 ... 39 the coloured variants as the runner's tier table picks them.
-struct ShoeModel {
-    std::size_t tier;
-    Color color;
-};
-ShoeModel carriedShoeModel(std::size_t i) {
-    if (i < kTiers) return {i, tierColor(i)};
-    struct Variant {
-        std::size_t tier;
-        Color color;
-    };
-    static const std::array<Variant, 26> variants = {{
-        {1, kYellow}, {1, kRed},    {1, kPink},     // 14 15 16
-        {2, kRed},    {2, kYellow},                 // 17 18 (no tier shows them)
-        {3, kYellow}, {3, kPink},   {3, kRed},      // 19 20 21
-        {4, kPink},   {4, kRed},    {4, kYellow},   // 22 23 24
-        {7, kPink},   {7, kRed},    {7, kYellow},   // 25 26 27
-        {8, kPink},   {8, kRed},    {8, kYellow},   // 28 29 30
-        {9, kYellow}, {9, kRed},    {9, kPink},     // 31 32 33
-        {10, kPink},  {10, kRed},   {10, kYellow},  // 34 35 36
-        {13, kPink},  {13, kRed},   {13, kYellow},  // 37 38 39
-    }};
-    const Variant& v = variants[std::min<std::size_t>(i - kTiers, variants.size() - 1)];
-    return {v.tier, v.color};
-}
-
 // ---------------------------------------------------------------------------------------------
 // Scene objects.
 
@@ -160,117 +118,23 @@ struct Runner {
     SceneObject* object;
 };
 
-// A wall or a barrel right where the runner stopped: the run ended against it.
-bool againstObstacle(const SceneObject& runner) {
-    const Vec3 at = runner.position();
-    bool hit = false;
-    runner.world().forEachObject([&](SceneObject& o) {
-        if (hit || (o.tag() != tags::kWall && o.tag() != tags::kBarrell) || !o.activeInHierarchy())
-            return;
-        const auto* box = o.getComponent<engine::BoxCollider>();
-        const float half = box ? box->size().x / 2 : 1;
-        const Vec3 p = o.position();
-        hit = std::abs(p.z - at.z) < 2.5f && std::abs(p.x - at.x) < half + 1.5f;
-    });
-    return hit;
-}
-
-// Where the runner holds the shoe box (over his head), and how long it takes to fall.
-constexpr Vec3 kBoxHeld{0, 2.95f, 0.15f};
-constexpr float kBoxFallSeconds = 0.45f;
-
-Runner buildRunner(World& world, const GameConfig& c) {
-    SceneObject& r = make(nullptr, world, "PlayerShoes", {0, 0, 0});
-    r.setTag(tags::kPlayer);
-    auto& body = r.addComponent<engine::Rigidbody>();
-    body.useGravity = false;
-    body.setDynamic(true);
-    trigger(r, {1.4f, 3.0f, 1.2f}, {0, 1.5f, 0});
-    auto& shoes = r.addComponent<PlayerShoes>();
-    shoes.speed_player = c.runner.speed_player;
-    shoes.horizontal_speed = c.runner.horizontal_speed;
-
-    SceneObject& figure = child(r, "playerAnim", {0, 1.0f, 0});
-    model(figure, "runner", Shape::Capsule, {0.9f, 2.0f, 0.9f}, {1.00f, 0.52f, 0.16f, 1});
-    wearSelectedSkin(figure);  // the skin chosen in the shop (a look only)
-    auto& anim = figure.addComponent<engine::Animator>();
-    // The figure's pose follows the run: standing before the start, running, dancing at the
-    // finish, fallen after a loss. Each door passed (the "trigger" the contacts fire) makes it
-    // hop once.
-    anim.motion = [runner = shoes.handle<PlayerShoes>(), seen = std::size_t{0}, hopFrom = -1.0f](
-                      SceneObject& self, float seconds) mutable {
-        auto* a = self.getComponent<engine::Animator>();
-        const PlayerShoes* p = runner.get();
-        if (!a || !p) return;
-        const SceneObject* tap = p->taptostart.get();
-        const bool started = !tap || !tap->activeSelf();
-        const bool lost = started && !p->gamerun && !p->is_final;
-        if (lost && !a->bools[kPoseLost]) a->setBool(kPoseCrashed, againstObstacle(p->object()));
-        if (!lost) a->setBool(kPoseCrashed, false);
-        a->setBool(kPoseRunning, p->gamerun);
-        a->setBool(kPoseWon, p->is_final);
-        a->setBool(kPoseLost, lost);
-        if (a->triggers.size() != seen) {
-            seen = a->triggers.size();
-            hopFrom = seconds;
-        }
-        const float t = hopFrom < 0 ? 1 : (seconds - hopFrom) / 0.35f;
-        const float hop = t < 1 ? 0.45f * std::sin(t * 3.14159265f) : 0;
-        self.setLocalPosition({0, 1.0f + hop, 0});
-    };
-    shoes.playerAnim = anim.handle<engine::Animator>();
-
-    // Held up over the head, where the camera behind the runner sees the shoe on it.
-    SceneObject& box = child(r, "BoxPlayer", kBoxHeld);
-    shoes.BoxPlayer = box.handle();
-    // When the run is lost the runner falls on his back and the box he held up drops behind
-    // him, tumbling onto its side on the road; a revive lifts it up again.
-    auto& boxFall = box.addComponent<engine::Animator>();
-    boxFall.motion = [runner = shoes.handle<PlayerShoes>(), fellAt = -1.0f](SceneObject& self,
-                                                                            float seconds) mutable {
-        const PlayerShoes* p = runner.get();
-        if (!p) return;
-        const SceneObject* tap = p->taptostart.get();
-        const bool started = !tap || !tap->activeSelf();
-        if (!(started && !p->gamerun && !p->is_final)) {
-            fellAt = -1;
-            self.setLocalPosition(kBoxHeld);
-            self.setLocalRotation({});
-            return;
-        }
-        if (fellAt < 0) fellAt = seconds;
-        const float t = std::clamp((seconds - fellAt) / kBoxFallSeconds, 0.0f, 1.0f);
-        // Thrown back a little, then down under gravity: y falls with t squared.
-        const Vec3 to{0.3f, 0.45f, -3.1f};
-        const float drop = t * t;
-        self.setLocalPosition(
-            {kBoxHeld.x + (to.x - kBoxHeld.x) * t,
-             kBoxHeld.y + 0.5f * std::sin(t * 3.14159265f) * (1 - t) + (to.y - kBoxHeld.y) * drop,
-             kBoxHeld.z + (to.z - kBoxHeld.z) * t});
-        self.setLocalRotation(engine::Quat::fromEuler(-100 * t, 0, 25 * t));
-    };
-    for (std::size_t k = 0; k < kTiers; ++k) {
-        SceneObject& m = child(box, indexedName("ShoeBoxes", k));
-        const float s = 1.0f + 0.04f * static_cast<float>(k);
-        // A bright orange shoe box, tinged with its tier's colour.
-        model(m, "shoe_box", Shape::Box, {1.3f * s, 0.6f * s, 0.9f * s},
-              mix({1.0f, 0.5f, 0.12f, 1}, tierColor(k), 0.3f));
-        m.setActive(k == 0);
-        shoes.ShoeBoxes.push_back(m.handle());
-    }
-    for (std::size_t i = 0; i < 40; ++i) {
-        const ShoeModel carried = carriedShoeModel(i);
-        // Standing on the open box turned across it, so that the camera behind sees the shoe's
-        // outline (the toe to the runner's right), big enough to read at a glance.
-        const Vec3 size = shoeSize(carried.tier, 1.7f);
-        SceneObject& m = child(box, indexedName("Shoes", i), {0, 0.3f + size.y / 2, 0});
-        m.setLocalRotation(engine::Quat::fromEuler(-12, 75, 0));
-        model(m, shoeModel(carried.tier, i < kTiers ? ShoeShow::Plain : ShoeShow::Picked),
-              Shape::Box, size, carried.color);
-        m.setActive(i == 0);
-        shoes.Shoes.push_back(m.handle());
-    }
-    return {&shoes, &r};
+// The runner (content/prefabs/gameplay/runner.toml) in the skin chosen in the shop, pointed at
+// its shoe boxes and shoes.
+Runner buildRunner(World& world, const GameContent& files, const ContentBindings& bindings) {
+    SceneObject& r = files.library->instantiatePrefab("runner", world, nullptr, bindings);
+    auto* shoes = r.getComponent<PlayerShoes>();
+    SceneObject* figure = r.findChild("playerAnim");
+    SceneObject* box = r.findChild("BoxPlayer");
+    if (!shoes || !figure || !box)
+        throw ContentError("runner: no PlayerShoes, playerAnim or BoxPlayer");
+    wearSelectedSkin(*figure);
+    for (std::size_t k = 0; k < kTiers; ++k)
+        if (SceneObject* m = box->findChild(indexedName("ShoeBoxes", k)))
+            shoes->ShoeBoxes.push_back(m->handle());
+    for (std::size_t i = 0; i < 40; ++i)
+        if (SceneObject* m = box->findChild(indexedName("Shoes", i)))
+            shoes->Shoes.push_back(m->handle());
+    return {shoes, &r};
 }
 
 // The end of the track (content/prefabs/gameplay/end_section.toml), with the runner pointed at
@@ -641,11 +505,11 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
         gm.addComponent<GameManager>();
         SceneObject& canvas = make(nullptr, world, "Canvas");
         auto& screen = canvas.addComponent<CanvasManager>();
-        const Runner runner = buildRunner(world, c);
+        const GameContent& files = content ? *content : *builtInContent();
+        const Runner runner = buildRunner(world, files, bindings);
 
         SceneObject& builder = make(nullptr, world, "GameController");
         auto& controller = builder.addComponent<GameController>();
-        const GameContent& files = content ? *content : *builtInContent();
         const ContentSet& set = files.trackSet();
         controller.start_module = files.library->prefabTemplate(set.startModule, bindings);
         for (const std::string& name : files.pool())
