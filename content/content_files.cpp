@@ -1067,6 +1067,7 @@ public:
             engine::SceneObject* target = resolve(*r.base, r.path);
             const auto where =
                 *r.file + ":" + std::to_string(r.line) + ": field '" + r.field->name + "': ";
+            if (!target && bindings_.alone && !r.path.empty() && r.path.front() == '/') continue;
             if (!target)
                 throw ContentError(where + "'" + r.path + "' names no object (from '" +
                                    r.base->name() + "')");
@@ -1455,7 +1456,8 @@ engine::SceneObject& ContentLibrary::instantiatePrefab(std::string_view name, en
 }
 
 void ContentLibrary::checkBuilds() const {
-    const ContentBindings none;
+    ContentBindings none;
+    none.alone = true;
     for (const auto& [name, doc] : impl_->prefabs) {
         engine::World world;
         instantiatePrefab(name, world, nullptr, none);

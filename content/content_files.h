@@ -77,6 +77,9 @@ struct ContentBindings {
     std::shared_ptr<const ContentValues> values;
     std::shared_ptr<const std::map<std::string, ActionMaker, std::less<>>> actions;
     std::shared_ptr<const std::map<std::string, SceneGenerator, std::less<>>> generators;
+    // Checking a file on its own: a reference from the top of the world ("/PlayerShoes") may
+    // name an object another file makes, and is left unbound when it finds none.
+    bool alone = false;
 };
 
 // The motions there are, by name (content_motions.cpp).

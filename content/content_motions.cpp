@@ -9,6 +9,7 @@
 #include "content/content_files.h"
 #include "content/models.h"
 #include "platform/components.h"
+#include "run/cam_follow.h"
 #include "run/contact_tags.h"
 #include "run/player_shoes.h"
 #include "track/phone_runners.h"
@@ -113,6 +114,49 @@ std::function<void(SceneObject&, float)> boxFall() {
              kBoxHeld.y + 0.5f * std::sin(t * 3.14159265f) * (1 - t) + (to.y - kBoxHeld.y) * drop,
              kBoxHeld.z + (to.z - kBoxHeld.z) * t});
         self.setLocalRotation(engine::Quat::fromEuler(-100 * t, 0, 25 * t));
+    };
+}
+
+// The follow camera's pitch (camera.toml's rotation); the finish shot closes in on the stand from
+// behind and above, tilting down, as far as keeps the runner beside it in the picture.
+constexpr float kCameraPitch = 21;
+constexpr Vec3 kFinishOffset{0, 12, -11};
+constexpr float kFinishPitch = 30, kFinishSeconds = 1.5f;
+constexpr float kRunnerHalfWidth = 1.3f;  // the widest box held over the head, and a margin
+
+// How far along the way from `from` to the close-in the finish shot may go, 0 to 1, with the
+// runner at `x`: the camera on the track's centre line must still see x and the body beside it.
+float finishCloseIn(const engine::Camera& camera, Vec3 from, float x) {
+    const auto depth = [](Vec3 offset, float pitch) {
+        const float p = pitch * 3.14159265f / 180;
+        return offset.y * std::sin(p) - offset.z * std::cos(p);
+    };
+    const float need = std::fabs(x) + kRunnerHalfWidth;
+    for (float k = 1; k > 0; k -= 0.05f) {
+        const Vec3 o = from + (kFinishOffset - from) * k;
+        if (camera.leastHalfWidthAt(depth(o, kCameraPitch + (kFinishPitch - kCameraPitch) * k)) >=
+            need)
+            return k;
+    }
+    return 0;
+}
+
+// The finish shot: the camera closes in over the stand and tilts down onto it.
+std::function<void(SceneObject&, float)> finishShot() {
+    return [from = std::optional<Vec3>(), reach = 1.0f](SceneObject& self, float seconds) mutable {
+        auto* f = self.getComponent<CamFollow>();
+        const auto* lens = self.getComponent<engine::Camera>();
+        if (!f || !lens) return;
+        if (!from) {
+            from = f->ofsset;
+            const SceneObject* t = f->target.get();
+            reach = finishCloseIn(*lens, *from, t ? t->position().x : 0);
+        }
+        const float t = std::clamp(seconds / kFinishSeconds, 0.0f, 1.0f);
+        const float ease = t * t * (3 - 2 * t) * reach;
+        f->ofsset = *from + (kFinishOffset - *from) * ease;
+        self.setRotation(
+            engine::Quat::fromEuler(kCameraPitch + (kFinishPitch - kCameraPitch) * ease, 0, 0));
     };
 }
 
@@ -224,7 +268,7 @@ const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
         {"arch_bars", archBars},     {"box_fall", boxFall},
         {"closet_glow", closetGlow}, {"car_explosion", carExplosion},
         {"chase_pose", chasePose},   {"evolution_pose", evolutionPose},
-        {"runner_pose", runnerPose},
+        {"finish_shot", finishShot}, {"runner_pose", runnerPose},
     };
     return motions;
 }

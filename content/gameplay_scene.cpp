@@ -401,65 +401,11 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     screen.money_anim = moneyAnim();
 }
 
-// The follow camera stands high and far behind the runner, with a least horizontal field of
-// view, so that the whole steerable width (x -11 ... 11 and the body and box beside it) is in the
-// picture at every aspect from 3:4 to 9:21; the taller the screen, the more of the track ahead
-// and behind it shows.
-constexpr Vec3 kCameraOffset{0, 23, -27.5f};
-constexpr float kCameraPitch = 21;
-constexpr float kCameraFieldOfView = 57, kCameraLeastAcross = 44;
-// The finish shot closes in on the stand from behind and above, tilting down, as far as keeps the
-// runner beside it in the picture.
-constexpr Vec3 kFinishOffset{0, 12, -11};
-constexpr float kFinishPitch = 30, kFinishSeconds = 1.5f;
-constexpr float kRunnerHalfWidth = 1.3f;  // the widest box held over the head, and a margin
-
-// How far along the way from `from` to the close-in the finish shot may go, 0 to 1, with the
-// runner at `x`: the camera on the track's centre line must still see x and the body beside it.
-float finishCloseIn(const engine::Camera& camera, Vec3 from, float x) {
-    const auto depth = [](Vec3 offset, float pitch) {
-        const float p = pitch * 3.14159265f / 180;
-        return offset.y * std::sin(p) - offset.z * std::cos(p);
-    };
-    const float need = std::fabs(x) + kRunnerHalfWidth;
-    for (float k = 1; k > 0; k -= 0.05f) {
-        const Vec3 o = from + (kFinishOffset - from) * k;
-        if (camera.leastHalfWidthAt(depth(o, kCameraPitch + (kFinishPitch - kCameraPitch) * k)) >=
-            need)
-            return k;
-    }
-    return 0;
-}
-
-void buildCamera(World& world, const GameConfig& c, const Runner& runner) {
-    SceneObject& cam =
-        make(nullptr, world, "cameraAnim", runner.object->position() + kCameraOffset);
-    cam.setRotation(engine::Quat::fromEuler(kCameraPitch, 0, 0));
-    auto& lens = cam.addComponent<engine::Camera>();
-    lens.fieldOfViewDegrees = kCameraFieldOfView;
-    lens.minHorizontalFieldOfViewDegrees = kCameraLeastAcross;
-    auto& follow = cam.addComponent<CamFollow>();
-    follow.target = runner.object->handle();
-    follow.speed = c.camera.follow_speed;
-    // The finish shot: the camera closes in over the stand and tilts down onto it.
-    auto& anim = cam.addComponent<engine::Animator>();
-    anim.motion = [from = std::optional<Vec3>(), reach = 1.0f](SceneObject& self,
-                                                               float seconds) mutable {
-        auto* f = self.getComponent<CamFollow>();
-        const auto* lens = self.getComponent<engine::Camera>();
-        if (!f || !lens) return;
-        if (!from) {
-            from = f->ofsset;
-            const SceneObject* t = f->target.get();
-            reach = finishCloseIn(*lens, *from, t ? t->position().x : 0);
-        }
-        const float t = std::clamp(seconds / kFinishSeconds, 0.0f, 1.0f);
-        const float ease = t * t * (3 - 2 * t) * reach;
-        f->ofsset = *from + (kFinishOffset - *from) * ease;
-        self.setRotation(
-            engine::Quat::fromEuler(kCameraPitch + (kFinishPitch - kCameraPitch) * ease, 0, 0));
-    };
-    anim.setEnabled(false);
+// The follow camera (content/prefabs/gameplay/camera.toml), which the runner's finish switches
+// to its finish shot.
+void buildCamera(World& world, const GameContent& files, const ContentBindings& bindings,
+                 const Runner& runner) {
+    SceneObject& cam = files.library->instantiatePrefab("camera", world, nullptr, bindings);
     runner.shoes->cameraAnim = cam.handle();
 }
 
@@ -522,7 +468,7 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
 
         SceneObject& end = *controller.EndSection.get();
         buildCanvas(canvas, screen, *runner.shoes, *end.findChild("finish"));
-        buildCamera(world, c, runner);
+        buildCamera(world, files, bindings, runner);
         buildEnvironment(world);
         addSaveNotice(world, 0);  // above the level and coin labels
     };
