@@ -59,6 +59,7 @@ int checkContent(const AppOptions& options) {
     }
     try {
         c->library->checkBuilds();
+        content::checkGameScenes(nullptr, c);
     } catch (const content::ContentError& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 2;

@@ -58,6 +58,25 @@ std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> conf
     return scenes;
 }
 
+void checkGameScenes(std::shared_ptr<const GameConfig> config,
+                     std::shared_ptr<const GameContent> content) {
+    if (!config) config = std::make_shared<const GameConfig>();
+    for (const std::string& set : content->library->setNames()) {
+        auto c = std::make_shared<GameContent>(*content);
+        c->set = set;
+        c->module.clear();
+        for (engine::SceneInfo& scene : gameScenes(config, c)) {
+            if (!content->library->sceneGenerates(c->trackSet().sceneFile(scene.name))) continue;
+            auto log = std::make_shared<engine::DebugLog>();
+            log->toNowhere();
+            engine::Services services;
+            services.log = log;
+            engine::World world(services);
+            scene.build(world);
+        }
+    }
+}
+
 void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> config,
                     std::shared_ptr<const GameContent> content) {
     // What the front ends draw the scenes' named models with; headless runs never ask.

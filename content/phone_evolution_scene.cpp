@@ -6,6 +6,8 @@
 // The scene is content/scenes/PhoneEvolution.toml; this file binds what it generates: the rows,
 // the racks (the phones of every era), and the shared builders of the phone scenes.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "content/economy_content.h"
@@ -42,7 +44,7 @@ TimeGateRanges::Range rangeOf(const TimeGateRanges& g, TimeUnit unit) {
 }
 
 std::int32_t wholeNumber(double d, const char* key) {
-    if (d != static_cast<double>(static_cast<std::int32_t>(d)))
+    if (!(d >= INT32_MIN && d <= INT32_MAX) || d != std::floor(d))
         throw ContentError(std::string("parameter '") + key + "': expected whole numbers");
     return static_cast<std::int32_t>(d);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -344,6 +346,36 @@ TEST(ContentFiles, CheckContentExitsZeroForGoodContentAndTwoNamingTheFault) {
     const auto noSet = shoe_runner_process::run("--headless --autoplay --levels 1 --content nope");
     EXPECT_EQ(noSet.status, 2);
     EXPECT_NE(noSet.out.find("no content set named 'nope'"), std::string::npos) << noSet.out;
+}
+
+// A scene with generated parts is checked by building it as the game does: an entry that names
+// as its parent an object the generator did not make is found, with its file and line.
+TEST(ContentFiles, CheckContentBuildsTheScenesWithGeneratedParts) {
+    namespace fs = std::filesystem;
+    const fs::path dir = shoe_runner_process::scratch("content", "scenes");
+    for (const char* sub : {"prefabs", "sets", "scenes"})
+        fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / sub, dir / sub,
+                 fs::copy_options::recursive);
+    const fs::path chase = dir / "scenes" / "PhoneChase.toml";
+    std::string text;
+    {
+        std::ifstream in(chase);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "parent = \"Canvas/swipe\"";
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    // Errors name the line of the entry's [[objects]].
+    const std::size_t entry = text.rfind("[[objects]]", at);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + entry, '\n'));
+    text.replace(at, from.size(), "parent = \"Canvas/swype\"");
+    std::ofstream(chase) << text;
+    const auto bad = shoe_runner_process::run("--check-content '" + dir.string() + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("PhoneChase.toml:" + std::to_string(line) +
+                           ": parent 'Canvas/swype' names no object"),
+              std::string::npos)
+        << bad.out;
 }
 
 }  // namespace
