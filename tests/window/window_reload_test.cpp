@@ -12,9 +12,11 @@
 #include <string>
 #include <utility>
 
+#include "app/buttons.h"
 #include "app/content_reload.h"
 #include "app/game_setup.h"
 #include "app/headless.h"
+#include "platform/ad_network.h"
 #include "platform/window/window.h"
 #include "shoe_runner_process.h"
 
@@ -147,4 +149,69 @@ TEST(WindowReload, ABrokenModuleShowsItsMessageAndTheMendedOneIsPlayed) {
     const std::string mendedNotes = readFile(mendedShot.string() + ".txt");
     EXPECT_EQ(mendedNotes.find("notice\t"), std::string::npos) << mendedNotes;
     EXPECT_NE(game.world->findByName("probe_barrel"), nullptr);
+}
+
+TEST(WindowReload, TheNoticeStaysOverAFullScreenAd) {
+    ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
+    const fs::path content = shoe_runner_process::scratch("window-reload", "ad");
+    const fs::path source = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content";
+    for (const char* sub : {"prefabs", "scenes", "sets"})
+        if (fs::exists(source / sub))
+            fs::copy(source / sub, content / sub, fs::copy_options::recursive);
+    const fs::path pictures = SHOE_RUNNER_TEST_OUT;
+    fs::create_directories(pictures);
+
+    AppOptions o;
+    o.fresh = true;
+    o.seed = 3;
+    o.scene = "AdsDemo";
+    o.contentDir = content.string();
+    o.configPath = std::string(SHOE_RUNNER_TEST_DIR) + "/../config/shoe-runner.toml";
+    o.executablePath = SHOE_RUNNER_EXE;
+    SetupResult setup = createGame(o);
+    ASSERT_TRUE(setup.game) << setup.error;
+    setup = attachDriver(std::move(setup.game));
+    ASSERT_TRUE(setup.game) << setup.error;
+    GameSetup& game = *setup.game;
+    ContentReloader reloader(game);
+    engine::WindowOptions wo;
+    wo.mute = true;
+    wo.unpaced = true;
+    wo.fixedStep = true;
+    wo.personInput = true;
+    std::string error;
+    auto window = engine::Window::open(*game.world, wo, error);
+    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(game.start(error)) << error;
+
+    const fs::path shot = pictures / "notice-over-ad.png";
+    const auto adShown = [&game] {
+        const auto* network = game.world->services().find<engine::AdNetwork>();
+        return network && network->adOnScreen();
+    };
+    int frame = 0, sinceAd = 0;
+    const auto result = window->run([&](double delta) {
+        if (reloader.step(false) != ContentReloader::Outcome::None)
+            window->setNotice(reloader.error());
+        ++frame;
+        if (frame > 60 * 60) return false;  // a minute of game time without an ad: stuck
+        if (frame == 5) game.world->runGuarded([&] { pressButton(*game.world, "LOADIAD"); });
+        if (frame > 5 && !adShown() && frame % 30 == 0)
+            game.world->runGuarded([&] { pressButton(*game.world, "SHOWIAD"); });
+        if (adShown()) {
+            ++sinceAd;
+            if (sinceAd == 2)
+                save(content / "prefabs" / "wall.toml", "format = 1\nkind = \"prefab\"\nx = 1\n");
+            if (sinceAd == 4) window->requestScreenshot(shot.string());
+            if (sinceAd == 6) return false;
+        }
+        return stepFrame(game, delta);
+    });
+    ASSERT_EQ(result.end, engine::WindowRunResult::End::StepperDone) << result.error;
+    ASSERT_GE(sinceAd, 6) << "no full-screen ad came";
+    const std::string notes = readFile(shot.string() + ".txt");
+    EXPECT_NE(notes.find("\nad\t"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("notice\t" + (content / "prefabs" / "wall.toml").string() + ":3:"),
+              std::string::npos)
+        << notes;
 }
