@@ -121,6 +121,7 @@ ContentReloader::Outcome ContentReloader::reload() {
         // Everything is built once before the game is touched, so that a reference to a missing
         // object is refused here rather than in the middle of the scene's load.
         fresh->library->checkBuilds();
+        content::checkGameScenes(game_.config, fresh);
     } catch (const std::exception& e) {
         // A ContentError names the file and the line; anything else (a folder gone while it was
         // read) is told as it is. Either way the game plays on.
