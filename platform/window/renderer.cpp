@@ -531,6 +531,12 @@ const ModelLibrary* loadedModels(World& world) {
 }
 }  // namespace
 
+void Renderer::loadModels(World& world) {
+    const ModelLibrary* models = loadedModels(world);
+    if (!ok() || !models || !models->set()) return;
+    for (const auto& mesh : models->set()->meshes) meshOf(mesh.get());
+}
+
 const Renderer::Mesh* Renderer::meshOf(const ModelMesh* m) {
     const auto it = modelMeshes_.find(m);
     if (it != modelMeshes_.end()) return &it->second;

@@ -65,6 +65,10 @@ public:
     // than in the first frame.
     void warmUp(int width, int height);
 
+    // Reads the world's model files and makes their meshes now, at start-up, rather than in the
+    // first frame that draws (where it would otherwise happen).
+    void loadModels(World& world);
+
     // The font of the world's labels and of the 2D layer; uploaded once.
     void setFont(const FontAtlas& font);
     const FontAtlas* font() const { return font_; }

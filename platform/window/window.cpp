@@ -256,6 +256,7 @@ std::unique_ptr<Window> Window::open(World& world, const WindowOptions& options,
         int dw = 1, dh = 1;
         SDL_GL_GetDrawableSize(impl->window, &dw, &dh);
         impl->renderer->warmUp(dw, dh);
+        impl->renderer->loadModels(world);
     }
     if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
         const std::string renderer = name;
