@@ -25,3 +25,23 @@ target_include_directories(web_header_libraries SYSTEM INTERFACE ${web_system_he
 # content/ finds toml++ by its header.
 set(TOMLPP_INCLUDE_DIR ${web_system_headers} CACHE PATH "toml++ for the browser build")
 add_library(CLI11::CLI11 ALIAS web_header_libraries)
+
+# Code that runs once, to read files at the start or for developer tools, is optimised for size:
+# it is much of the module's download (the glTF and JSON reader, the content and config readers,
+# the command line) and none of a frame's work, which stays at -O3. Called once every room is
+# defined.
+function(shoe_runner_web_size_tuning)
+  set(cold
+    platform_render platform/window/tinygltf_impl.cpp platform/window/model_file.cpp
+    content content/content_files.cpp content/game_config.cpp content/phone_config.cpp
+    app_core app/command_line.cpp app/balance_report.cpp)
+  set(target "")
+  foreach(item ${cold})
+    if(TARGET ${item})
+      set(target ${item})
+    elseif(EXISTS ${PROJECT_SOURCE_DIR}/${item})
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/${item} TARGET_DIRECTORY ${target}
+                                  PROPERTIES COMPILE_OPTIONS -Os)
+    endif()
+  endforeach()
+endfunction()
