@@ -120,9 +120,9 @@ int fail(const std::string& line, int code) {
     return code;
 }
 
-// The start runs in three steps, each a task of the page's own, so that no single one holds
-// the page for long: the game made (main), the page's drawing opened, the first scene started and
-// the frames begun.
+// The start runs in steps, each a task of the page's own, so that no single one holds the page
+// for long: the game made (main), the page's drawing opened, the model files read, the first
+// scene started and the frames begun.
 void startGame(void*) {
     GameSetup& game = *running->game;
     std::string error;
@@ -133,6 +133,11 @@ void startGame(void*) {
     running->page->run(
         [&game](double delta) { return stepFrame(game, delta); },
         [&game](const engine::web::PageRunStats& stats) { ended(game.driver->exitCode(), stats); });
+}
+
+void readModels(void*) {
+    running->page->readModels();
+    emscripten_async_call(startGame, nullptr, 0);
 }
 
 void openPage(void*) {
@@ -152,7 +157,7 @@ void openPage(void*) {
     }
     running->page->noteAlso(
         [&game, page = running->page.get()] { return runnerNote(*game.world, *page); });
-    emscripten_async_call(startGame, nullptr, 0);
+    emscripten_async_call(readModels, nullptr, 0);
 }
 
 }  // namespace

@@ -574,6 +574,8 @@ void Page::run(std::function<bool(double)> step, std::function<void(const PageRu
     emscripten_set_main_loop_arg(tickThunk, &m, 0, EM_FALSE);
 }
 
+void Page::readModels() { window::loadedModels(*impl_->world); }
+
 void Page::requestScreenshot(std::string name) { impl_->requested.push_back(std::move(name)); }
 
 std::optional<Page::Bounds> Page::drawnBounds(const SceneObject& object) const {

@@ -63,6 +63,9 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
+    // Reads the world's model files now rather than in the first frame, so that the two are
+    // tasks of their own.
+    void readModels();
     // Runs frames on the page's animation frames: `step(delta)` runs one world frame of `delta`
     // seconds and returns false once the run has ended; then `ended` is called once, and the
     // page stays as it is. Returns at once; the page lives until it is closed.
