@@ -121,8 +121,8 @@ int fail(const std::string& line, int code) {
 }
 
 // The start runs in steps, each a task of the page's own, so that no single one holds the page
-// for long: the game made (main), the page's drawing opened, the model files read, the first
-// scene started and the frames begun.
+// for long: the game made (main), the page opened on its canvas, the drawing started, the model
+// files read, the first scene started and the frames begun.
 void startGame(void*) {
     GameSetup& game = *running->game;
     std::string error;
@@ -130,14 +130,26 @@ void startGame(void*) {
         fail(error, 2);
         return;
     }
-    running->page->run(
-        [&game](double delta) { return stepFrame(game, delta); },
-        [&game](const engine::web::PageRunStats& stats) { ended(game.driver->exitCode(), stats); });
+    if (!running->page->run([&game](double delta) { return stepFrame(game, delta); },
+                            [&game](const engine::web::PageRunStats& stats) {
+                                ended(game.driver->exitCode(), stats);
+                            },
+                            error))
+        fail("error: " + error, 1);
 }
 
 void readModels(void*) {
     running->page->readModels();
     emscripten_async_call(startGame, nullptr, 0);
+}
+
+void startDrawing(void*) {
+    std::string error;
+    if (!running->page->startRenderer(error)) {
+        fail("error: " + error, 1);
+        return;
+    }
+    emscripten_async_call(readModels, nullptr, 0);
 }
 
 void openPage(void*) {
@@ -157,7 +169,7 @@ void openPage(void*) {
     }
     running->page->noteAlso(
         [&game, page = running->page.get()] { return runnerNote(*game.world, *page); });
-    emscripten_async_call(readModels, nullptr, 0);
+    emscripten_async_call(startDrawing, nullptr, 0);
 }
 
 }  // namespace

@@ -539,8 +539,6 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
     }
     emscripten_webgl_make_context_current(impl->context);
     impl->resize();
-    impl->renderer = window::startRenderer("WebGL 2", impl->font, impl->canvas, error);
-    if (!impl->renderer) return nullptr;
 
     Impl* m = impl.get();
     emscripten_set_touchstart_callback(kCanvas, m, EM_FALSE, onTouch);
@@ -565,13 +563,24 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
     return std::unique_ptr<Page>(new Page(std::move(impl)));
 }
 
-void Page::run(std::function<bool(double)> step, std::function<void(const PageRunStats&)> ended) {
+bool Page::run(std::function<bool(double)> step, std::function<void(const PageRunStats&)> ended,
+               std::string& error) {
     Impl& m = *impl_;
+    if (!startRenderer(error)) return false;
     m.step = std::move(step);
     m.ended = std::move(ended);
     m.running = true;
     // On the page's animation frames; main returns and the page keeps the module alive.
     emscripten_set_main_loop_arg(tickThunk, &m, 0, EM_FALSE);
+    return true;
+}
+
+bool Page::startRenderer(std::string& error) {
+    Impl& m = *impl_;
+    if (m.renderer) return true;
+    emscripten_webgl_make_context_current(m.context);
+    m.renderer = window::startRenderer("WebGL 2", m.font, m.canvas, error);
+    return m.renderer != nullptr;
 }
 
 void Page::readModels() { window::loadedModels(*impl_->world); }

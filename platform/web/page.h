@@ -63,14 +63,19 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
+    // Starts the drawing (the shaders, the font's texture); `run` does it if it has not been
+    // done. Apart from `open`, so that the two are tasks of their own. False, with `error` set,
+    // when the renderer does not start.
+    bool startRenderer(std::string& error);
     // Reads the world's model files now rather than in the first frame, so that the two are
     // tasks of their own.
     void readModels();
     // Runs frames on the page's animation frames: `step(delta)` runs one world frame of `delta`
     // seconds and returns false once the run has ended; then `ended` is called once, and the
-    // page stays as it is. Returns at once; the page lives until it is closed.
-    void run(std::function<bool(double delta)> step,
-             std::function<void(const PageRunStats&)> ended);
+    // page stays as it is. Returns at once; the page lives until it is closed. False, with
+    // `error` set and nothing run, when the drawing does not start.
+    bool run(std::function<bool(double delta)> step, std::function<void(const PageRunStats&)> ended,
+             std::string& error);
 
     // The next frame drawn is kept, as a PNG data address, under this name in the page's
     // `shoeRunner.shots`, and what the ads layer shows in it in `shoeRunner.shotAds` (`lines`:
