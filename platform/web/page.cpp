@@ -583,7 +583,12 @@ bool Page::startRenderer(std::string& error) {
     return m.renderer != nullptr;
 }
 
-void Page::readModels() { window::loadedModels(*impl_->world); }
+void Page::readModels() {
+    Impl& m = *impl_;
+    if (!m.renderer) return;  // the first frame reads them
+    emscripten_webgl_make_context_current(m.context);
+    m.renderer->loadModels(*m.world);
+}
 
 void Page::requestScreenshot(std::string name) { impl_->requested.push_back(std::move(name)); }
 

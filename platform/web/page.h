@@ -67,8 +67,8 @@ public:
     // done. Apart from `open`, so that the two are tasks of their own. False, with `error` set,
     // when the renderer does not start.
     bool startRenderer(std::string& error);
-    // Reads the world's model files now rather than in the first frame, so that the two are
-    // tasks of their own.
+    // Reads the world's model files and makes their meshes now rather than in the first frame,
+    // so that the two are tasks of their own; after startRenderer.
     void readModels();
     // Runs frames on the page's animation frames: `step(delta)` runs one world frame of `delta`
     // seconds and returns false once the run has ended; then `ended` is called once, and the

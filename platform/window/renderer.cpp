@@ -514,6 +514,8 @@ Renderer::Mesh Renderer::makeMesh(const UnitMesh& unit) {
     return m;
 }
 
+namespace {
+// The world's model library, its files read the first time a front end draws.
 const ModelLibrary* loadedModels(World& world) {
     ModelLibrary* models = world.services().find<ModelLibrary>();
     if (models && !models->loaded()) {
@@ -527,6 +529,7 @@ const ModelLibrary* loadedModels(World& world) {
     }
     return models;
 }
+}  // namespace
 
 void Renderer::loadModels(World& world) {
     const ModelLibrary* models = loadedModels(world);

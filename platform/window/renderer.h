@@ -49,10 +49,6 @@ std::optional<Rect2> drawnBounds(const View& view, const SceneObject& object);
 // for a body that the last step moved by `lastStep`, `fraction` of a step after it.
 Vec3 drawOffset(Vec3 lastStep, float fraction);
 
-// The world's model library, its files read (and their errors logged) the first time this is
-// asked: when a front end first draws, or earlier when it reads them ahead of its first frame.
-const ModelLibrary* loadedModels(World& world);
-
 class Renderer {
 public:
     // Compiles the shaders; ok() is false (with error()) when the GL refuses them.
