@@ -19,6 +19,7 @@
 
 #include "content/config_reader.h"
 #include "content/content_components.h"
+#include "content/game_config.h"
 #include "platform/components.h"
 #include "platform/text_file.h"
 #include "run/player_shoes.h"
@@ -1124,17 +1125,6 @@ void buildPrefabInto(const std::shared_ptr<const ContentLibrary::Impl>& lib,
     for (std::size_t i = 1; i < doc.objects.size(); ++i) b.placed(doc.objects[i], root, s, 0);
     b.finish();
     if (out) *out = &root;
-}
-
-fs::path resolveExecutable(const std::string& executablePath) {
-    std::error_code ec;
-    fs::path exe = executablePath;
-    if (exe.empty() || !fs::exists(exe, ec)) {
-        fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        if (!ec) exe = self;
-    }
-    fs::path real = fs::weakly_canonical(exe, ec);
-    return ec ? fs::absolute(exe, ec) : real;
 }
 
 }  // namespace

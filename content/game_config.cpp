@@ -456,18 +456,6 @@ ConfigLoad parseText(std::string_view text, const std::string& file) {
 
 namespace {
 
-fs::path resolveExecutable(const std::string& executablePath) {
-    std::error_code ec;
-    fs::path exe = executablePath;
-    if (exe.empty() || !fs::exists(exe, ec)) {
-        fs::path self = fs::read_symlink("/proc/self/exe", ec);
-        if (!ec) exe = self;
-    }
-    // An installed program is often reached through a symlink (bin/shoe-runner -> ...).
-    fs::path real = fs::weakly_canonical(exe, ec);
-    return ec ? fs::absolute(exe, ec) : real;
-}
-
 ConfigLoad readAndParse(const std::string& path) {
     const engine::TextFile file = engine::readTextFile(path, kMaxConfigBytes);
     if (!file.ok) return {std::nullopt, oneLine(path + ": config file " + file.error), ""};
@@ -475,6 +463,17 @@ ConfigLoad readAndParse(const std::string& path) {
 }
 
 }  // namespace
+
+fs::path resolveExecutable(const std::string& executablePath) {
+    std::error_code ec;
+    fs::path exe = executablePath;
+    if (exe.empty() || !fs::exists(exe, ec)) {
+        fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec) exe = self;
+    }
+    fs::path real = fs::weakly_canonical(exe, ec);
+    return ec ? fs::absolute(exe, ec) : real;
+}
 
 std::vector<fs::path> shippedConfigCandidates(const std::string& executablePath) {
     const fs::path dir = resolveExecutable(executablePath).parent_path();

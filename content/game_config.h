@@ -162,6 +162,10 @@ ConfigLoad loadConfig(const std::optional<std::string>& explicitPath,
                       const std::string& executablePath);
 // Parse config text as if read from `file` (the name appears in error lines).
 ConfigLoad parseConfig(std::string_view text, const std::string& file);
+// The program's own file, symlinks resolved (an installed program is often reached through
+// one), so that the files shipped beside it are found: `executablePath` as given, else
+// /proc/self/exe.
+std::filesystem::path resolveExecutable(const std::string& executablePath);
 // Where the shipped file is looked for, in order, for an executable at `executablePath`.
 std::vector<std::filesystem::path> shippedConfigCandidates(const std::string& executablePath);
 
