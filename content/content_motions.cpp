@@ -276,8 +276,10 @@ const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
 const std::vector<std::string>& contentActionNames() {
     static const std::vector<std::string> names = {
         // The ads demo's operations, and the way back to the menu.
-        "SHOWIAD",  "LOADIAD",   "SHOWBAD",   "HIDEBAD", "SHOWMBAD",
-        "HIDEMBAD", "SHOWRAWAD", "LOADRAWAD", "menu"};
+        "SHOWIAD", "LOADIAD", "SHOWBAD", "HIDEBAD", "SHOWMBAD", "HIDEMBAD", "SHOWRAWAD",
+        "LOADRAWAD", "menu",
+        // The game-play screen's buttons.
+        "weapons_back"};
     return names;
 }
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -227,7 +230,8 @@ void pill(SceneObject& parent, const std::string& name, engine::UiRect rect) {
 }
 
 void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
-                 SceneObject& finishLine) {
+                 SceneObject& finishLine, const GameContent& files,
+                 const ContentBindings& bindings) {
     addUi(canvas, {0, 0, 1, 1});
     const engine::Handle<CanvasManager> screenHandle = screen.handle<CanvasManager>();
     const engine::Handle<PlayerShoes> runner = shoes.handle<PlayerShoes>();
@@ -273,47 +277,10 @@ void buildCanvas(SceneObject& canvas, CanvasManager& screen, PlayerShoes& shoes,
     uiText(tap, "TAP TO START", 64, white);
     shoes.taptostart = tap.handle();
 
-    // The weapons there are: the pistol, which the chase's runner carries and fires by itself,
-    // and a locked place for those to come. BACK returns to the start panel, which the WEAPONS
-    // button hid (without it the player would be stranded with no start button).
-    SceneObject& weapons = child(canvas, "select_weapons");
-    addUi(weapons, {0.1f, 0.2f, 0.8f, 0.5f});
-    panelImage(weapons, {0.15f, 0.15f, 0.22f, 0.95f});
-    SceneObject& weaponsTitle = child(weapons, "title");
-    addUi(weaponsTitle, {0.2f, 0.23f, 0.6f, 0.06f});
-    uiText(weaponsTitle, "WEAPONS", 64, white);
-    SceneObject& pistolCard = child(weapons, "pistol");
-    addUi(pistolCard, {0.15f, 0.31f, 0.7f, 0.17f});
-    panelImage(pistolCard, {0.26f, 0.28f, 0.40f, 1});
-    SceneObject& pistolLook = child(pistolCard, "look");
-    addUi(pistolLook, {0.17f, 0.32f, 0.28f, 0.15f});
-    pistolLook.visual = Visual{Shape::None, {0.2f, 0.3f, 0.8f}, {0.15f, 0.15f, 0.18f, 1}, "pistol"};
-    SceneObject& pistolName = child(pistolCard, "name");
-    addUi(pistolName, {0.47f, 0.33f, 0.36f, 0.05f});
-    uiText(pistolName, "PISTOL", 60, white);
-    SceneObject& pistolUse = child(pistolCard, "use");
-    addUi(pistolUse, {0.47f, 0.385f, 0.36f, 0.03f});
-    uiText(pistolUse, "FIRES BY ITSELF IN THE CHASE", 30, {0.78f, 0.80f, 0.88f, 1});
-    SceneObject& equipped = child(pistolCard, "equipped");
-    addUi(equipped, {0.52f, 0.425f, 0.26f, 0.04f});
-    panelImage(equipped, {0.25f, 0.70f, 0.35f, 1}, "pill");
-    SceneObject& equippedText = child(equipped, "text");
-    addUi(equippedText, {0.52f, 0.428f, 0.26f, 0.034f});
-    uiText(equippedText, "EQUIPPED", 34, white);
-    SceneObject& soon = child(weapons, "soon");
-    addUi(soon, {0.15f, 0.495f, 0.7f, 0.07f});
-    panelImage(soon, {0.22f, 0.22f, 0.30f, 1});
-    SceneObject& soonText = child(soon, "text");
-    addUi(soonText, {0.2f, 0.507f, 0.6f, 0.045f});
-    uiText(soonText, "COMING SOON", 48, {0.62f, 0.64f, 0.72f, 1});
-    const engine::Handle<SceneObject> weaponsHandle = weapons.handle();
-    const engine::Handle<SceneObject> swipeHandle = swipe.handle();
-    button(weapons, "back", "BACK", {0.3f, 0.59f, 0.4f, 0.07f}, {0.45f, 0.45f, 0.55f, 1},
-           [weaponsHandle, swipeHandle] {
-               if (SceneObject* w = weaponsHandle.get()) w->setActive(false);
-               if (SceneObject* sw = swipeHandle.get()) sw->setActive(true);
-           });
-    weapons.setActive(false);
+    // The weapons panel (content/prefabs/gameplay/select_weapons.toml); its BACK button's
+    // "weapons_back" closes it and shows the start panel again.
+    SceneObject& weapons =
+        files.library->instantiatePrefab("select_weapons", canvas.world(), &canvas, bindings);
     screen.select_weapons = weapons.handle();
 
     // The heads-up display of a running level.
@@ -433,6 +400,27 @@ void buildEnvironment(World& world) {
         }
 }
 
+// The actions of the game-play screen's buttons, found from the button they are bound to.
+std::shared_ptr<const std::map<std::string, ActionMaker, std::less<>>> gamePlayActions() {
+    auto actions = std::make_shared<std::map<std::string, ActionMaker, std::less<>>>();
+    // Closes the weapons panel the button is on and shows the start panel, a top-level child of
+    // the canvas.
+    (*actions)["weapons_back"] = [](SceneObject& button) -> std::function<void()> {
+        SceneObject* panel = button.parent();
+        SceneObject* canvas = panel ? panel->parent() : nullptr;
+        SceneObject* swipe = canvas ? canvas->findChild("swipe") : nullptr;
+        const engine::Handle<SceneObject> panelHandle =
+            panel ? panel->handle() : engine::Handle<SceneObject>();
+        const engine::Handle<SceneObject> swipeHandle =
+            swipe ? swipe->handle() : engine::Handle<SceneObject>();
+        return [panelHandle, swipeHandle] {
+            if (SceneObject* w = panelHandle.get()) w->setActive(false);
+            if (SceneObject* sw = swipeHandle.get()) sw->setActive(true);
+        };
+    };
+    return actions;
+}
+
 }  // namespace
 
 engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
@@ -442,6 +430,7 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
     scene.buildIndex = 1;
     ContentBindings bindings;
     bindings.values = std::make_shared<const ContentValues>(contentValues(*config));
+    bindings.actions = gamePlayActions();
     scene.build = [config, content, bindings](World& world) {
         const GameConfig& c = *config;
         // Components start in the order they are added. The screen reads the level and the
@@ -467,7 +456,7 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
         controller.EndSection = buildEndSection(world, files, bindings, *runner.shoes).handle();
 
         SceneObject& end = *controller.EndSection.get();
-        buildCanvas(canvas, screen, *runner.shoes, *end.findChild("finish"));
+        buildCanvas(canvas, screen, *runner.shoes, *end.findChild("finish"), files, bindings);
         buildCamera(world, files, bindings, runner);
         buildEnvironment(world);
         addSaveNotice(world, 0);  // above the level and coin labels
