@@ -91,22 +91,22 @@ struct IsHandleList<std::vector<engine::Handle<T>>> : std::true_type {
 };
 
 template <class C>
-class SpecBuilder {
+class SchemaBuilder {
 public:
-    explicit SpecBuilder(std::string name) {
-        spec_.name = std::move(name);
-        spec_.add = [](engine::SceneObject& o) -> engine::Component& {
+    explicit SchemaBuilder(std::string name) {
+        schema_.name = std::move(name);
+        schema_.add = [](engine::SceneObject& o) -> engine::Component& {
             return o.addComponent<C>();
         };
-        spec_.find = [](engine::SceneObject& o) -> engine::Component* {
+        schema_.find = [](engine::SceneObject& o) -> engine::Component* {
             return o.getComponent<C>();
         };
     }
 
     template <class V, class Base>
-    SpecBuilder& field(std::string name, V Base::*member) {
+    SchemaBuilder& field(std::string name, V Base::*member) {
         static_assert(std::is_base_of_v<Base, C>);
-        FieldSpec f;
+        FieldSchema f;
         f.name = std::move(name);
         if constexpr (std::is_same_v<V, engine::Template>) {
             f.kind = FieldKind::Prefab;
@@ -156,28 +156,28 @@ public:
                 static_cast<C&>(c).*member = FieldTraits<V>::read(v);
             };
         }
-        spec_.fields.push_back(std::move(f));
+        schema_.fields.push_back(std::move(f));
         return *this;
     }
 
     // A value the component takes through its setter (colliders and bodies tell the physics).
     template <class V, class Base>
-    SpecBuilder& setter(std::string name, void (Base::*set)(V)) {
+    SchemaBuilder& setter(std::string name, void (Base::*set)(V)) {
         static_assert(std::is_base_of_v<Base, C>);
-        FieldSpec f;
+        FieldSchema f;
         f.name = std::move(name);
         f.kind = FieldTraits<V>::kind;
         f.set = [set](engine::Component& c, const ContentValue& v) {
             (static_cast<C&>(c).*set)(FieldTraits<V>::read(v));
         };
-        spec_.fields.push_back(std::move(f));
+        schema_.fields.push_back(std::move(f));
         return *this;
     }
 
     template <class E>
-    SpecBuilder& choice(std::string name, E C::*member,
-                        std::vector<std::pair<std::string, E>> values) {
-        FieldSpec f;
+    SchemaBuilder& choice(std::string name, E C::*member,
+                          std::vector<std::pair<std::string, E>> values) {
+        FieldSchema f;
         f.name = std::move(name);
         f.kind = FieldKind::Choice;
         for (const auto& [n, e] : values) f.choices.push_back(n);
@@ -190,16 +190,16 @@ public:
                 }
             throw ContentError("unknown value '" + text + "'");
         };
-        spec_.fields.push_back(std::move(f));
+        schema_.fields.push_back(std::move(f));
         return *this;
     }
 
-    SpecBuilder& custom(FieldSpec f) {
-        spec_.fields.push_back(std::move(f));
+    SchemaBuilder& custom(FieldSchema f) {
+        schema_.fields.push_back(std::move(f));
         return *this;
     }
 
-    ComponentSpec done() { return std::move(spec_); }
+    ComponentSchema done() { return std::move(schema_); }
 
 private:
     template <class T>
@@ -225,44 +225,44 @@ private:
         else
             return "the component";
     }
-    ComponentSpec spec_;
+    ComponentSchema schema_;
 };
 
-std::vector<ComponentSpec> makeSpecs() {
+std::vector<ComponentSchema> makeSchemas() {
     using namespace engine;
-    std::vector<ComponentSpec> s;
-    s.push_back(SpecBuilder<BoxCollider>("BoxCollider")
+    std::vector<ComponentSchema> s;
+    s.push_back(SchemaBuilder<BoxCollider>("BoxCollider")
                     .field("isTrigger", &BoxCollider::isTrigger)
                     .setter("center", &BoxCollider::setCenter)
                     .setter("size", &BoxCollider::setSize)
                     .done());
-    s.push_back(SpecBuilder<SphereCollider>("SphereCollider")
+    s.push_back(SchemaBuilder<SphereCollider>("SphereCollider")
                     .field("isTrigger", &SphereCollider::isTrigger)
                     .setter("center", &SphereCollider::setCenter)
                     .setter("radius", &SphereCollider::setRadius)
                     .done());
-    s.push_back(SpecBuilder<CapsuleCollider>("CapsuleCollider")
+    s.push_back(SchemaBuilder<CapsuleCollider>("CapsuleCollider")
                     .field("isTrigger", &CapsuleCollider::isTrigger)
                     .setter("center", &CapsuleCollider::setCenter)
                     .setter("radius", &CapsuleCollider::setRadius)
                     .setter("height", &CapsuleCollider::setHeight)
                     .done());
-    s.push_back(SpecBuilder<Rigidbody>("Rigidbody")
+    s.push_back(SchemaBuilder<Rigidbody>("Rigidbody")
                     .setter("isKinematic", &Rigidbody::setKinematic)
                     .field("useGravity", &Rigidbody::useGravity)
                     .field("mass", &Rigidbody::mass)
                     .done());
-    s.push_back(SpecBuilder<Text3D>("Text3D")
+    s.push_back(SchemaBuilder<Text3D>("Text3D")
                     .field("text", &Text3D::text)
                     .field("color", &Text3D::color)
                     .field("autoSize", &Text3D::autoSize)
                     .field("fontSize", &Text3D::fontSize)
                     .done());
-    s.push_back(SpecBuilder<SpriteRenderer>("SpriteRenderer")
+    s.push_back(SchemaBuilder<SpriteRenderer>("SpriteRenderer")
                     .field("sprite", &SpriteRenderer::sprite)
                     .field("color", &SpriteRenderer::color)
                     .done());
-    FieldSpec motion;
+    FieldSchema motion;
     motion.name = "motion";
     motion.kind = FieldKind::Motion;
     motion.set = [](Component& c, const ContentValue& v) {
@@ -276,50 +276,50 @@ std::vector<ComponentSpec> makeSpecs() {
         }
         static_cast<Animator&>(c).motion = it->second();
     };
-    s.push_back(SpecBuilder<Animator>("Animator").custom(motion).done());
-    s.push_back(SpecBuilder<UiText>("UiText")
+    s.push_back(SchemaBuilder<Animator>("Animator").custom(motion).done());
+    s.push_back(SchemaBuilder<UiText>("UiText")
                     .field("text", &UiText::text)
                     .field("color", &UiText::color)
                     .field("fontSize", &UiText::fontSize)
                     .field("effect", &UiText::effect)
                     .field("keepClear", &UiText::keepClear)
                     .done());
-    s.push_back(SpecBuilder<RichText>("RichText")
+    s.push_back(SchemaBuilder<RichText>("RichText")
                     .field("text", &RichText::text)
                     .field("color", &RichText::color)
                     .field("fontSize", &RichText::fontSize)
                     .field("effect", &RichText::effect)
                     .field("keepClear", &RichText::keepClear)
                     .done());
-    s.push_back(SpecBuilder<Image>("Image")
+    s.push_back(SchemaBuilder<Image>("Image")
                     .field("sprite", &Image::sprite)
                     .field("color", &Image::color)
                     .field("fill", &Image::fill)
                     .done());
-    FieldSpec action;
+    FieldSchema action;
     action.name = "action";
     action.kind = FieldKind::Action;
-    s.push_back(SpecBuilder<Button>("Button")
+    s.push_back(SchemaBuilder<Button>("Button")
                     .field("label", &Button::label)
                     .field("interactable", &Button::interactable)
                     .custom(action)
                     .done());
-    s.push_back(SpecBuilder<SoundCue>("SoundCue").field("cue", &SoundCue::cue).done());
+    s.push_back(SchemaBuilder<SoundCue>("SoundCue").field("cue", &SoundCue::cue).done());
     s.push_back(
-        SpecBuilder<Camera>("Camera")
+        SchemaBuilder<Camera>("Camera")
             .field("fieldOfViewDegrees", &Camera::fieldOfViewDegrees)
             .field("minHorizontalFieldOfViewDegrees", &Camera::minHorizontalFieldOfViewDegrees)
             .field("nearPlane", &Camera::nearPlane)
             .field("farPlane", &Camera::farPlane)
             .done());
-    s.push_back(SpecBuilder<CamFollow>("CamFollow")
+    s.push_back(SchemaBuilder<CamFollow>("CamFollow")
                     .field("target", &CamFollow::target)
                     .field("ofsset", &CamFollow::ofsset)
                     .field("speed", &CamFollow::speed)
                     .field("is_active", &CamFollow::is_active)
                     .field("final_pos", &CamFollow::final_pos)
                     .done());
-    s.push_back(SpecBuilder<PlayerShoes>("PlayerShoes")
+    s.push_back(SchemaBuilder<PlayerShoes>("PlayerShoes")
                     .field("speed_player", &PlayerShoes::speed_player)
                     .field("horizontal_speed", &PlayerShoes::horizontal_speed)
                     .field("playerAnim", &PlayerShoes::playerAnim)
@@ -327,7 +327,7 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("taptostart", &PlayerShoes::taptostart)
                     .field("cameraAnim", &PlayerShoes::cameraAnim)
                     .done());
-    s.push_back(SpecBuilder<OperationType>("OperationType")
+    s.push_back(SchemaBuilder<OperationType>("OperationType")
                     .choice("type", &OperationType::type,
                             {{"increase", type_operation::increase},
                              {"decrease", type_operation::decrease},
@@ -338,7 +338,7 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("number", &OperationType::number)
                     .field("other_collider", &OperationType::other_collider)
                     .done());
-    s.push_back(SpecBuilder<OperationsTwoDoors>("OperationsTwoDoors")
+    s.push_back(SchemaBuilder<OperationsTwoDoors>("OperationsTwoDoors")
                     .field("text_1", &OperationsTwoDoors::text_1)
                     .field("text_2", &OperationsTwoDoors::text_2)
                     .field("collider1", &OperationsTwoDoors::collider1)
@@ -351,7 +351,7 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("is_start_op", &OperationsTwoDoors::is_start_op)
                     .field("is_tax", &OperationsTwoDoors::is_tax)
                     .done());
-    s.push_back(SpecBuilder<OperationsOneDoor>("OperationsOneDoor")
+    s.push_back(SchemaBuilder<OperationsOneDoor>("OperationsOneDoor")
                     .field("text", &OperationsOneDoor::text)
                     .field("collider", &OperationsOneDoor::collider)
                     .field("animated", &OperationsOneDoor::animated)
@@ -363,7 +363,7 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("clr3", &OperationsOneDoor::clr3)
                     .field("is_tax", &OperationsOneDoor::is_tax)
                     .done());
-    s.push_back(SpecBuilder<OperationsOneDoorEnd>("OperationsOneDoorEnd")
+    s.push_back(SchemaBuilder<OperationsOneDoorEnd>("OperationsOneDoorEnd")
                     .field("text", &OperationsOneDoorEnd::text)
                     .field("collider", &OperationsOneDoorEnd::collider)
                     .field("animated", &OperationsOneDoorEnd::animated)
@@ -373,20 +373,20 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("clr1", &OperationsOneDoorEnd::clr1)
                     .done());
     // The chase: its runner, the pistol and its bullets, the car, the enemies.
-    s.push_back(SpecBuilder<Player>("Player")
+    s.push_back(SchemaBuilder<Player>("Player")
                     .field("speed_player", &Player::speed_player)
                     .field("horizontal_speed", &Player::horizontal_speed)
                     .field("gamerun", &Player::gamerun)
                     .field("lastPos", &Player::lastPos)
                     .done());
-    s.push_back(SpecBuilder<Pistol>("Pistol")
+    s.push_back(SchemaBuilder<Pistol>("Pistol")
                     .field("pos_bullet", &Pistol::pos_bullet)
                     .field("speed_bullet", &Pistol::speed_bullet)
                     .field("active", &Pistol::active)
                     .field("bullet_pref", &Pistol::bullet_pref)
                     .done());
-    s.push_back(SpecBuilder<Bullet>("Bullet").done());
-    s.push_back(SpecBuilder<Car>("Car")
+    s.push_back(SchemaBuilder<Bullet>("Bullet").done());
+    s.push_back(SchemaBuilder<Car>("Car")
                     .field("money", &Car::money)
                     .field("car_parts", &Car::car_parts)
                     .field("anim", &Car::anim)
@@ -395,24 +395,24 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("pos", &Car::pos)
                     .field("text", &Car::text)
                     .done());
-    s.push_back(SpecBuilder<Enemy>("Enemy")
+    s.push_back(SchemaBuilder<Enemy>("Enemy")
                     .field("enemy1", &Enemy::enemy1)
                     .field("enemy2", &Enemy::enemy2)
                     .field("money", &Enemy::money)
                     .done());
     // The phone evolution: its runner on the path, the companions.
-    FieldSpec path;
+    FieldSchema path;
     path.name = "path";
     path.kind = FieldKind::Points;
     path.set = [](Component& c, const ContentValue& v) {
         static_cast<PathFollower&>(c).path = toPoints(v);
     };
-    s.push_back(SpecBuilder<PathFollower>("PathFollower")
+    s.push_back(SchemaBuilder<PathFollower>("PathFollower")
                     .custom(path)
                     .field("speed", &PathFollower::speed)
                     .field("loop", &PathFollower::loop)
                     .done());
-    s.push_back(SpecBuilder<Evolution>("Evolution")
+    s.push_back(SchemaBuilder<Evolution>("Evolution")
                     .field("taptostart", &Evolution::taptostart)
                     .field("spline", &Evolution::spline)
                     .field("TPhones", &Evolution::TPhones)
@@ -420,44 +420,45 @@ std::vector<ComponentSpec> makeSpecs() {
                     .field("gamerun", &Evolution::gamerun)
                     .field("PhoneNum", &Evolution::PhoneNum)
                     .done());
-    s.push_back(SpecBuilder<FEMaleAnim>("FEMaleAnim").field("FEAnim", &FEMaleAnim::FEAnim).done());
+    s.push_back(
+        SchemaBuilder<FEMaleAnim>("FEMaleAnim").field("FEAnim", &FEMaleAnim::FEAnim).done());
     // The ads demo's operations, which its buttons name as actions.
-    s.push_back(SpecBuilder<Demoscene>("Demoscene").done());
-    s.push_back(SpecBuilder<test>("test")
+    s.push_back(SchemaBuilder<Demoscene>("Demoscene").done());
+    s.push_back(SchemaBuilder<test>("test")
                     .field("lastPos", &test::lastPos)
                     .field("cube", &test::cube)
                     .done());
     return s;
 }
 
-const std::vector<ComponentSpec>& specs() {
-    static const std::vector<ComponentSpec> all = makeSpecs();
+const std::vector<ComponentSchema>& schemas() {
+    static const std::vector<ComponentSchema> all = makeSchemas();
     return all;
 }
 
 }  // namespace
 
-const FieldSpec* ComponentSpec::field(std::string_view n) const {
-    for (const FieldSpec& f : fields)
+const FieldSchema* ComponentSchema::field(std::string_view n) const {
+    for (const FieldSchema& f : fields)
         if (f.name == n) return &f;
     return nullptr;
 }
 
-std::string ComponentSpec::fieldNames() const {
+std::string ComponentSchema::fieldNames() const {
     std::vector<std::string> names{"enabled"};
-    for (const FieldSpec& f : fields) names.push_back(f.name);
+    for (const FieldSchema& f : fields) names.push_back(f.name);
     return joinedNames(names);
 }
 
-const ComponentSpec* findComponentSpec(std::string_view name) {
-    for (const ComponentSpec& s : specs())
+const ComponentSchema* findComponentSchema(std::string_view name) {
+    for (const ComponentSchema& s : schemas())
         if (s.name == name) return &s;
     return nullptr;
 }
 
 std::string componentTypeNames() {
     std::vector<std::string> names;
-    for (const ComponentSpec& s : specs()) names.push_back(s.name);
+    for (const ComponentSchema& s : schemas()) names.push_back(s.name);
     return joinedNames(names);
 }
 
@@ -506,7 +507,7 @@ engine::UiRect toRect(const ContentValue& v) {
             static_cast<float>(n[3])};
 }
 
-void checkFieldValue(const FieldSpec& f, const ContentValue& v) {
+void checkFieldValue(const FieldSchema& f, const ContentValue& v) {
     switch (f.kind) {
         case FieldKind::Ref:
         case FieldKind::Prefab:

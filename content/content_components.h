@@ -28,7 +28,7 @@ enum class FieldKind {
     Prefab
 };
 
-struct FieldSpec {
+struct FieldSchema {
     std::string name;
     FieldKind kind = FieldKind::Float;
     std::string target;                // Ref: the component (or "object") the path must reach
@@ -45,17 +45,17 @@ struct FieldSpec {
     std::function<void(engine::Component&, engine::Template)> setTemplate;
 };
 
-struct ComponentSpec {
+struct ComponentSchema {
     std::string name;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldSchema> fields;
     std::function<engine::Component&(engine::SceneObject&)> add;
     std::function<engine::Component*(engine::SceneObject&)> find;  // of exactly this type
 
-    const FieldSpec* field(std::string_view n) const;
+    const FieldSchema* field(std::string_view n) const;
     std::string fieldNames() const;
 };
 
-const ComponentSpec* findComponentSpec(std::string_view name);
+const ComponentSchema* findComponentSchema(std::string_view name);
 std::string componentTypeNames();
 
 // The conversions of a value to a field's type; each throws ContentError saying what it expected.
@@ -67,6 +67,6 @@ std::vector<engine::Vec3> toPoints(const ContentValue& v);  // a path: x, y, z o
 engine::Color toColor(const ContentValue& v);
 engine::UiRect toRect(const ContentValue& v);
 // Throws ContentError when a literal cannot be the field's value.
-void checkFieldValue(const FieldSpec& f, const ContentValue& v);
+void checkFieldValue(const FieldSchema& f, const ContentValue& v);
 
 }  // namespace content

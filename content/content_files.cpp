@@ -179,10 +179,10 @@ struct Source {
 };
 
 struct ComponentEntry {
-    const ComponentSpec* spec = nullptr;
+    const ComponentSchema* schema = nullptr;
     int line = 0;
     std::optional<Source> enabled;
-    std::vector<std::pair<const FieldSpec*, Source>> fields;
+    std::vector<std::pair<const FieldSchema*, Source>> fields;
 };
 
 struct VisualEntry {
@@ -350,8 +350,8 @@ public:
         const toml::node* type = t.get("type");
         if (!type) fail(t, "a component needs a 'type' (one of " + componentTypeNames() + ")");
         const std::string name = text(*type, "type");
-        c.spec = findComponentSpec(name);
-        if (!c.spec)
+        c.schema = findComponentSchema(name);
+        if (!c.schema)
             fail(*type,
                  "unknown component '" + name + "' (expected one of " + componentTypeNames() + ")");
         for (auto&& [key, node] : t) {
@@ -361,10 +361,10 @@ public:
                 c.enabled = source(node);
                 continue;
             }
-            const FieldSpec* f = c.spec->field(k);
+            const FieldSchema* f = c.schema->field(k);
             if (!f)
-                fail(node, "unknown field '" + k + "' of " + c.spec->name + " (expected one of " +
-                               c.spec->fieldNames() + ")");
+                fail(node, "unknown field '" + k + "' of " + c.schema->name + " (expected one of " +
+                               c.schema->fieldNames() + ")");
             Source s = source(node);
             checkLiteral(*f, s, k);
             c.fields.emplace_back(f, std::move(s));
@@ -374,7 +374,7 @@ public:
 
     // What can be checked of a field before building: its literal's type, a motion's or an
     // action's name, a choice.
-    void checkLiteral(const FieldSpec& f, const Source& s, const std::string& key) const {
+    void checkLiteral(const FieldSchema& f, const Source& s, const std::string& key) const {
         if (!s.literal) return;
         try {
             checkFieldValue(f, *s.literal);
@@ -742,7 +742,7 @@ namespace {
 
 struct PendingRef {
     engine::Component* component;
-    const FieldSpec* field;
+    const FieldSchema* field;
     engine::SceneObject* base;
     std::string path;
     const std::string* file;
@@ -751,7 +751,7 @@ struct PendingRef {
 
 struct PendingRefList {
     engine::Component* component;
-    const FieldSpec* field;
+    const FieldSchema* field;
     engine::SceneObject* base;
     std::vector<std::string> paths;
     const std::string* file;
@@ -955,20 +955,20 @@ public:
             }
         }
         for (const ComponentEntry& c : e.components) {
-            engine::Component* comp = instance ? c.spec->find(o) : nullptr;
-            if (!comp) comp = &c.spec->add(o);
+            engine::Component* comp = instance ? c.schema->find(o) : nullptr;
+            if (!comp) comp = &c.schema->add(o);
             for (const auto& [field, src] : c.fields) {
                 if (field->kind == FieldKind::RefList) {
                     if (!src.isList)
                         fail(s, src.line,
-                             "field '" + field->name + "' of " + c.spec->name +
+                             "field '" + field->name + "' of " + c.schema->name +
                                  ": expected a list of paths [\"a\", \"b\"]");
                     std::vector<std::string> paths;
                     for (const Source& item : src.items) {
                         const ContentValue v = value(item, s);
                         if (v.type != ContentValue::Type::Text)
                             fail(s, item.line,
-                                 "field '" + field->name + "' of " + c.spec->name +
+                                 "field '" + field->name + "' of " + c.schema->name +
                                      ": expected a path (a text) in the list");
                         paths.push_back(v.text);
                     }
@@ -1009,7 +1009,7 @@ public:
                     }
                 } catch (const ContentError& err) {
                     fail(s, src.line,
-                         "field '" + field->name + "' of " + c.spec->name + ": " + err.what());
+                         "field '" + field->name + "' of " + c.schema->name + ": " + err.what());
                 }
             }
             if (c.enabled && !as<bool>(*c.enabled, s, "enabled", toBool)) comp->setEnabled(false);

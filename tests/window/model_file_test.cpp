@@ -248,10 +248,10 @@ class ExportedModels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
-        for (const recipes::Spec& spec : recipes::allSpecs()) {
+        for (const recipes::ModelSheet& sheet : recipes::allSheets()) {
             std::string error;
             ASSERT_TRUE(
-                recipes::exportModel(spec, (dir_->path / (spec.name + ".glb")).string(), error))
+                recipes::exportModel(sheet, (dir_->path / (sheet.name + ".glb")).string(), error))
                 << error;
         }
     }
@@ -364,8 +364,8 @@ TEST_F(ExportedModels, GiveTheRecipesPartsInEveryPose) {
 TEST(ShippedModels, AreAllReadAndCoverEveryModel) {
     const auto set = engine::window::loadModelFolders({SHOE_RUNNER_MODELS_DIR});
     EXPECT_TRUE(set->errors.empty()) << set->errors.front();
-    for (const recipes::Spec& spec : recipes::allSpecs())
-        EXPECT_TRUE(set->assets.contains(spec.name)) << spec.name;
+    for (const recipes::ModelSheet& sheet : recipes::allSheets())
+        EXPECT_TRUE(set->assets.contains(sheet.name)) << sheet.name;
     // The animation finds the nodes it moves.
     const auto library = content::gameModels();
     library->use(set);

@@ -79,25 +79,25 @@ void sceneryPieces(const engine::ModelContext&, Output& out) {
             darker(rock, 0.85f));
 }
 
-Recipe recipeFor(const Spec& spec) {
-    const std::string& name = spec.recipe.empty() ? spec.name : spec.recipe;
+Recipe recipeFor(const ModelSheet& sheet) {
+    const std::string& name = sheet.recipe.empty() ? sheet.name : sheet.recipe;
     if (name == "brick_wall_pieces") return brickPieces;
     if (name == "scenery_pieces") return sceneryPieces;
     const Recipe* r = findRecipe(name);
     return r ? *r : Recipe{};
 }
 
-Output run(const Recipe& recipe, const Spec& spec, Color color) {
+Output run(const Recipe& recipe, const ModelSheet& sheet, Color color) {
     engine::World world;
-    engine::SceneObject& o = *world.createObject(spec.name);
+    engine::SceneObject& o = *world.createObject(sheet.name);
     engine::Animator* animator = nullptr;
-    if (spec.animator) {
+    if (sheet.animator) {
         animator = &o.addComponent<engine::Animator>();
-        for (const std::string& f : spec.flags) animator->setBool(f, true);
+        for (const std::string& f : sheet.flags) animator->setBool(f, true);
     }
-    const engine::Visual visual{engine::Shape::None, spec.size, color, spec.name};
+    const engine::Visual visual{engine::Shape::None, sheet.size, color, sheet.name};
     Output out;
-    recipe({o, visual, animator, spec.time}, out);
+    recipe({o, visual, animator, sheet.time}, out);
     return out;
 }
 
@@ -266,7 +266,7 @@ const char* axisName(int a) { return a == 0 ? "x" : a == 1 ? "y" : "z"; }
 
 class Writer {
 public:
-    explicit Writer(const Spec& spec) : spec_(spec) {
+    explicit Writer(const ModelSheet& sheet) : sheet_(sheet) {
         model_.asset.version = "2.0";
         model_.asset.generator = "shoe runner export_models";
         model_.buffers.emplace_back();
@@ -339,7 +339,7 @@ public:
 
     bool write(int root, tinygltf::Value::Object extras, const std::string& path) {
         tinygltf::Scene scene;
-        scene.name = spec_.name;
+        scene.name = sheet_.name;
         scene.nodes = {root};
         scene.extras = tinygltf::Value(std::move(extras));
         model_.scenes.push_back(scene);
@@ -418,7 +418,7 @@ private:
         return geometry_[static_cast<int>(shape)] = a;
     }
 
-    const Spec& spec_;
+    const ModelSheet& sheet_;
     tinygltf::Model model_;
     std::vector<unsigned char> data_;
     std::map<std::string, int> materials_;
@@ -435,23 +435,23 @@ void setPose(tinygltf::Node& n, Vec3 t, Quat r, Vec3 s) {
 
 }  // namespace
 
-bool exportModel(const Spec& spec, const std::string& path, std::string& error) {
-    const Recipe recipe = recipeFor(spec);
+bool exportModel(const ModelSheet& sheet, const std::string& path, std::string& error) {
+    const Recipe recipe = recipeFor(sheet);
     if (!recipe) {
-        error = spec.name + ": no recipe";
+        error = sheet.name + ": no recipe";
         return false;
     }
-    const Output rest = run(recipe, spec, spec.color);
+    const Output rest = run(recipe, sheet, sheet.color);
     Output samples[3][3];
     for (int b = 0; b < 3; ++b)
         for (int p = 0; p < 3; ++p) {
-            samples[b][p] = run(recipe, spec, kProbes[b][p]);
+            samples[b][p] = run(recipe, sheet, kProbes[b][p]);
             if (samples[b][p].parts.size() != rest.parts.size()) {
-                error = spec.name + ": its parts change with its colour";
+                error = sheet.name + ": its parts change with its colour";
                 return false;
             }
         }
-    Writer w(spec);
+    Writer w(sheet);
     std::vector<int> partNodes(rest.parts.size());
     for (std::size_t i = 0; i < rest.parts.size(); ++i) {
         const Part& part = rest.parts[i];
@@ -461,21 +461,21 @@ bool exportModel(const Spec& spec, const std::string& path, std::string& error) 
         std::optional<Rule> rule;
         if (!untinted(s)) {
             rule = fitRule(s, part.color);
-            if (!rule || !close(asMaterial(*rule, part.color).tinted(spec.color), part.color)) {
+            if (!rule || !close(asMaterial(*rule, part.color).tinted(sheet.color), part.color)) {
                 error =
-                    spec.name + ": part " + std::to_string(i) + "'s colour follows no tint rule";
+                    sheet.name + ": part " + std::to_string(i) + "'s colour follows no tint rule";
                 return false;
             }
         }
         tinygltf::Node n;
-        n.name = i < spec.partNames.size() && !spec.partNames[i].empty()
-                     ? spec.partNames[i]
+        n.name = i < sheet.partNames.size() && !sheet.partNames[i].empty()
+                     ? sheet.partNames[i]
                      : std::string(shapeName(part.mesh)) + "_" + std::to_string(i);
         n.mesh = w.mesh(part.mesh, w.material(part.color, part.emissive, rule));
-        if (static_cast<int>(i) == spec.repeatPart) {
+        if (static_cast<int>(i) == sheet.repeatPart) {
             tinygltf::Value::Object r;
-            r["axis"] = tinygltf::Value(std::string(axisName(spec.repeatAxis)));
-            r["every"] = tinygltf::Value(static_cast<double>(spec.repeatEvery));
+            r["axis"] = tinygltf::Value(std::string(axisName(sheet.repeatAxis)));
+            r["every"] = tinygltf::Value(static_cast<double>(sheet.repeatEvery));
             tinygltf::Value::Object x;
             x["repeat"] = tinygltf::Value(std::move(r));
             n.extras = tinygltf::Value(std::move(x));
@@ -484,25 +484,25 @@ bool exportModel(const Spec& spec, const std::string& path, std::string& error) 
     }
     // Where each part hangs: its group's frame in the rest pose.
     std::vector<int> groupOf(rest.parts.size(), -1);
-    for (std::size_t g = 0; g < spec.groups.size(); ++g)
-        for (int p : spec.groups[g].parts) {
+    for (std::size_t g = 0; g < sheet.groups.size(); ++g)
+        for (int p : sheet.groups[g].parts) {
             if (p < 0 || static_cast<std::size_t>(p) >= rest.parts.size()) {
-                error = spec.name + ": group " + spec.groups[g].name + " names part " +
+                error = sheet.name + ": group " + sheet.groups[g].name + " names part " +
                         std::to_string(p) + " of " + std::to_string(rest.parts.size());
                 return false;
             }
             groupOf[static_cast<std::size_t>(p)] = static_cast<int>(g);
         }
     // A group that lists no parts takes every part no other group has.
-    for (std::size_t g = 0; g < spec.groups.size(); ++g)
-        if (spec.groups[g].parts.empty())
+    for (std::size_t g = 0; g < sheet.groups.size(); ++g)
+        if (sheet.groups[g].parts.empty())
             for (int& owner : groupOf)
                 if (owner < 0) owner = static_cast<int>(g);
-    std::vector<Vec3> groupAt(spec.groups.size());
-    std::vector<Quat> groupTurn(spec.groups.size());
-    std::vector<int> groupNodes(spec.groups.size());
-    for (std::size_t g = 0; g < spec.groups.size(); ++g) {
-        const Group& group = spec.groups[g];
+    std::vector<Vec3> groupAt(sheet.groups.size());
+    std::vector<Quat> groupTurn(sheet.groups.size());
+    std::vector<int> groupNodes(sheet.groups.size());
+    for (std::size_t g = 0; g < sheet.groups.size(); ++g) {
+        const Group& group = sheet.groups[g];
         Vec3 at{};
         Quat turn{};
         if (group.parent >= 0) {
@@ -517,10 +517,10 @@ bool exportModel(const Spec& spec, const std::string& path, std::string& error) 
         groupNodes[g] = w.node(n);
     }
     tinygltf::Node rootNode;
-    rootNode.name = spec.name;
+    rootNode.name = sheet.name;
     const int root = w.node(rootNode);
-    for (std::size_t g = 0; g < spec.groups.size(); ++g) {
-        const int parent = spec.groups[g].parent;
+    for (std::size_t g = 0; g < sheet.groups.size(); ++g) {
+        const int parent = sheet.groups[g].parent;
         (parent >= 0 ? w.at(groupNodes[static_cast<std::size_t>(parent)]) : w.at(root))
             .children.push_back(groupNodes[g]);
     }
@@ -539,14 +539,14 @@ bool exportModel(const Spec& spec, const std::string& path, std::string& error) 
             .children.push_back(partNodes[i]);
     }
     tinygltf::Value::Object x;
-    x["size"] = numbers({spec.size.x, spec.size.y, spec.size.z});
-    x["fit"] = tinygltf::Value(std::string(spec.fit == engine::ModelFit::Stretch ? "stretch"
-                                           : spec.fit == engine::ModelFit::None  ? "none"
-                                                                                 : "parts"));
-    if (spec.shadow && rest.shadowDiameter > 0) {
+    x["size"] = numbers({sheet.size.x, sheet.size.y, sheet.size.z});
+    x["fit"] = tinygltf::Value(std::string(sheet.fit == engine::ModelFit::Stretch ? "stretch"
+                                           : sheet.fit == engine::ModelFit::None  ? "none"
+                                                                                  : "parts"));
+    if (sheet.shadow && rest.shadowDiameter > 0) {
         x["shadow"] = tinygltf::Value(static_cast<double>(rest.shadowDiameter));
-        if (spec.shadowAxis >= 0)
-            x["shadowAxis"] = tinygltf::Value(std::string(axisName(spec.shadowAxis)));
+        if (sheet.shadowAxis >= 0)
+            x["shadowAxis"] = tinygltf::Value(std::string(axisName(sheet.shadowAxis)));
     }
     static const std::map<engine::Flourish, const char*> kFlourish = {
         {engine::Flourish::Sparkle, "sparkle"},
@@ -554,9 +554,9 @@ bool exportModel(const Spec& spec, const std::string& path, std::string& error) 
         {engine::Flourish::Crash, "crash"},
         {engine::Flourish::Finish, "finish"},
         {engine::Flourish::Filed, "filed"}};
-    if (spec.flourish && rest.flourish != engine::Flourish::None)
+    if (sheet.flourish && rest.flourish != engine::Flourish::None)
         x["flourish"] = tinygltf::Value(std::string(kFlourish.at(rest.flourish)));
-    if (spec.reach > 0) x["reach"] = tinygltf::Value(static_cast<double>(spec.reach));
+    if (sheet.reach > 0) x["reach"] = tinygltf::Value(static_cast<double>(sheet.reach));
     if (!w.write(root, std::move(x), path)) {
         error = path + ": cannot be written";
         return false;
@@ -564,22 +564,22 @@ bool exportModel(const Spec& spec, const std::string& path, std::string& error) 
     return true;
 }
 
-std::vector<Spec> allSpecs() {
+std::vector<ModelSheet> allSheets() {
     using engine::ModelFit;
-    std::vector<Spec> all;
+    std::vector<ModelSheet> all;
     const auto shoeSize = [](std::size_t tier, float scale) {
         const float t = static_cast<float>(tier);
         return Vec3{0.38f + 0.02f * t, 0.36f + 0.03f * t, 0.9f + 0.05f * t} * scale;
     };
     for (std::size_t tier = 0; tier < 14; ++tier) {
-        Spec s;
+        ModelSheet s;
         s.name = content::shoeModel(tier);
         s.size = shoeSize(tier, 1);
         s.color = {0.45f, 0.75f, 1.00f, 1};
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "runner";
         s.size = {0.9f, 2.0f, 0.9f};
         s.color = {1.00f, 0.52f, 0.16f, 1};
@@ -611,14 +611,14 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "shoe_box";
         s.size = {1.3f, 0.6f, 0.9f};
         s.color = {1.0f, 0.5f, 0.12f, 1};
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "stand";
         s.size = {4.0f, 1.2f, 4.0f};
         s.color = {0.95f, 0.75f, 0.25f, 1};
@@ -626,7 +626,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "closet_box";
         s.size = {3.0f, 1.5f, 1.2f};
         s.color = {0.98f, 0.86f, 0.66f, 1};
@@ -636,7 +636,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "barrel";
         s.size = {1.6f, 2.2f, 1.6f};
         s.color = {0.62f, 0.36f, 0.18f, 1};
@@ -644,7 +644,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "brick_wall";
         s.recipe = "brick_wall_pieces";
         s.size = {4.0f, 3.0f, 1.0f};
@@ -654,7 +654,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "devil";
         s.size = {2.2f, 3.4f, 1.6f};
         s.color = {0.80f, 0.08f, 0.10f, 1};
@@ -663,7 +663,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "pickup";
         s.size = shoeSize(3, 1.6f);
         s.color = {1.0f, 0.85f, 0.1f, 1};
@@ -672,7 +672,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "glow";
         s.size = {2.2f, 0.05f, 2.2f};
         s.color = {1.0f, 0.92f, 0.55f, 1};
@@ -680,7 +680,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "door";
         s.size = {8.0f, 4.5f, 0.2f};
         s.color = {0.95f, 0.95f, 1.0f, 0.75f};
@@ -689,7 +689,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "road";
         s.size = {22.0f, 0.5f, 8.0f};
         s.color = {0.27f, 0.29f, 0.35f, 1};
@@ -701,7 +701,7 @@ std::vector<Spec> allSpecs() {
         all.push_back(s);
     }
     {
-        Spec s;
+        ModelSheet s;
         s.name = "scenery";
         s.recipe = "scenery_pieces";
         s.size = {16, 1, 44};
@@ -727,18 +727,18 @@ std::vector<Spec> allSpecs() {
     }
     for (std::size_t era = 0; era < content::kPhoneEras; ++era) {
         const content::PhoneLook& look = content::phoneLook(era);
-        Spec s;
+        ModelSheet s;
         s.name = content::phoneModelName(era);
         s.size = look.body;
         s.color = look.color;
         all.push_back(s);
-        Spec show = s;
+        ModelSheet show = s;
         show.name = content::phoneShowcaseModelName(era);
         show.groups = {{"phone", -1, {}, {}, Quat::fromEuler(0, 62, 0), {}, true}};
         all.push_back(show);
     }
     const auto simple = [&](const char* name, Vec3 size, Color color, int shadowAxis) {
-        Spec s;
+        ModelSheet s;
         s.name = name;
         s.size = size;
         s.color = color;
@@ -750,7 +750,7 @@ std::vector<Spec> allSpecs() {
     simple("bullet", {0.18f, 0.18f, 0.6f}, {1.0f, 0.85f, 0.2f, 1}, -1);
     simple("money", {0.45f, 0.3f, 0.7f}, {0.35f, 0.75f, 0.35f, 1}, -1);
     {
-        Spec s;
+        ModelSheet s;
         s.name = "companion";
         s.size = {0.8f, 2.0f, 0.8f};
         s.color = {0.95f, 0.45f, 0.70f, 1};

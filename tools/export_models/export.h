@@ -23,7 +23,7 @@ struct Group {
     bool showRest = true;  // `shown` is `rest`
 };
 
-struct Spec {
+struct ModelSheet {
     std::string name;    // the file's and the model's name
     std::string recipe;  // the recipe run (the name when empty)
     Vec3 size{1, 1, 1};  // the visual the file shows
@@ -45,10 +45,10 @@ struct Spec {
 };
 
 // Every model of the game, as the exporter writes it.
-std::vector<Spec> allSpecs();
+std::vector<ModelSheet> allSheets();
 
-// Writes `spec`'s model to `path`; false with `error` when the recipe cannot be written as a file
+// Writes `sheet`'s model to `path`; false with `error` when the recipe cannot be written as a file
 // (a tint no rule expresses, parts that come and go with the colour).
-bool exportModel(const Spec& spec, const std::string& path, std::string& error);
+bool exportModel(const ModelSheet& sheet, const std::string& path, std::string& error);
 
 }  // namespace recipes

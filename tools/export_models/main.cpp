@@ -32,16 +32,16 @@ int main(int argc, char** argv) {
     const std::set<std::string> only(argv + 2, argv + argc);
     std::set<std::string> written;
     int failed = 0;
-    for (const recipes::Spec& spec : recipes::allSpecs()) {
-        if (!only.empty() && !only.contains(spec.name)) continue;
+    for (const recipes::ModelSheet& sheet : recipes::allSheets()) {
+        if (!only.empty() && !only.contains(sheet.name)) continue;
         std::string error;
-        const std::filesystem::path path = folder / (spec.name + ".glb");
-        if (!recipes::exportModel(spec, path.string(), error)) {
+        const std::filesystem::path path = folder / (sheet.name + ".glb");
+        if (!recipes::exportModel(sheet, path.string(), error)) {
             std::fprintf(stderr, "export_models: %s\n", error.c_str());
             ++failed;
             continue;
         }
-        written.insert(spec.name);
+        written.insert(sheet.name);
     }
     for (const std::string& name : only)
         if (!written.contains(name)) {
