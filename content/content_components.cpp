@@ -8,10 +8,15 @@
 #include <type_traits>
 
 #include "ads/demo_scene.h"
+#include "ads/placement.h"
+#include "content/boot_scene.h"
+#include "content/economy_content.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
 #include "run/operation_type.h"
 #include "run/player_shoes.h"
+#include "screens/main_scene.h"
+#include "screens/manageskin.h"
 #include "track/operation_gates.h"
 #include "track/phone_runners.h"
 #include "track/shooting_targets.h"
@@ -64,6 +69,11 @@ template <>
 struct FieldTraits<std::string> {
     static constexpr FieldKind kind = FieldKind::Text;
     static std::string read(const ContentValue& v) { return toText(v); }
+};
+template <>
+struct FieldTraits<std::vector<std::int32_t>> {
+    static constexpr FieldKind kind = FieldKind::Ints;
+    static std::vector<std::int32_t> read(const ContentValue& v) { return toInts(v); }
 };
 template <>
 struct FieldTraits<engine::Vec3> {
@@ -424,6 +434,38 @@ std::vector<ComponentSchema> makeSchemas() {
         SchemaBuilder<FEMaleAnim>("FEMaleAnim").field("FEAnim", &FEMaleAnim::FEAnim).done());
     // The ads demo's operations, which its buttons name as actions.
     s.push_back(SchemaBuilder<Demoscene>("Demoscene").done());
+    // The menu: the way into the games, the coins on it, the skin shop.
+    s.push_back(SchemaBuilder<MainScene>("MainScene").field("loading", &MainScene::loading).done());
+    s.push_back(SchemaBuilder<MenuCoins>("MenuCoins").field("label", &MenuCoins::label).done());
+    s.push_back(SchemaBuilder<VersionLabel>("VersionLabel").done());
+    s.push_back(SchemaBuilder<WearSkin>("WearSkin").done());
+    s.push_back(SchemaBuilder<manageskin>("manageskin")
+                    .field("players", &manageskin::players)
+                    .field("activebackground", &manageskin::activebackground)
+                    .field("coincorner", &manageskin::coincorner)
+                    .field("coinsBuy", &manageskin::coinsBuy)
+                    .field("saveSkin", &manageskin::saveSkin)
+                    .field("price", &manageskin::price)
+                    .done());
+    // The banners a screen shows while it is on.
+    const std::vector<std::pair<std::string, BannerPosition>> positions = {
+        {"Top", BannerPosition::Top},
+        {"Bottom", BannerPosition::Bottom},
+        {"TopLeft", BannerPosition::TopLeft},
+        {"TopRight", BannerPosition::TopRight},
+        {"BottomLeft", BannerPosition::BottomLeft},
+        {"BottomRight", BannerPosition::BottomRight},
+        {"Center", BannerPosition::Center}};
+    s.push_back(SchemaBuilder<ShowSmallBanner>("ShowSmallBanner")
+                    .choice("SmallBannerPos", &ShowSmallBanner::SmallBannerPos, positions)
+                    .field("ShowSBanner", &ShowSmallBanner::ShowSBanner)
+                    .field("HideMBanner", &ShowSmallBanner::HideMBanner)
+                    .done());
+    s.push_back(SchemaBuilder<ShowMediumBanner>("ShowMediumBanner")
+                    .choice("MediumBannerPos", &ShowMediumBanner::MediumBannerPos, positions)
+                    .choice("SmallBannerPos", &ShowMediumBanner::SmallBannerPos, positions)
+                    .field("ShowMBanner", &ShowMediumBanner::ShowMBanner)
+                    .done());
     s.push_back(SchemaBuilder<test>("test")
                     .field("lastPos", &test::lastPos)
                     .field("cube", &test::cube)
@@ -477,6 +519,13 @@ float toFloat(const ContentValue& v) {
         std::fabs(v.number) > 3.4e38)
         throw ContentError("expected a number");
     return static_cast<float>(v.number);
+}
+
+std::vector<std::int32_t> toInts(const ContentValue& v) {
+    const auto& n = numbers(v, 0, 4096, "a list of whole numbers [1, 2, ...]");
+    std::vector<std::int32_t> out;
+    for (double d : n) out.push_back(toInt(ContentValue::of(d)));
+    return out;
 }
 
 engine::Vec3 toVec3(const ContentValue& v) {
@@ -550,6 +599,9 @@ void checkFieldValue(const FieldSchema& f, const ContentValue& v) {
             return;
         case FieldKind::Text:
             toText(v);
+            return;
+        case FieldKind::Ints:
+            toInts(v);
             return;
         case FieldKind::Vec3:
             toVec3(v);

@@ -2,6 +2,7 @@
 // read when a file is checked and when it is built (content_components.cpp).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ enum class FieldKind {
     Int,
     Bool,
     Text,
+    Ints,
     Vec3,
     Points,
     Color,
@@ -62,6 +64,7 @@ std::string componentTypeNames();
 std::string toText(const ContentValue& v);
 bool toBool(const ContentValue& v);
 float toFloat(const ContentValue& v);
+std::vector<std::int32_t> toInts(const ContentValue& v);  // a list of whole numbers
 engine::Vec3 toVec3(const ContentValue& v);
 std::vector<engine::Vec3> toPoints(const ContentValue& v);  // a path: x, y, z of each point
 engine::Color toColor(const ContentValue& v);

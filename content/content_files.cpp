@@ -657,6 +657,11 @@ ContentValues contentValues(const GameConfig& c) {
     v["phone_chase.row_spacing"] = number(chase.row_spacing);
     v["phone_evolution.rows"] = number(c.phone_evolution.rows);
     v["phone_evolution.row_spacing"] = number(c.phone_evolution.row_spacing);
+    std::vector<double> prices;
+    for (const std::int32_t p : c.economy.skin_prices) prices.push_back(p);
+    v["shop.skin_prices"] = ContentValue::of(std::move(prices));
+    for (std::size_t i = 0; i < c.economy.skin_colours.size(); ++i)
+        v["shop.skin_colour_" + std::to_string(i)] = ContentValue::of(c.economy.skin_colours[i]);
     return v;
 }
 

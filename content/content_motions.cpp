@@ -279,7 +279,10 @@ const std::vector<std::string>& contentActionNames() {
         "SHOWIAD", "LOADIAD", "SHOWBAD", "HIDEBAD", "SHOWMBAD", "HIDEMBAD", "SHOWRAWAD",
         "LOADRAWAD", "menu",
         // The game-play screen's buttons.
-        "weapons_back"};
+        "weapons_back",
+        // The menu's: the ways into the games, the skin shop and its slots, the ads demo.
+        "play", "play_PhoneEvolution", "play_PhoneChase", "shop", "skin_select", "skin_buy",
+        "shop_back", "ads_demo"};
     return names;
 }
 

@@ -68,7 +68,7 @@ UpgradeButton upgradeButton(SceneObject& panel, const std::string& name, const s
 
 void readEconomyShop(const ConfigReader& r, const toml::node& n, GameConfig& config) {
     const ConfigTable shop(r, r.tableAt(n, "shop", "a table ([shop])"), "shop");
-    shop.allowOnly({"skin_prices"});
+    shop.allowOnly({"skin_prices", "skin_colours"});
     std::vector<std::int32_t>& prices = config.economy.skin_prices;
     if (const toml::node* list = shop.get("skin_prices")) {
         constexpr std::string_view expected = "a list of 5 whole numbers from 0 to 1000000000";
@@ -77,6 +77,15 @@ void readEconomyShop(const ConfigReader& r, const toml::node& n, GameConfig& con
         for (std::size_t i = 0; i < a->size(); ++i)
             prices[i] = r.intAt(a->get(i), "shop.skin_prices[" + std::to_string(i) + "]", prices[i],
                                 0, kMaxPrice);
+    }
+    std::vector<Color>& colours = config.economy.skin_colours;
+    if (const toml::node* list = shop.get("skin_colours")) {
+        const toml::array* a = list->as_array();
+        if (!a || a->size() != colours.size())
+            r.fail(list, "shop.skin_colours", "a list of 6 colours [red, green, blue]");
+        for (std::size_t i = 0; i < a->size(); ++i)
+            colours[i] =
+                r.colorAt(a->get(i), "shop.skin_colours[" + std::to_string(i) + "]", colours[i]);
     }
 }
 
@@ -114,17 +123,13 @@ std::vector<Sounds> soundEntries(const EconomyConfig& config) {
     return out;
 }
 
-Color skinColor(std::int32_t skin) {
-    static const std::array<Color, 6> colors = {{
-        {1.00f, 0.52f, 0.16f, 1},  // 0: the plain runner, in orange
-        {0.20f, 0.50f, 0.95f, 1},  // 1: blue
-        {0.90f, 0.20f, 0.25f, 1},  // 2: red
-        {0.20f, 0.75f, 0.35f, 1},  // 3: green
-        {0.65f, 0.30f, 0.85f, 1},  // 4: purple
-        {1.00f, 0.80f, 0.15f, 1},  // 5: gold
-    }};
-    if (skin < 0 || skin >= static_cast<std::int32_t>(colors.size())) return colors[0];
-    return colors[static_cast<std::size_t>(skin)];
+Color skinColor(engine::World& world, std::int32_t skin) {
+    const SkinColours* given = world.services().find<SkinColours>();
+    static const EconomyConfig defaults;
+    const std::vector<Color>& colours = given ? given->colours : defaults.skin_colours;
+    if (colours.empty()) return {1, 1, 1, 1};
+    if (skin < 0 || static_cast<std::size_t>(skin) >= colours.size()) return colours.front();
+    return colours[static_cast<std::size_t>(skin)];
 }
 
 void addUpgradeButtons(SceneObject& startPanel, CanvasManager& screen) {
@@ -154,7 +159,9 @@ void addSkipButton(SceneObject& losePanel, CanvasManager& screen) {
 
 void wearSelectedSkin(SceneObject& figure) {
     if (!figure.visual) return;
-    figure.visual->color = skinColor(figure.world().store().getInt("activSkin", 0));
+    figure.visual->color = skinColor(figure.world(), figure.world().store().getInt("activSkin", 0));
 }
+
+void WearSkin::onCreated() { wearSelectedSkin(object()); }
 
 }  // namespace content

@@ -18,8 +18,15 @@ namespace content {
 // The sound player's entries for the config.
 std::vector<Sounds> soundEntries(const EconomyConfig& config);
 
-// The look of skin i (0 ... 5): the colour of the runner's body.
-engine::Color skinColor(std::int32_t skin);
+// The skins' colours a world's figures wear (the config's shop.skin_colours), given to the world
+// as a service when its scenes are registered.
+struct SkinColours {
+    std::vector<engine::Color> colours;
+};
+
+// The look of skin i (0 ... 5) in `world`: the colour of the runner's body. Without the service
+// the built-in colours; a number out of range wears skin 0's.
+engine::Color skinColor(engine::World& world, std::int32_t skin);
 
 // The value and resell buttons on the start panel, with their labels, price labels and
 // backgrounds, bound to `screen`.
@@ -28,5 +35,11 @@ void addUpgradeButtons(engine::SceneObject& startPanel, CanvasManager& screen);
 void addSkipButton(engine::SceneObject& losePanel, CanvasManager& screen);
 // Dress the runner's figure in the selected skin (a look only).
 void wearSelectedSkin(engine::SceneObject& figure);
+
+// Dresses its object in the selected skin as the object comes into the scene (the menu's runner).
+class WearSkin : public engine::Component {
+public:
+    void onCreated() override;
+};
 
 }  // namespace content

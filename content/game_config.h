@@ -74,6 +74,16 @@ struct SoundLevel {
 struct EconomyConfig {
     // Prices of skins 1 to 5.
     std::vector<std::int32_t> skin_prices = {150, 300, 500, 800, 1200};
+    // The colour of the runner's body in skins 0 to 5: the shop's pictures and every figure the
+    // player runs with.
+    std::vector<engine::Color> skin_colours = {
+        {1.00f, 0.52f, 0.16f, 1},  // orange, the plain runner
+        {0.20f, 0.50f, 0.95f, 1},  // blue
+        {0.90f, 0.20f, 0.25f, 1},  // red
+        {0.20f, 0.75f, 0.35f, 1},  // green
+        {0.65f, 0.30f, 0.85f, 1},  // purple
+        {1.00f, 0.80f, 0.15f, 1},  // gold
+    };
     float sound_volume = 0.8f;
     // Per-sound levels, in the order of soundNames(); empty: every sound at sound_volume, pitch 1.
     std::vector<SoundLevel> sounds;

@@ -2,6 +2,7 @@
 
 #include "content/ads_demo_scene.h"
 #include "content/boot_scene.h"
+#include "content/economy_content.h"
 #include "content/gameplay_scene.h"
 #include "content/models.h"
 #include "content/phone_content.h"
@@ -50,7 +51,7 @@ std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> conf
                                           std::shared_ptr<const GameContent> content) {
     if (!config) config = std::make_shared<const GameConfig>();
     std::vector<engine::SceneInfo> scenes;
-    scenes.push_back(bootScene(config));
+    scenes.push_back(bootScene(config, content));
     scenes.push_back(gamePlayScene(config, content));
     scenes.push_back(adsDemoScene(config, content));
     scenes.push_back(phoneEvolutionScene(config, content));
@@ -82,6 +83,8 @@ void registerScenes(engine::World& world, std::shared_ptr<const GameConfig> conf
     // What the front ends draw the scenes' named models with; headless runs never ask.
     std::shared_ptr<engine::ModelLibrary> models = gameModels();
     world.services().provide<engine::ModelLibrary>(std::move(models));
+    world.services().provide<SkinColours>(std::make_shared<SkinColours>(
+        SkinColours{config ? config->economy.skin_colours : EconomyConfig{}.skin_colours}));
     for (engine::SceneInfo& scene : gameScenes(std::move(config), std::move(content)))
         world.registerScene(std::move(scene));
 }

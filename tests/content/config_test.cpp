@@ -50,6 +50,8 @@ TEST(Config, ShippedFileEqualsTheBuiltInDefaults) {
     ASSERT_TRUE(load.config) << load.error;
     EXPECT_TRUE(load.config->sameTunables(GameConfig{}))
         << "config/shoe-runner.toml and the built-in defaults have drifted apart";
+    EXPECT_EQ(load.config->economy.skin_prices, content::EconomyConfig{}.skin_prices);
+    EXPECT_EQ(load.config->economy.skin_colours, content::EconomyConfig{}.skin_colours);
     EXPECT_GE(load.config->skies.size(), 3u);
 }
 

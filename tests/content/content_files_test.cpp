@@ -62,6 +62,16 @@ TEST(ContentFiles, FaultsNameTheFileTheLineAndWhatWasExpected) {
                                       "\"BoxCollider\"\nsize = [1, 1]\n"}},
          false,
          "content/prefabs/x.toml:6: field 'size': expected three numbers [x, y, z]"},
+        {"a price list with a fraction in it",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"manageskin\"\nprice = [100, 2.5]\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'price': expected a whole number"},
+        {"a price out of the whole numbers' range",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"manageskin\"\nprice = [100, 3000000000]\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'price': expected a whole number"},
         {"an unknown key of an object",
          {{"prefabs/x.toml", prefab + "[[objects]]\nname = \"a\"\nposition = [0, 0, 0]\n"
                                       "colour = [1, 1, 1]\n"}},
@@ -321,10 +331,12 @@ TEST(ContentFiles, CheckContentExitsZeroForGoodContentAndTwoNamingTheFault) {
     EXPECT_EQ(shoe_runner_process::run("--check-content").status, 0);
 
     const fs::path dir = shoe_runner_process::scratch("content", "bad");
-    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "prefabs", dir / "prefabs");
+    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "prefabs", dir / "prefabs",
+             fs::copy_options::recursive);
     fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "sets", dir / "sets",
              fs::copy_options::recursive);
-    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "scenes", dir / "scenes");
+    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "scenes", dir / "scenes",
+             fs::copy_options::recursive);
     EXPECT_EQ(shoe_runner_process::run("--check-content '" + dir.string() + "'").status, 0);
     {
         std::ofstream out(dir / "sets" / "classic" / "modules" / "module_typo.toml");

@@ -46,6 +46,12 @@ TEST(EconomyConfig, BadValuesNameFileLineAndKey) {
         {"[shop]\nskin_prices = [1, 2, 3, 4]\n", "t.toml:2: key 'shop.skin_prices'"},
         {"[shop]\nskin_prices = [1, 2, -3, 4, 5]\n", "t.toml:2: key 'shop.skin_prices[2]'"},
         {"[shop]\nprices = [1, 2, 3, 4, 5]\n", "key 'shop.prices'"},
+        {"[shop]\nskin_colours = [[1, 0, 0]]\n", "t.toml:2: key 'shop.skin_colours'"},
+        {"[shop]\nskin_colours = [[1, 0, 0], [1, 0, 0], [1, 0, 0], [1, 0, 0], [1, 0, 0], [1, 2, "
+         "0]]\n",
+         "t.toml:2: key 'shop.skin_colours[5]'"},
+        {"[shop]\nskin_colours = [[1, 0, 0], [1, 0, 0], [1, 0, 0], [1, 0, 0], [1, 0, 0], 7]\n",
+         "t.toml:2: key 'shop.skin_colours[5]'"},
         {"[sounds]\nvolume = 2\n", "t.toml:2: key 'sounds.volume'"},
         {"[sounds]\n\nklick = { volume = 1 }\n", "t.toml:3: key 'sounds.klick'"},
         {"[sounds]\nwall = { loud = 1 }\n", "key 'sounds.wall.loud'"},
