@@ -842,10 +842,13 @@ void Renderer::collect(World& world, const View& view) {
     for (const auto& root : world.roots()) collectObject(*root, {}, view, models, time);
     keepLabelsApart(static_cast<float>(view.height));
     std::swap(flourishing_, flourishingNow_);
-    // Near to far, so that hidden pixels are rejected early; by mesh within that is not needed,
-    // an instanced run breaks only where the mesh changes.
+    // By mesh, so that an instanced run breaks only where the mesh changes, then near to far, so
+    // that hidden pixels are rejected early. Meshes go by their vertex array's name, which the
+    // driver hands out in the order they were made, not by address: surfaces that lie in one
+    // plane (a foot on the road, a marking on it) then draw in the same order in every run, and
+    // the same run gives the same picture.
     std::stable_sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.mesh != b.mesh) return a.mesh->vao < b.mesh->vao;
         if (a.cull != b.cull) return a.cull;
         return a.depth < b.depth;
     });
