@@ -25,15 +25,29 @@ namespace {
 constexpr std::uint32_t kWatchMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE | IN_ONLYDIR;
 
-bool isContentFile(const char* name, std::uint32_t length) {
+bool isWatchedFile(const char* name, std::uint32_t length, std::string_view suffix) {
     const std::string_view n(name, strnlen(name, length));
-    return n.size() > 5 && n.substr(n.size() - 5) == ".toml";
+    return n.size() > suffix.size() && n.substr(n.size() - suffix.size()) == suffix;
 }
 #endif
 
+ContentReloader::Outcome worse(ContentReloader::Outcome a, ContentReloader::Outcome b) {
+    using Outcome = ContentReloader::Outcome;
+    if (a == Outcome::Failed || b == Outcome::Failed) return Outcome::Failed;
+    return a == Outcome::Reloaded || b == Outcome::Reloaded ? Outcome::Reloaded : Outcome::None;
+}
+
+// A reader's message on one line, as the notice shows it.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 }  // namespace
 
-ContentWatch::ContentWatch(const std::filesystem::path& folder) : folder_(folder) {
+ContentWatch::ContentWatch(const std::filesystem::path& folder, std::string suffix)
+    : folder_(folder), suffix_(std::move(suffix)) {
 #ifdef SHOE_RUNNER_INOTIFY
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
@@ -92,7 +106,7 @@ bool ContentWatch::changed() {
                 if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE))
                     any = folders = true;
             } else if (event.len > 0 && !(event.mask & IN_CREATE) &&
-                       isContentFile(name, event.len)) {
+                       isWatchedFile(name, event.len, suffix_)) {
                 any = true;
             }
         }
@@ -104,14 +118,61 @@ bool ContentWatch::changed() {
 #endif
 }
 
-ContentReloader::ContentReloader(GameSetup& game)
-    : game_(game), watch_(game.content->library->folder()) {}
+ContentReloader::ContentReloader(GameSetup& game, engine::ModelLibrary::Loader readModels)
+    : game_(game), watch_(game.content->library->folder()), readModels_(std::move(readModels)) {
+    const engine::ModelLibrary* models = game_.world->services().find<engine::ModelLibrary>();
+    if (!readModels_ || !models) return;
+    for (const std::string& folder : models->folders()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec))
+            modelWatches_.push_back(std::make_unique<ContentWatch>(folder, ".glb"));
+    }
+}
 
 ContentReloader::Outcome ContentReloader::poll() {
-    return watch_.changed() ? reload() : Outcome::None;
+    bool models = false;
+    // Every watch is looked at, so that none keeps a change for later.
+    for (const auto& w : modelWatches_) models = w->changed() || models;
+    const Outcome content = watch_.changed() ? reloadContent() : Outcome::None;
+    return worse(content, models ? reloadModels() : Outcome::None);
 }
 
 ContentReloader::Outcome ContentReloader::reload() {
+    const Outcome content = reloadContent();
+    return worse(content, reloadModels());
+}
+
+ContentReloader::Outcome ContentReloader::reloadModels() {
+    engine::ModelLibrary* models = game_.world->services().find<engine::ModelLibrary>();
+    if (!readModels_ || !models || !models->loaded()) return Outcome::None;
+    std::shared_ptr<const engine::ModelSet> set;
+    try {
+        set = readModels_(models->folders());
+    } catch (const std::exception& e) {
+        modelError_ = oneLine(e.what());
+        return Outcome::Failed;
+    }
+    if (!set) {
+        modelError_ = "the model files could not be read";
+        return Outcome::Failed;
+    }
+    if (!set->errors.empty()) {
+        // All or nothing, as for the content files: a half-saved file does not take its model
+        // away, and the other files wait for it.
+        modelError_ = oneLine(set->errors.front());
+        if (set->errors.size() > 1)
+            modelError_ += " (and " + std::to_string(set->errors.size() - 1) + " more)";
+        return Outcome::Failed;
+    }
+    models->use(std::move(set));
+    modelError_.clear();
+    game_.world->log().info("models reloaded from " + (models->folders().empty()
+                                                           ? std::string()
+                                                           : models->folders().front()));
+    return Outcome::Reloaded;
+}
+
+ContentReloader::Outcome ContentReloader::reloadContent() {
     const std::shared_ptr<const content::GameContent> old = game_.content;
     auto fresh = std::make_shared<content::GameContent>(*old);  // the same set and --module
     try {
@@ -150,7 +211,7 @@ ContentReloader::Outcome ContentReloader::reload() {
 ContentReloader::Outcome ContentReloader::step(bool asked) {
     const Outcome outcome = asked ? reload() : poll();
     if (outcome == Outcome::Failed)
-        std::fprintf(stderr, "error: %s\n", error_.c_str());
+        std::fprintf(stderr, "error: %s\n", error().c_str());
     else if (outcome == Outcome::Reloaded)
         std::fprintf(stderr, "shoe-runner: content reloaded\n");
     return outcome;

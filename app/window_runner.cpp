@@ -15,6 +15,7 @@
 #include "app/scenario.h"
 #include "app/window_inspector.h"
 #include "content/ads_content.h"
+#include "platform/window/model_file.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -132,11 +133,11 @@ int runWindow(GameSetup& game) {
 
     addAdsInspector(game, wo);
 
-    // A person at the window sees a saved content file at once; F5 reloads on demand.
+    // A person at the window sees a saved content or model file at once; F5 reloads on demand.
     std::unique_ptr<ContentReloader> reloader;
     bool reloadAsked = false;
     if (hotReloadWanted(game)) {
-        reloader = std::make_unique<ContentReloader>(game);
+        reloader = std::make_unique<ContentReloader>(game, engine::window::readModelFolders);
         if (!reloader->watch().watching())
             std::fprintf(stderr, "shoe-runner: content files are not watched (%s); F5 reloads\n",
                          reloader->watch().problem().c_str());

@@ -241,11 +241,13 @@ void ModelLibrary::load(const Loader& loader) {
     if (set_) return;
     set_ = loader ? loader(folders_) : nullptr;
     if (!set_) set_ = std::make_shared<const ModelSet>();
+    ++generation_;
     resolve();
 }
 
 void ModelLibrary::use(std::shared_ptr<const ModelSet> set) {
     set_ = set ? std::move(set) : std::make_shared<const ModelSet>();
+    ++generation_;
     resolve();
 }
 

@@ -196,9 +196,12 @@ public:
     // Loads the files through `loader` the first time; false until then.
     bool loaded() const { return set_ != nullptr; }
     void load(const Loader& loader);
-    // Uses an already loaded set (tests, tools).
+    // Uses an already loaded set (tests, tools), or one read again from changed files.
     void use(std::shared_ptr<const ModelSet> set);
     const ModelSet* set() const { return set_.get(); }
+    // Moves whenever the set changes (its first load, every use): what a front end made of the
+    // old set's meshes (keyed by their addresses, which the new set may reuse) is stale then.
+    std::uint64_t generation() const { return generation_; }
 
     // The model of `name` as loaded, or null (not loaded, no such file).
     const ModelAsset* asset(const std::string& name) const;
@@ -221,6 +224,7 @@ private:
     void resolve();
     std::vector<std::string> folders_;
     std::shared_ptr<const ModelSet> set_;
+    std::uint64_t generation_ = 0;
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_map<std::string, std::string> aliases_;
     mutable std::vector<NodePose> poses_;

@@ -448,11 +448,7 @@ bool readModelBytes(const unsigned char* bytes, std::size_t size, const std::str
     return readModel(m, label, label, set, asset, error);
 }
 
-std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>& folders) {
-    static std::mutex mutex;
-    static std::map<std::vector<std::string>, std::shared_ptr<const ModelSet>> loaded;
-    const std::lock_guard lock(mutex);
-    if (const auto it = loaded.find(folders); it != loaded.end()) return it->second;
+std::shared_ptr<const ModelSet> readModelFolders(const std::vector<std::string>& folders) {
     auto set = std::make_shared<ModelSet>();
     for (const std::string& folder : folders) {
         std::error_code ec;
@@ -472,8 +468,15 @@ std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>&
                 set->errors.push_back(error);
         }
     }
-    loaded[folders] = set;
     return set;
+}
+
+std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>& folders) {
+    static std::mutex mutex;
+    static std::map<std::vector<std::string>, std::shared_ptr<const ModelSet>> loaded;
+    const std::lock_guard lock(mutex);
+    if (const auto it = loaded.find(folders); it != loaded.end()) return it->second;
+    return loaded[folders] = readModelFolders(folders);
 }
 
 }  // namespace engine::window

@@ -27,8 +27,11 @@ bool readModelFile(const std::string& path, const std::string& name, ModelSet& s
 bool readModelBytes(const unsigned char* bytes, std::size_t size, const std::string& label,
                     ModelSet& set, ModelAsset& asset, std::string& error);
 
-// Every NAME.glb in `folders` (the first folder holding a name wins), read once per process:
-// later calls with the same folders return the same set.
+// Every NAME.glb in `folders` (the first folder holding a name wins), read from the disk now: a
+// file that cannot be read is left out and named in the set's errors.
+std::shared_ptr<const ModelSet> readModelFolders(const std::vector<std::string>& folders);
+
+// The same, read once per process: later calls with the same folders return the same set.
 std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>& folders);
 
 }  // namespace engine::window

@@ -411,11 +411,7 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m->vbo);
         glDeleteBuffers(1, &m->ebo);
     }
-    for (auto& [file, m] : modelMeshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-    }
+    freeModelMeshes();
     glDeleteVertexArrays(1, &skyVao_);
     glDeleteVertexArrays(1, &quadVao_);
     glDeleteBuffers(1, &quadVbo_);
@@ -531,10 +527,29 @@ const ModelLibrary* loadedModels(World& world) {
 }
 }  // namespace
 
-void Renderer::loadModels(World& world) {
+void Renderer::loadModels(World& world) { modelsFor(world); }
+
+const ModelLibrary* Renderer::modelsFor(World& world) {
     const ModelLibrary* models = loadedModels(world);
-    if (!ok() || !models || !models->set()) return;
-    for (const auto& mesh : models->set()->meshes) meshOf(mesh.get());
+    if (!models || models->generation() == modelGeneration_) return models;
+    // A new set: the old meshes' addresses may be the new ones', so nothing made of them is kept,
+    // nor anything listed to draw with them.
+    freeModelMeshes();
+    opaque_.clear();
+    transparent_.clear();
+    modelGeneration_ = models->generation();
+    if (ok() && models->set())
+        for (const auto& mesh : models->set()->meshes) meshOf(mesh.get());
+    return models;
+}
+
+void Renderer::freeModelMeshes() {
+    for (auto& [file, m] : modelMeshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    modelMeshes_.clear();
 }
 
 const Renderer::Mesh* Renderer::meshOf(const ModelMesh* m) {
@@ -837,7 +852,7 @@ void Renderer::collect(World& world, const View& view) {
         if (len > 1e-8f)
             for (int k = 0; k < 4; ++k) p[k] /= len;
     }
-    const ModelLibrary* models = loadedModels(world);
+    const ModelLibrary* models = modelsFor(world);
     const auto time = static_cast<float>(world.time().time());
     for (const auto& root : world.roots()) collectObject(*root, {}, view, models, time);
     keepLabelsApart(static_cast<float>(view.height));
@@ -1085,7 +1100,7 @@ void Renderer::stretchTarget() {
 
 void Renderer::drawInset(World& world, const Canvas2D::Inset& inset, int height) {
     const SceneObject& o = *inset.object;
-    const ModelLibrary* models = loadedModels(world);
+    const ModelLibrary* models = modelsFor(world);
     const ModelAsset* asset =
         o.visual && models && !o.visual->model.empty() ? models->asset(o.visual->model) : nullptr;
     if (!asset) return;

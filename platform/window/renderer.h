@@ -66,7 +66,8 @@ public:
     void warmUp(int width, int height);
 
     // Reads the world's model files and makes their meshes now, at start-up, rather than in the
-    // first frame that draws (where it would otherwise happen).
+    // first frame that draws (where it would otherwise happen). After the library has taken a set
+    // read anew (a model file changed), the first draw makes the meshes again the same way.
     void loadModels(World& world);
 
     // The font of the world's labels and of the 2D layer; uploaded once.
@@ -162,6 +163,9 @@ private:
     int targetW_ = 0, targetH_ = 0;
     Mesh box_, sphere_, coarseSphere_, cylinder_, cone_, plane_, torus_, quad_;
     std::unordered_map<const ModelMesh*, Mesh> modelMeshes_;
+    std::uint64_t modelGeneration_ = 0;  // of the library's set modelMeshes_ were made from
+    const ModelLibrary* modelsFor(World& world);
+    void freeModelMeshes();
     const FontAtlas* font_ = nullptr;
     std::vector<Item> opaque_, transparent_, shadows_;
     std::vector<Canvas2D::Vertex> worldText_;

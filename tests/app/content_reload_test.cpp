@@ -2,13 +2,18 @@
 // scratch folder, whose track module is edited, broken and mended between frames.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/content_reload.h"
 #include "app/game_setup.h"
 #include "app/headless.h"
+#include "platform/model.h"
 #include "shoe_runner_process.h"
 
 namespace {
@@ -178,4 +183,116 @@ TEST(ContentReload, TheWatchSeesContentFilesOnly) {
         EXPECT_EQ(watch.changed(), c.seen);
         EXPECT_FALSE(watch.changed()) << "told once";
     }
+}
+
+namespace {
+
+// How the test reads a model folder: a file holding "size N" is a model that size across, any
+// other text is a file that does not read (named in the set's errors, as the glTF reader does).
+std::shared_ptr<const engine::ModelSet> readProbeModels(const std::vector<std::string>& folders,
+                                                        int& reads) {
+    ++reads;
+    auto set = std::make_shared<engine::ModelSet>();
+    for (const std::string& folder : folders)
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".glb") continue;
+            std::ifstream in(entry.path());
+            std::string word;
+            float size = 0;
+            if (in >> word >> size && word == "size") {
+                engine::ModelAsset asset;
+                asset.name = entry.path().stem().string();
+                asset.size = {size, 1, 1};
+                set->assets.emplace(asset.name, std::move(asset));
+            } else {
+                set->errors.push_back(entry.path().string() + ": not a glTF 2.0 binary file\n(" +
+                                      "magic)");
+            }
+        }
+    return set;
+}
+
+}  // namespace
+
+TEST(ContentReload, AChangedModelFileIsReadAgainAndABadOneKeepsTheLastGoodModels) {
+    const fs::path dir = contentCopy("models");
+    const fs::path models = dir / "models";
+    fs::create_directories(models);
+    std::ofstream(models / "probe.glb") << "size 1";
+    Game game(dir);
+    engine::ModelLibrary& library = *game.setup->world->services().find<engine::ModelLibrary>();
+    library.setFolders({models.string()});
+    int reads = 0;
+    const auto reader = [&reads](const std::vector<std::string>& folders) {
+        return readProbeModels(folders, reads);
+    };
+    ContentReloader reloader(*game.setup, reader);
+    ASSERT_EQ(reloader.modelWatches().size(), 1u);
+    ASSERT_TRUE(reloader.modelWatches().front()->watching());
+    const auto sizeOfProbe = [&] {
+        const engine::ModelAsset* a = library.asset("probe");
+        return a ? a->size.x : -1.0f;
+    };
+
+    // Until a front end has read the models there is nothing to read again.
+    write(models / "probe.glb", "size 2");
+    EXPECT_EQ(reloader.poll(), ContentReloader::Outcome::None);
+    EXPECT_EQ(reads, 0);
+    library.load(reader);  // as the window does when it opens
+    ASSERT_EQ(sizeOfProbe(), 2);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        ContentReloader::Outcome outcome;
+        bool taken;         // the library took a set read anew
+        float size;         // of the probe model afterwards
+        std::string error;  // a part of the message shown afterwards; empty: none
+        bool sceneAgain;    // the scene was loaded again
+    };
+    using Outcome = ContentReloader::Outcome;
+    const Step steps[] = {
+        {"nothing", [] {}, Outcome::None, false, 2, "", false},
+        {"a model saved by a rename", [&] { write(models / "probe.glb", "size 3"); },
+         Outcome::Reloaded, true, 3, "", false},
+        {"a file that is no model", [&] { std::ofstream(models / "notes.txt") << "x"; },
+         Outcome::None, false, 3, "", false},
+        {"a model broken", [&] { write(models / "probe.glb", "garbage"); }, Outcome::Failed, false,
+         3, "probe.glb: not a glTF 2.0 binary file", false},
+        {"a content file saved while the model is broken",
+         [&] { write(dir / kModule, probeModule("barrel", "probe_barrel", "{ x = 4 }")); },
+         Outcome::Reloaded, false, 3, "probe.glb: not a glTF 2.0 binary file", true},
+        {"a second model broken too", [&] { write(models / "other.glb", "garbage"); },
+         Outcome::Failed, false, 3, "(and 1 more)", false},
+        {"both mended",
+         [&] {
+             write(models / "probe.glb", "size 4");
+             write(models / "other.glb", "size 1");
+         },
+         Outcome::Reloaded, true, 4, "", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::uint64_t generation = library.generation();
+        const engine::Handle<engine::SceneObject> scene =
+            game.setup->world->findByName("GameController")->handle();
+        s.change();
+        EXPECT_EQ(reloader.poll(), s.outcome);
+        EXPECT_EQ(library.generation() != generation, s.taken);
+        EXPECT_EQ(sizeOfProbe(), s.size);
+        if (s.error.empty()) {
+            EXPECT_EQ(reloader.error(), "");
+        } else {
+            EXPECT_NE(reloader.error().find(s.error), std::string::npos) << reloader.error();
+            EXPECT_EQ(reloader.error().find('\n'), std::string::npos) << "one line";
+        }
+        EXPECT_EQ(!scene, s.sceneAgain);
+        EXPECT_EQ(reloader.poll(), Outcome::None) << "one change, one reload";
+        game.frames(2);
+    }
+
+    // F5 reads the models again as well as the content.
+    const int before = reads;
+    EXPECT_EQ(reloader.reload(), ContentReloader::Outcome::Reloaded) << reloader.error();
+    EXPECT_EQ(reads, before + 1);
 }

@@ -17,6 +17,7 @@
 #include "app/game_setup.h"
 #include "app/headless.h"
 #include "platform/ad_network.h"
+#include "platform/window/model_file.h"
 #include "platform/window/window.h"
 #include "shoe_runner_process.h"
 
@@ -214,4 +215,94 @@ TEST(WindowReload, TheNoticeStaysOverAFullScreenAd) {
     EXPECT_NE(notes.find("notice\t" + (content / "prefabs" / "wall.toml").string() + ":3:"),
               std::string::npos)
         << notes;
+}
+
+TEST(WindowReload, ABrokenModelShowsItsMessageAndTheSavedOneIsDrawn) {
+    ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
+    const fs::path content = shoe_runner_process::scratch("window-reload", "models");
+    const fs::path source = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content";
+    for (const char* sub : {"prefabs", "scenes", "sets", "models"})
+        if (fs::exists(source / sub))
+            fs::copy(source / sub, content / sub, fs::copy_options::recursive);
+    const fs::path runner = content / "models" / "runner.glb";
+    const fs::path pictures = SHOE_RUNNER_TEST_OUT;
+    fs::create_directories(pictures);
+
+    AppOptions o;
+    o.fresh = true;
+    o.seed = 3;
+    o.scene = "Boot";
+    o.contentDir = content.string();
+    o.configPath = std::string(SHOE_RUNNER_TEST_DIR) + "/../config/shoe-runner.toml";
+    o.executablePath = SHOE_RUNNER_EXE;
+    SetupResult setup = createGame(o);
+    ASSERT_TRUE(setup.game) << setup.error;
+    setup = attachDriver(std::move(setup.game));
+    ASSERT_TRUE(setup.game) << setup.error;
+    GameSetup& game = *setup.game;
+    auto* models = game.world->services().find<engine::ModelLibrary>();
+    ASSERT_NE(models, nullptr);
+    models->setFolders({(content / "models").string()});
+    ContentReloader reloader(game, engine::window::readModelFolders);
+    ASSERT_EQ(reloader.modelWatches().size(), 1u);
+
+    bool asked = false;
+    engine::WindowOptions wo;
+    wo.mute = true;
+    wo.unpaced = true;
+    wo.fixedStep = true;
+    wo.personInput = true;
+    wo.reloadKey = [&asked] { asked = true; };
+    std::string error;
+    auto window = engine::Window::open(*game.world, wo, error);
+    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(game.start(error)) << error;
+    ASSERT_TRUE(models->loaded()) << "the window reads the models as it opens";
+    const std::size_t runnerNodes = models->asset("runner")->nodes.size();
+    const std::size_t barrelNodes = models->asset("barrel")->nodes.size();
+    ASSERT_NE(runnerNodes, barrelNodes);
+
+    const fs::path noticeShot = pictures / "model-notice.png",
+                   savedShot = pictures / "model-saved.png";
+    int frame = 0, reloads = 0;
+    std::size_t brokenNodes = 0;
+    const auto result = window->run([&](double delta) {
+        if (reloader.step(std::exchange(asked, false)) != ContentReloader::Outcome::None) {
+            window->setNotice(reloader.error());
+            ++reloads;
+        }
+        switch (++frame) {
+            case 10:
+                save(runner, "glTF but not really");
+                break;
+            case 12:
+                window->requestScreenshot(noticeShot.string());
+                brokenNodes = models->asset("runner")->nodes.size();
+                break;
+            case 20:
+                // Another figure saved over the runner's file: the menu's runner is a barrel now.
+                fs::copy_file(content / "models" / "barrel.glb", runner.string() + ".part");
+                fs::rename(runner.string() + ".part", runner);
+                break;
+            case 24:
+                window->requestScreenshot(savedShot.string());
+                pressF5();
+                break;
+            case 28:
+                return false;
+            default:
+                break;
+        }
+        return stepFrame(game, delta);
+    });
+    ASSERT_EQ(result.end, engine::WindowRunResult::End::StepperDone) << result.error;
+    EXPECT_EQ(reloads, 3) << "the broken file, the saved one, F5";
+    EXPECT_EQ(brokenNodes, runnerNodes) << "the last good model was not kept";
+    EXPECT_EQ(models->asset("runner")->nodes.size(), barrelNodes);
+    EXPECT_EQ(reloader.error(), "");
+
+    const std::string noticeNotes = readFile(noticeShot.string() + ".txt");
+    EXPECT_NE(noticeNotes.find("notice\t" + runner.string()), std::string::npos) << noticeNotes;
+    const std::string savedNotes = readFile(savedShot.string() + ".txt");
+    EXPECT_EQ(savedNotes.find("notice\t"), std::string::npos) << savedNotes;
 }
