@@ -13,6 +13,7 @@
 #include "content/economy_content.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
+#include "run/devil_enemy.h"
 #include "run/operation_type.h"
 #include "run/player_shoes.h"
 #include "screens/main_scene.h"
@@ -314,6 +315,20 @@ std::vector<ComponentSchema> makeSchemas() {
                     .field("interactable", &Button::interactable)
                     .custom(action)
                     .done());
+    FieldSchema material;
+    material.name = "material";
+    material.kind = FieldKind::Text;
+    material.set = [](Component& c, const ContentValue& v) {
+        static_cast<MeshRenderer&>(c).material.name = toText(v);
+    };
+    FieldSchema materialColor;
+    materialColor.name = "color";
+    materialColor.kind = FieldKind::Color;
+    materialColor.set = [](Component& c, const ContentValue& v) {
+        static_cast<MeshRenderer&>(c).material.color = toColor(v);
+    };
+    s.push_back(
+        SchemaBuilder<MeshRenderer>("MeshRenderer").custom(material).custom(materialColor).done());
     s.push_back(SchemaBuilder<SoundCue>("SoundCue").field("cue", &SoundCue::cue).done());
     s.push_back(
         SchemaBuilder<Camera>("Camera")
@@ -404,6 +419,31 @@ std::vector<ComponentSchema> makeSchemas() {
                     .field("active", &Car::active)
                     .field("pos", &Car::pos)
                     .field("text", &Car::text)
+                    .done());
+    // What the bullets break: walls into bricks, barrels into staves, devils.
+    s.push_back(SchemaBuilder<WallObstacle>("WallObstacle")
+                    .field("wall_parts", &WallObstacle::wall_parts)
+                    .field("obstacle", &WallObstacle::obstacle)
+                    .field("text", &WallObstacle::text)
+                    .done());
+    FieldSchema mats;
+    mats.name = "mats";
+    mats.kind = FieldKind::Colors;
+    mats.set = [](Component& c, const ContentValue& v) {
+        auto& barrel = static_cast<BarrellObstacle&>(c);
+        barrel.mats.clear();
+        for (const Color& colour : toColors(v))
+            barrel.mats.push_back({"barrel_" + std::to_string(barrel.mats.size()), colour, {}});
+    };
+    s.push_back(SchemaBuilder<BarrellObstacle>("BarrellObstacle")
+                    .field("barrell_parts", &BarrellObstacle::barrell_parts)
+                    .field("obstacle", &BarrellObstacle::obstacle)
+                    .field("text", &BarrellObstacle::text)
+                    .custom(mats)
+                    .done());
+    s.push_back(SchemaBuilder<DevilEnemy>("DevilEnemy")
+                    .field("text", &DevilEnemy::text)
+                    .field("anim", &DevilEnemy::anim)
                     .done());
     s.push_back(SchemaBuilder<Enemy>("Enemy")
                     .field("enemy1", &Enemy::enemy1)
@@ -539,6 +579,17 @@ engine::Color toColor(const ContentValue& v) {
             n.size() == 4 ? static_cast<float>(n[3]) : 1.0f};
 }
 
+std::vector<engine::Color> toColors(const ContentValue& v) {
+    const auto& n = numbers(v, 4, 4 * 256, "colours [r, g, b, a, r, g, b, a, ...], one or more");
+    if (n.size() % 4 != 0)
+        throw ContentError("expected colours [r, g, b, a, ...]: four numbers to a colour");
+    std::vector<engine::Color> out;
+    for (std::size_t i = 0; i < n.size(); i += 4)
+        out.push_back({static_cast<float>(n[i]), static_cast<float>(n[i + 1]),
+                       static_cast<float>(n[i + 2]), static_cast<float>(n[i + 3])});
+    return out;
+}
+
 std::vector<engine::Vec3> toPoints(const ContentValue& v) {
     const auto n = numbers(v, 6, 3 * 4096, "points [x0, y0, z0, x1, y1, z1, ...], two or more");
     if (n.size() % 3 != 0)
@@ -611,6 +662,9 @@ void checkFieldValue(const FieldSchema& f, const ContentValue& v) {
             return;
         case FieldKind::Color:
             toColor(v);
+            return;
+        case FieldKind::Colors:
+            toColors(v);
             return;
     }
 }

@@ -22,6 +22,7 @@ enum class FieldKind {
     Vec3,
     Points,
     Color,
+    Colors,
     Ref,
     RefList,
     Choice,
@@ -68,6 +69,7 @@ std::vector<std::int32_t> toInts(const ContentValue& v);  // a list of whole num
 engine::Vec3 toVec3(const ContentValue& v);
 std::vector<engine::Vec3> toPoints(const ContentValue& v);  // a path: x, y, z of each point
 engine::Color toColor(const ContentValue& v);
+std::vector<engine::Color> toColors(const ContentValue& v);  // r, g, b, a of each colour
 engine::UiRect toRect(const ContentValue& v);
 // Throws ContentError when a literal cannot be the field's value.
 void checkFieldValue(const FieldSchema& f, const ContentValue& v);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "content/content_files.h"
@@ -32,6 +33,28 @@ std::function<void(SceneObject&, float)> archBars() {
 }
 
 using engine::Vec3;
+
+// A devil's figure lunges forward and back from where it stands while its Animator is in
+// "attack", and spins as the body falls in "death".
+std::function<void(SceneObject&, float)> devilMoves() {
+    return [start = 0.0f, last = std::string(), rest = std::optional<Vec3>()](
+               SceneObject& self, float seconds) mutable {
+        const auto* a = self.getComponent<engine::Animator>();
+        SceneObject* f = self.findChild("figure");
+        if (!a || !f) return;
+        if (!rest) rest = f->localPosition();
+        if (a->state != last) {
+            last = a->state;
+            start = seconds;
+        }
+        const float t = seconds - start;
+        if (last == "attack")
+            f->setLocalPosition(
+                {rest->x, rest->y, rest->z - 0.8f * std::sin(std::min(t * 6.0f, 3.14159f))});
+        else if (last == "death")
+            f->setLocalRotation(engine::Quat::fromEuler(-t * 240, t * 120, 0));
+    };
+}
 
 // The runner a part of it belongs to (its parent), found on the first frame and kept.
 const PlayerShoes* runnerOf(const SceneObject& self, engine::Handle<PlayerShoes>& kept) {
@@ -265,10 +288,9 @@ std::function<void(SceneObject&, float)> evolutionPose() {
 
 const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
     static const std::map<std::string, MotionMaker, std::less<>> motions = {
-        {"arch_bars", archBars},     {"box_fall", boxFall},
-        {"closet_glow", closetGlow}, {"car_explosion", carExplosion},
-        {"chase_pose", chasePose},   {"evolution_pose", evolutionPose},
-        {"finish_shot", finishShot}, {"runner_pose", runnerPose},
+        {"arch_bars", archBars},           {"box_fall", boxFall},       {"closet_glow", closetGlow},
+        {"car_explosion", carExplosion},   {"chase_pose", chasePose},   {"devil_moves", devilMoves},
+        {"evolution_pose", evolutionPose}, {"finish_shot", finishShot}, {"runner_pose", runnerPose},
     };
     return motions;
 }

@@ -114,7 +114,7 @@ void buildRows(World& world, const PhoneChaseConfig& c, const ChaseRows& layout,
         switch (row % 4) {
             case 0: {
                 const std::vector<double>& w = layout.wall;
-                breakableWall(world, indexedName("WallObstacle", walls++),
+                breakableWall(binder, world, indexedName("WallObstacle", walls++),
                               side > 0 ? at(w, 0) : -at(w, 1), side > 0 ? at(w, 1) : -at(w, 0),
                               between);
                 enemy(-side * at(w, 2), between);
@@ -122,19 +122,20 @@ void buildRows(World& world, const PhoneChaseConfig& c, const ChaseRows& layout,
             }
             case 1:
                 for (float x : {side * at(layout.barrels, 0), side * at(layout.barrels, 1)})
-                    breakableBarrel(world, indexedName("BarrellObstacle", barrels++), x, between);
+                    breakableBarrel(binder, world, indexedName("BarrellObstacle", barrels++), x,
+                                    between);
                 enemy(-side * at(layout.barrels, 2), between);
                 break;
             case 2:
-                devil(world, indexedName("DevilEnemy", devils++), side * at(layout.devil, 0),
-                      between);
+                devil(binder, world, indexedName("DevilEnemy", devils++),
+                      side * at(layout.devil, 0), between);
                 enemy(-side * at(layout.devil, 1), between);
                 break;
             default:
-                breakableWall(world, indexedName("WallObstacle", walls++), -at(layout.gap, 1),
-                              -at(layout.gap, 0), between);
-                breakableWall(world, indexedName("WallObstacle", walls++), at(layout.gap, 0),
-                              at(layout.gap, 1), between);
+                breakableWall(binder, world, indexedName("WallObstacle", walls++),
+                              -at(layout.gap, 1), -at(layout.gap, 0), between);
+                breakableWall(binder, world, indexedName("WallObstacle", walls++),
+                              at(layout.gap, 0), at(layout.gap, 1), between);
                 break;
         }
     }

@@ -45,14 +45,6 @@ constexpr Color kDown{0.90f, 0.22f, 0.20f, 0.45f};
 constexpr float kDoorWidth = 9.0f;
 constexpr float kDoorHeight = 4.5f;
 
-// A loose piece: still until the break makes it dynamic, then it falls.
-engine::Rigidbody& pieceBody(SceneObject& o) {
-    auto& body = o.addComponent<engine::Rigidbody>();
-    body.setKinematic(true);
-    body.useGravity = true;
-    return body;
-}
-
 engine::Text3D& label(SceneObject& parent, const std::string& name, Vec3 local, float size) {
     auto& t = child(parent, name, local).addComponent<engine::Text3D>();
     t.fontSize = size;
@@ -264,21 +256,6 @@ void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> st
     summary.earned = earned.handle<engine::UiText>();
     summary.year = year.handle<engine::UiText>();
     summary.phone = phone.handle();
-}
-
-void runnerFigure(SceneObject& runner, std::function<RunnerPose()> pose) {
-    SceneObject& figure = child(runner, "figure", {0, 1.0f, 0});
-    model(figure, "runner", Shape::Capsule, {0.9f, 2.0f, 0.9f}, {0.95f, 0.62f, 0.45f, 1});
-    wearSelectedSkin(figure);
-    auto& anim = figure.addComponent<engine::Animator>();
-    anim.motion = [pose = std::move(pose)](SceneObject& self, float) {
-        auto* a = self.getComponent<engine::Animator>();
-        if (!a || !pose) return;
-        const RunnerPose p = pose();
-        a->setBool(kPoseRunning, p.running);
-        a->setBool(kPoseWon, p.won);
-        a->setBool(kPoseLost, p.lost);
-    };
 }
 
 namespace {
@@ -514,89 +491,87 @@ OperationType& gateDoor(SceneObject& parent, const std::string& name, float x,
 // ---------------------------------------------------------------------------------------------
 // Walls, barrels, devils
 
-SceneObject& breakableWall(World& world, const std::string& name, float x0, float x1, float z) {
-    const float width = x1 - x0, height = 3.0f;
-    SceneObject& root = sceneNode(world, nullptr, name, {(x0 + x1) / 2, 0, z});
-    auto& wall = root.addComponent<WallObstacle>();
-    SceneObject& body = child(root, "obstacle");
-    body.setTag(tags::kWall);
-    triggerBox(body, {width, height, 1.0f}, {0, height / 2, 0});
-    model(child(body, "bricks", {0, height / 2, 0}), "brick_wall", Shape::Box,
-          {width, height, 1.0f}, {0.80f, 0.35f, 0.20f, 1});
-    wall.obstacle = body.handle();
-    wall.text = label(root, "text", {0, height + 0.9f, 0}, 1.2f).handle<engine::Text3D>();
-    // The bricks it breaks into, tiled just inside the intact wall.
-    const int columns = std::max(2, static_cast<int>(width / 1.5f));
+namespace {
+ContentValues numbers(std::initializer_list<std::pair<const char*, float>> values) {
+    ContentValues out;
+    for (const auto& [key, v] : values) out[key] = ContentValue::of(static_cast<double>(v));
+    return out;
+}
+
+template <class C>
+C& rootComponent(SceneObject& root, const char* prefab) {
+    C* c = root.getComponent<C>();
+    if (!c)
+        throw ContentError(std::string("prefab '") + prefab + "': its root lacks the component");
+    return *c;
+}
+
+// A wall's bricks: rows of a unit's height, as many across as the width takes at about this wide.
+constexpr float kBrickWidth = 1.5f;
+constexpr int kBrickRows = 3;
+
+// A brick made like `model` (its look and its still body): a wall's bricks are all as wide, so the
+// prefab is built for its first brick of either shade and the rest are made like those, which
+// costs a fraction of a prefab's build.
+SceneObject& brickLike(const SceneObject& model, SceneObject& wall, const std::string& name) {
+    SceneObject& o = child(wall, name);
+    o.visual = model.visual;
+    if (const auto* b = model.getComponent<engine::Rigidbody>()) {
+        auto& body = o.addComponent<engine::Rigidbody>();
+        body.setKinematic(b->isKinematic());
+        body.useGravity = b->useGravity;
+        body.mass = b->mass;
+    }
+    return o;
+}
+}  // namespace
+
+SceneObject& breakableWall(const SceneBinder& binder, World& world, const std::string& name,
+                           float x0, float x1, float z) {
+    SceneObject& root =
+        binder.prefab(world, "phone_wall", numbers({{"x0", x0}, {"x1", x1}, {"z", z}}));
+    root.setName(name);
+    auto& wall = rootComponent<WallObstacle>(root, "phone_wall");
+    // The bricks it breaks into, tiled just inside the intact wall, light and dark in turn.
+    const float width = x1 - x0;
+    const int columns = std::max(2, static_cast<int>(width / kBrickWidth));
     const float brick = width / static_cast<float>(columns);
-    for (int row = 0; row < 3; ++row) {
+    std::array<SceneObject*, 2> shades{};
+    for (int row = 0; row < kBrickRows; ++row) {
         for (int c = 0; c < columns; ++c) {
-            const std::size_t i = static_cast<std::size_t>(row * columns + c);
+            const std::string part =
+                indexedName("wall_parts", static_cast<std::size_t>(row * columns + c));
+            SceneObject*& model = shades[static_cast<std::size_t>((row + c) % 2)];
             SceneObject& piece =
-                child(root, indexedName("wall_parts", i),
-                      {-width / 2 + brick * (static_cast<float>(c) + 0.5f), 0.5f + 1.0f * row, 0});
-            look(piece, Shape::Box, {brick * 0.94f, 0.94f, 0.9f},
-                 (row + c) % 2 ? Color{0.72f, 0.30f, 0.18f, 1} : Color{0.86f, 0.42f, 0.24f, 1});
-            pieceBody(piece);
+                model
+                    ? brickLike(*model, root, part)
+                    : binder.prefab(
+                          world, "phone_wall_brick",
+                          numbers({{"width", brick}, {"shade", static_cast<float>((row + c) % 2)}}),
+                          &root);
+            if (!model) {
+                piece.setName(part);
+                model = &piece;
+            }
+            piece.setLocalPosition({-width / 2 + brick * (static_cast<float>(c) + 0.5f),
+                                    0.5f + 1.0f * static_cast<float>(row), 0});
             wall.wall_parts.push_back(piece.handle());
         }
     }
     return root;
 }
 
-SceneObject& breakableBarrel(World& world, const std::string& name, float x, float z) {
-    SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
-    auto& barrel = root.addComponent<BarrellObstacle>();
-    SceneObject& body = child(root, "obstacle", {0, 1.1f, 0});
-    body.setTag(tags::kBarrell);
-    triggerBox(body, {1.8f, 2.2f, 1.8f});
-    model(body, "barrel", Shape::Cylinder, {1.8f, 2.2f, 1.8f}, {0.20f, 0.45f, 0.25f, 1});
-    // The barrel shows the material its obstacle component puts on the intact body.
-    body.addComponent<engine::MeshRenderer>().material = {"barrel", {0.20f, 0.45f, 0.25f, 1}, {}};
-    barrel.obstacle = body.handle();
-    barrel.mats = {{"barrel_red", {0.80f, 0.20f, 0.15f, 1}, {}},
-                   {"barrel_blue", {0.15f, 0.35f, 0.80f, 1}, {}},
-                   {"barrel_green", {0.20f, 0.55f, 0.25f, 1}, {}}};
-    barrel.text = label(root, "text", {0, 3.0f, 0}, 1.1f).handle<engine::Text3D>();
-    // Eight staves around the drum.
-    for (std::size_t i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 0.785398f;
-        SceneObject& stave = child(root, indexedName("barrell_parts", i),
-                                   {0.75f * std::sin(a), 1.1f, 0.75f * std::cos(a)});
-        stave.setLocalRotation(engine::Quat::fromEuler(0, a * 57.29578f, 0));
-        look(stave, Shape::Box, {0.6f, 2.0f, 0.15f}, {0.45f, 0.30f, 0.15f, 1});
-        pieceBody(stave);
-        barrel.barrell_parts.push_back(stave.handle());
-    }
+SceneObject& breakableBarrel(const SceneBinder& binder, World& world, const std::string& name,
+                             float x, float z) {
+    SceneObject& root = binder.prefab(world, "phone_barrel", numbers({{"x", x}, {"z", z}}));
+    root.setName(name);
     return root;
 }
 
-SceneObject& devil(World& world, const std::string& name, float x, float z) {
-    SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
-    root.setTag(tags::kDevil);
-    pieceBody(root);
-    triggerBox(root, {2.2f, 3.4f, 1.6f}, {0, 1.7f, 0});
-    // The figure stands on the ground; the animation turns it about its middle.
-    SceneObject& figure = child(root, "figure", {0, 1.7f, 0});
-    model(figure, "devil", Shape::Sphere, {2.2f, 3.4f, 1.6f}, {0.80f, 0.08f, 0.10f, 1});
-    auto& anim = root.addComponent<engine::Animator>();
-    // "attack" lunges forward and back; "death" spins the falling body.
-    anim.motion = [start = 0.0f, last = std::string()](SceneObject& self, float seconds) mutable {
-        auto* a = self.getComponent<engine::Animator>();
-        SceneObject* f = self.findChild("figure");
-        if (!a || !f) return;
-        if (a->state != last) {
-            last = a->state;
-            start = seconds;
-        }
-        const float t = seconds - start;
-        if (last == "attack")
-            f->setLocalPosition({0, 1.7f, -0.8f * std::sin(std::min(t * 6.0f, 3.14159f))});
-        else if (last == "death")
-            f->setLocalRotation(engine::Quat::fromEuler(-t * 240, t * 120, 0));
-    };
-    auto& d = root.addComponent<DevilEnemy>();
-    d.anim = anim.handle<engine::Animator>();
-    d.text = label(root, "text", {0, 4.4f, 0}, 1.2f).handle<engine::Text3D>();
+SceneObject& devil(const SceneBinder& binder, World& world, const std::string& name, float x,
+                   float z) {
+    SceneObject& root = binder.prefab(world, "phone_devil", numbers({{"x", x}, {"z", z}}));
+    root.setName(name);
     return root;
 }
 
@@ -677,17 +652,6 @@ SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local,
              {3.3f, 0.08f, 0.5f}, stand);
     rack.addComponent<RackShowcase>();
     return rack;
-}
-
-void companion(World& world, const std::string& name, float x, float z) {
-    SceneObject& root = sceneNode(world, nullptr, name, {x, 0, z});
-    // The trigger reaches across the track, so that a runner anywhere on it passes her.
-    triggerBox(root, {4 * kPhoneTrackHalfWidth, 4, 1}, {-x, 2, 0});
-    // Her model reads the animator's "crawl" flag: down on all fours while it is set.
-    model(child(root, "figure", {0, 1.0f, 0}), "companion", Shape::Capsule, {0.8f, 2.0f, 0.8f},
-          {0.95f, 0.45f, 0.70f, 1});
-    root.addComponent<engine::Animator>();
-    root.addComponent<FEMaleAnim>();
 }
 
 }  // namespace content

@@ -15,6 +15,7 @@
 #include "content/game_config.h"
 #include "content/game_content.h"
 #include "content/phone_models.h"
+#include "content/scene_binder.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "run/operation_type.h"
@@ -66,13 +67,6 @@ void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> st
 // The era of the phone a runner carrying `year` has reached: the newest the racks show for it.
 std::size_t phoneEraOf(std::int32_t year);
 
-// The runner's figure, in the skin chosen in the shop, as child "figure" of `runner`; its pose
-// (running, dancing at a win, fallen after a loss) follows what `pose` says each frame.
-struct RunnerPose {
-    bool running = false, won = false, lost = false;
-};
-void runnerFigure(engine::SceneObject& runner, std::function<RunnerPose()> pose);
-
 // The follow camera behind `target`; the labels on the track show up to the runner's next pair of
 // doors and what stands behind it, rows being `rowSpacing` apart. The ground under the track from
 // z0 to z1.
@@ -90,13 +84,15 @@ std::string doorLabel(const std::string& tag, type_operation type, std::int32_t 
 // The unit's tag: "days", "weeks", "months", "years".
 const char* unitTag(TimeUnit unit);
 
-// A wall across [x0, x1] that breaks into bricks, a barrel that breaks into staves, a devil.
-// Each is a root object named `name` at z.
-engine::SceneObject& breakableWall(engine::World& world, const std::string& name, float x0,
-                                   float x1, float z);
-engine::SceneObject& breakableBarrel(engine::World& world, const std::string& name, float x,
-                                     float z);
-engine::SceneObject& devil(engine::World& world, const std::string& name, float x, float z);
+// Instances of the phone prefabs a row generator places, each a root named `name`: a wall across
+// [x0, x1] at z that breaks into bricks ("phone_wall", its bricks "phone_wall_brick" tiled from
+// its width), a barrel that breaks into staves ("phone_barrel"), a devil ("phone_devil").
+engine::SceneObject& breakableWall(const SceneBinder& binder, engine::World& world,
+                                   const std::string& name, float x0, float x1, float z);
+engine::SceneObject& breakableBarrel(const SceneBinder& binder, engine::World& world,
+                                     const std::string& name, float x, float z);
+engine::SceneObject& devil(const SceneBinder& binder, engine::World& world, const std::string& name,
+                           float x, float z);
 
 // The phone of era k (0 ... 16) as child `name` of `parent`: each era its own shape, size and
 // screen.
@@ -107,9 +103,6 @@ engine::SceneObject& phoneModel(engine::SceneObject& parent, const std::string& 
 // small beside it.
 engine::SceneObject& phoneRack(engine::SceneObject& parent, const std::string& name,
                                engine::Vec3 local, engine::Color trim);
-
-// A companion beside the track at x, z, whose trigger reaches across the track.
-void companion(engine::World& world, const std::string& name, float x, float z);
 
 }  // namespace content
 

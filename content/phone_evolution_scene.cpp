@@ -126,19 +126,20 @@ void buildRows(World& world, const PhoneEvolutionConfig& c, const EvolutionRows&
         switch (row % 3) {
             case 0:
                 if (row == 0) break;  // a clear first stretch
-                breakableWall(world, indexedName("WallObstacle", walls++),
+                breakableWall(binder, world, indexedName("WallObstacle", walls++),
                               side > 0 ? at(layout.wall, 0) : -at(layout.wall, 1),
                               side > 0 ? at(layout.wall, 1) : -at(layout.wall, 0), between);
                 break;
             case 1:
                 for (float x : {side * at(layout.barrels, 0), side * at(layout.barrels, 1)})
-                    breakableBarrel(world, indexedName("BarrellObstacle", barrels++), x, between);
+                    breakableBarrel(binder, world, indexedName("BarrellObstacle", barrels++), x,
+                                    between);
                 binder.prefab(world, layout.companion, at(-side * layout.companionX, between))
                     .setName(indexedName("FEMaleAnim", companions++));
                 break;
             default:
                 if (row == layout.devilRow)
-                    devil(world, "DevilEnemy[0]", side * layout.devilX, between);
+                    devil(binder, world, "DevilEnemy[0]", side * layout.devilX, between);
                 break;
         }
         if (row % layout.archEvery == layout.archEvery - 1)

@@ -72,6 +72,12 @@ TEST(ContentFiles, FaultsNameTheFileTheLineAndWhatWasExpected) {
                                       "\"manageskin\"\nprice = [100, 3000000000]\n"}},
          false,
          "content/prefabs/x.toml:6: field 'price': expected a whole number"},
+        {"colours that do not come four to a colour",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"BarrellObstacle\"\nmats = [1, 0, 0, 1, 0, 1]\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'mats': expected colours [r, g, b, a, ...]: four numbers "
+         "to a colour"},
         {"an unknown key of an object",
          {{"prefabs/x.toml", prefab + "[[objects]]\nname = \"a\"\nposition = [0, 0, 0]\n"
                                       "colour = [1, 1, 1]\n"}},

@@ -2,6 +2,7 @@
 // at a time, the phone showcase, the win panel's reward, scenery that is only seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -12,9 +13,11 @@
 #include "content/phone_content.h"
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "run/devil_enemy.h"
 #include "run/game_manager.h"
 #include "screens/canvas_manager.h"
 #include "track/phone_runners.h"
+#include "track/shooting_targets.h"
 
 namespace {
 
@@ -177,6 +180,88 @@ TEST(PhoneScenes, TheGroundAndItsSceneryCarryNoColliderNorTag) {
             EXPECT_TRUE(o->tag().empty()) << o->name();
             for (std::size_t i = 0; i < o->childCount(); ++i) todo.push_back(o->child(i));
         }
+    }
+}
+
+// What the bullets break comes apart into pieces of its own: a wall's bricks tile its whole width
+// in rows, a barrel's staves ring the drum, each piece a still body under its obstacle until the
+// break lets it fall; the barrel's drum takes one of its colours and a devil its motion and label.
+TEST(PhoneScenes, WallsBarrelsAndDevilsComeWithTheirOwnPieces) {
+    for (const char* scene : {"PhoneEvolution", "PhoneChase"}) {
+        SCOPED_TRACE(scene);
+        SceneWorld s(scene);
+        std::size_t walls = 0, barrels = 0, devils = 0;
+        const auto still = [](const engine::SceneObject& piece, const engine::SceneObject& root) {
+            const auto* body = piece.getComponent<engine::Rigidbody>();
+            EXPECT_EQ(piece.parent(), &root) << piece.name();
+            ASSERT_NE(body, nullptr) << piece.name();
+            EXPECT_TRUE(body->isKinematic()) << piece.name();
+            EXPECT_TRUE(body->useGravity) << piece.name();
+        };
+        for (const auto& r : s.world->roots()) {
+            if (!r) continue;
+            if (const auto* wall = r->getComponent<WallObstacle>()) {
+                ++walls;
+                SCOPED_TRACE(r->name());
+                const auto* box = wall->obstacle.get()
+                                      ? wall->obstacle.get()->getComponent<engine::BoxCollider>()
+                                      : nullptr;
+                ASSERT_NE(box, nullptr);
+                ASSERT_NE(wall->text.get(), nullptr);
+                const float half = box->size().x / 2;
+                ASSERT_GE(wall->wall_parts.size(), 6u);
+                ASSERT_EQ(wall->wall_parts.size() % 3, 0u);
+                const std::size_t across = wall->wall_parts.size() / 3;
+                float left = half, right = -half, covered = 0;
+                for (std::size_t i = 0; i < wall->wall_parts.size(); ++i) {
+                    const engine::SceneObject* piece = wall->wall_parts[i].get();
+                    ASSERT_NE(piece, nullptr);
+                    EXPECT_EQ(piece->name(), "wall_parts[" + std::to_string(i) + "]");
+                    still(*piece, *r);
+                    ASSERT_TRUE(piece->visual.has_value());
+                    if (i >= across) continue;  // the first row
+                    const float pitch = half * 2 / static_cast<float>(across);
+                    EXPECT_LT(piece->visual->size.x, pitch);
+                    left = std::min(left, piece->localPosition().x - pitch / 2);
+                    right = std::max(right, piece->localPosition().x + pitch / 2);
+                    covered += pitch;
+                }
+                EXPECT_NEAR(left, -half, 1e-4f);
+                EXPECT_NEAR(right, half, 1e-4f);
+                EXPECT_NEAR(covered, 2 * half, 1e-4f);
+            }
+            if (const auto* barrel = r->getComponent<BarrellObstacle>()) {
+                ++barrels;
+                SCOPED_TRACE(r->name());
+                ASSERT_EQ(barrel->barrell_parts.size(), 8u);
+                std::set<const engine::SceneObject*> staves;
+                for (const auto& h : barrel->barrell_parts) {
+                    ASSERT_NE(h.get(), nullptr);
+                    still(*h.get(), *r);
+                    staves.insert(h.get());
+                }
+                EXPECT_EQ(staves.size(), 8u);
+                ASSERT_EQ(barrel->mats.size(), 3u);
+                const auto* drum =
+                    barrel->obstacle.get()
+                        ? barrel->obstacle.get()->getComponent<engine::MeshRenderer>()
+                        : nullptr;
+                ASSERT_NE(drum, nullptr);
+                EXPECT_TRUE(std::any_of(
+                    barrel->mats.begin(), barrel->mats.end(),
+                    [&](const engine::Material& m) { return m.color == drum->material.color; }));
+            }
+            if (const auto* devil = r->getComponent<DevilEnemy>()) {
+                ++devils;
+                EXPECT_NE(devil->anim.get(), nullptr);
+                ASSERT_NE(devil->text.get(), nullptr);
+                EXPECT_FALSE(devil->text.get()->text.empty());
+                EXPECT_TRUE(devil->anim.get() && devil->anim.get()->motion);
+            }
+        }
+        EXPECT_GT(walls, 0u);
+        EXPECT_GT(barrels, 0u);
+        EXPECT_GT(devils, 0u);
     }
 }
 
