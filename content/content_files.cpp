@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -1142,7 +1143,73 @@ struct FileText {
     std::string relative;  // "sets/classic/modules/module_pairs.toml"
     std::string shown;
     std::string text;
+    bool fromFolder = false;  // read from a content folder, as a parse ahead reads it
 };
+
+// What a file of a content folder holds, by where it lies: its kind and the name it goes by (and
+// a module's set); none for a file that is no content.
+struct DocumentPlace {
+    ContentDocument::Kind kind;
+    std::string name;
+    std::string set;
+};
+
+std::optional<DocumentPlace> documentPlace(const fs::path& rel) {
+    if (rel.extension() != ".toml") return std::nullopt;
+    std::vector<std::string> parts;
+    for (const auto& p : rel) parts.push_back(p.string());
+    const std::string stem = rel.stem().string();
+    using Kind = ContentDocument::Kind;
+    if (parts.size() >= 2 && parts[0] == "prefabs") return DocumentPlace{Kind::Prefab, stem, {}};
+    if (parts.size() >= 2 && parts[0] == "scenes") return DocumentPlace{Kind::Scene, stem, {}};
+    if (parts.size() == 3 && parts[0] == "sets" && parts[2] == "set.toml")
+        return DocumentPlace{Kind::Set, parts[1], {}};
+    if (parts.size() == 4 && parts[0] == "sets" && parts[2] == "modules")
+        return DocumentPlace{Kind::Module, stem, parts[1]};
+    return std::nullopt;
+}
+
+// The content files of a folder, in the order a load reads them (each subfolder sorted).
+std::vector<fs::path> contentFilePaths(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const char* sub : {"prefabs", "scenes", "sets"}) {
+        const fs::path dir = folder / sub;
+        if (!fs::is_directory(dir, ec)) continue;
+        std::vector<fs::path> found;
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().extension() == ".toml")
+                found.push_back(it->path());
+        std::sort(found.begin(), found.end());
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+// Documents parsed ahead of a load (ContentParseAhead), for the rest of the process, by the
+// file's path as shown. A document depends only on its text, path and place, and is never
+// changed once parsed, so one may serve every library that reads the same text.
+struct ParsedAhead {
+    std::string text;
+    ContentDocument::Kind kind;
+    std::string name;
+    std::shared_ptr<ContentDocument> document;
+};
+std::mutex parsedAheadMutex;
+std::map<std::string, ParsedAhead, std::less<>> parsedAhead;
+
+// The file's document: the one parsed ahead when its text is the same, else parsed now.
+std::shared_ptr<ContentDocument> parsedDocument(const FileText& f, const DocumentPlace& place) {
+    {
+        const std::lock_guard lock(parsedAheadMutex);
+        const auto it = parsedAhead.find(f.shown);
+        if (it != parsedAhead.end() && it->second.kind == place.kind &&
+            it->second.name == place.name && it->second.text == f.text)
+            return it->second.document;
+    }
+    return parseDocument(f.text, f.shown, place.name, place.kind);
+}
 
 }  // namespace
 
@@ -1158,27 +1225,26 @@ std::shared_ptr<const ContentLibrary> LibraryAssembler::assemble(const std::vect
     std::map<std::string, std::vector<std::shared_ptr<ContentDocument>>> setModules;
     std::size_t count = 0;
     for (const FileText& f : files) {
-        const fs::path rel(f.relative);
-        if (rel.extension() != ".toml") continue;
-        std::vector<std::string> parts;
-        for (const auto& p : rel) parts.push_back(p.string());
-        const std::string stem = rel.stem().string();
-        if (parts.size() >= 2 && parts[0] == "prefabs") {
-            auto d = parseDocument(f.text, f.shown, stem, ContentDocument::Kind::Prefab);
-            if (!impl->prefabs.emplace(stem, d).second)
-                throw ContentError(f.shown + ":1: a second prefab named '" + stem + "'");
-        } else if (parts.size() >= 2 && parts[0] == "scenes") {
-            auto d = parseDocument(f.text, f.shown, stem, ContentDocument::Kind::Scene);
-            if (!impl->scenes.emplace(stem, d).second)
-                throw ContentError(f.shown + ":1: a second scene named '" + stem + "'");
-        } else if (parts.size() == 3 && parts[0] == "sets" && parts[2] == "set.toml") {
-            setDocs[parts[1]] =
-                parseDocument(f.text, f.shown, parts[1], ContentDocument::Kind::Set);
-        } else if (parts.size() == 4 && parts[0] == "sets" && parts[2] == "modules") {
-            setModules[parts[1]].push_back(
-                parseDocument(f.text, f.shown, stem, ContentDocument::Kind::Module));
-        } else {
-            continue;  // not content (the C++ beside it, notes)
+        const std::optional<DocumentPlace> place = documentPlace(f.relative);
+        if (!place) continue;  // not content (the C++ beside it, notes)
+        auto d = f.fromFolder ? parsedDocument(f, *place)
+                              : parseDocument(f.text, f.shown, place->name, place->kind);
+        const std::string& name = place->name;
+        switch (place->kind) {
+            case ContentDocument::Kind::Prefab:
+                if (!impl->prefabs.emplace(name, d).second)
+                    throw ContentError(f.shown + ":1: a second prefab named '" + name + "'");
+                break;
+            case ContentDocument::Kind::Scene:
+                if (!impl->scenes.emplace(name, d).second)
+                    throw ContentError(f.shown + ":1: a second scene named '" + name + "'");
+                break;
+            case ContentDocument::Kind::Set:
+                setDocs[name] = d;
+                break;
+            case ContentDocument::Kind::Module:
+                setModules[place->set].push_back(d);
+                break;
         }
         ++count;
     }
@@ -1287,22 +1353,35 @@ std::shared_ptr<const ContentLibrary> ContentLibrary::load(const fs::path& folde
     if (!fs::is_directory(folder, ec))
         throw ContentError(folder.string() + ": no such content folder");
     std::vector<FileText> files;
-    for (const char* sub : {"prefabs", "scenes", "sets"}) {
-        const fs::path dir = folder / sub;
-        if (!fs::is_directory(dir, ec)) continue;
-        std::vector<fs::path> found;
-        for (auto it = fs::recursive_directory_iterator(dir, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec) && it->path().extension() == ".toml")
-                found.push_back(it->path());
-        std::sort(found.begin(), found.end());
-        for (const fs::path& p : found) {
-            const engine::TextFile t = engine::readTextFile(p.string(), kMaxContentFileBytes);
-            if (!t.ok) throw ContentError(p.string() + ": " + t.error);
-            files.push_back({fs::relative(p, folder, ec).generic_string(), p.string(), t.text});
-        }
+    for (const fs::path& p : contentFilePaths(folder)) {
+        const engine::TextFile t = engine::readTextFile(p.string(), kMaxContentFileBytes);
+        if (!t.ok) throw ContentError(p.string() + ": " + t.error);
+        files.push_back({p.lexically_relative(folder).generic_string(), p.string(), t.text, true});
     }
     return LibraryAssembler::assemble(files, folder);
+}
+
+ContentParseAhead::ContentParseAhead(const fs::path& folder) : folder_(folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) files_ = contentFilePaths(folder);
+}
+
+bool ContentParseAhead::step(std::size_t count) {
+    for (; count > 0 && next_ < files_.size(); --count) {
+        const fs::path& p = files_[next_++];
+        const std::optional<DocumentPlace> place = documentPlace(p.lexically_relative(folder_));
+        const engine::TextFile t = engine::readTextFile(p.string(), kMaxContentFileBytes);
+        if (!place || !t.ok) continue;
+        try {
+            auto doc = parseDocument(t.text, p.string(), place->name, place->kind);
+            const std::lock_guard lock(parsedAheadMutex);
+            parsedAhead.insert_or_assign(
+                p.string(), ParsedAhead{t.text, place->kind, place->name, std::move(doc)});
+        } catch (const ContentError&) {
+            // The load reads it again and reports it.
+        }
+    }
+    return next_ < files_.size();
 }
 
 std::shared_ptr<const ContentLibrary> ContentLibrary::fromTexts(

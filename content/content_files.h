@@ -166,6 +166,24 @@ private:
     friend struct LibraryAssembler;
 };
 
+// Parses a content folder's files ahead of ContentLibrary::load, a few at a time, for a start
+// that must not hold its thread long (the browser's page): the documents are kept for the rest
+// of the process, and a load takes each file's document from there when the file's text is what
+// was parsed, instead of parsing it again. A file that cannot be read or parsed is left for the
+// load to report.
+class ContentParseAhead {
+public:
+    explicit ContentParseAhead(const std::filesystem::path& folder);
+    // Parses up to `count` more files; false once every file has been parsed.
+    bool step(std::size_t count);
+    std::size_t files() const { return files_.size(); }
+
+private:
+    std::filesystem::path folder_;
+    std::vector<std::filesystem::path> files_;
+    std::size_t next_ = 0;
+};
+
 // The content folder the game reads: `explicitDir` when given, else
 // <prefix>/share/shoe-runner/content beside the program's <prefix>/bin (the installed folder, or
 // in a build tree its link to the source tree's content/), or /content in the browser's bundle.

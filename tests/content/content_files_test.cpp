@@ -366,6 +366,48 @@ TEST(ContentFiles, CheckContentExitsZeroForGoodContentAndTwoNamingTheFault) {
     EXPECT_NE(noSet.out.find("no content set named 'nope'"), std::string::npos) << noSet.out;
 }
 
+// Files parsed ahead are taken by a load only while their text is what was parsed: a file changed
+// since is read as it is now, and a file that did not parse ahead is reported by the load.
+TEST(ContentFiles, ALoadTakesWhatWasParsedAheadOnlyWhereTheTextIsUnchanged) {
+    namespace fs = std::filesystem;
+    const fs::path dir = shoe_runner_process::scratch("content", "ahead");
+    const auto write = [&](const std::string& rel, const std::string& text) {
+        fs::create_directories((dir / rel).parent_path());
+        std::ofstream(dir / rel) << text;
+    };
+    const std::string prefab = "format = 1\nkind = \"prefab\"\n[[objects]]\nname = ";
+    write("sets/s/set.toml", "format = 1\nkind = \"set\"\nstart = \"p\"\n");
+    write("prefabs/p.toml", prefab + "\"before\"\n");
+    write("prefabs/q.toml", prefab + "\"q\"\n");
+    write("prefabs/broken.toml", "format = 1\nkind = \"prefab\"\n[[objects]\n");
+    write("prefabs/notes.txt", "not content");
+    write("sets/s/modules/m.toml",
+          "format = 1\nkind = \"module\"\ndifficulty = \"easy\"\n[[objects]]\nprefab = \"q\"\n");
+
+    content::ContentParseAhead ahead(dir);
+    EXPECT_EQ(ahead.files(), 5u);
+    EXPECT_TRUE(ahead.step(3));
+    EXPECT_FALSE(ahead.step(3));  // the broken file is left for the load
+
+    const std::string fault = [&] {
+        try {
+            content::ContentLibrary::load(dir);
+        } catch (const content::ContentError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    }();
+    EXPECT_NE(fault.find("broken.toml:3:"), std::string::npos) << fault;
+
+    fs::remove(dir / "prefabs" / "broken.toml");
+    write("prefabs/p.toml", prefab + "\"after\"\n");
+    const auto library = content::ContentLibrary::load(dir);
+    EXPECT_EQ(library->documentCount(), 4u);
+    engine::World world;
+    EXPECT_EQ(library->instantiatePrefab("p", world, nullptr, {}).name(), "after");
+    EXPECT_EQ(library->instantiatePrefab("q", world, nullptr, {}).name(), "q");
+}
+
 // A scene with generated parts is checked by building it as the game does: an entry that names
 // as its parent an object the generator did not make is found, with its file and line.
 TEST(ContentFiles, CheckContentBuildsTheScenesWithGeneratedParts) {
