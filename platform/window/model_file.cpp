@@ -448,8 +448,14 @@ bool readModelBytes(const unsigned char* bytes, std::size_t size, const std::str
     return readModel(m, label, label, set, asset, error);
 }
 
-std::shared_ptr<const ModelSet> readModelFolders(const std::vector<std::string>& folders) {
-    auto set = std::make_shared<ModelSet>();
+namespace {
+
+std::mutex loadedMutex;
+std::map<std::vector<std::string>, std::shared_ptr<const ModelSet>> loaded;
+
+// Every NAME.glb of the folders, folder by folder, each folder's sorted.
+std::vector<fs::path> modelFiles(const std::vector<std::string>& folders) {
+    std::vector<fs::path> out;
     for (const std::string& folder : folders) {
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) continue;
@@ -457,26 +463,52 @@ std::shared_ptr<const ModelSet> readModelFolders(const std::vector<std::string>&
         for (const auto& entry : fs::directory_iterator(folder, ec))
             if (entry.path().extension() == ".glb") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            const std::string name = file.stem().string();
-            if (set->assets.contains(name)) continue;
-            ModelAsset asset;
-            std::string error;
-            if (readModelFile(file.string(), name, *set, asset, error))
-                set->assets.emplace(name, std::move(asset));
-            else
-                set->errors.push_back(error);
-        }
+        out.insert(out.end(), files.begin(), files.end());
     }
+    return out;
+}
+
+// Reads one file into the set, unless an earlier folder's file of that name was read.
+void readInto(ModelSet& set, const fs::path& file) {
+    const std::string name = file.stem().string();
+    if (set.assets.contains(name)) return;
+    ModelAsset asset;
+    std::string error;
+    if (readModelFile(file.string(), name, set, asset, error))
+        set.assets.emplace(name, std::move(asset));
+    else
+        set.errors.push_back(error);
+}
+
+}  // namespace
+
+std::shared_ptr<const ModelSet> readModelFolders(const std::vector<std::string>& folders) {
+    auto set = std::make_shared<ModelSet>();
+    for (const fs::path& file : modelFiles(folders)) readInto(*set, file);
     return set;
 }
 
 std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>& folders) {
-    static std::mutex mutex;
-    static std::map<std::vector<std::string>, std::shared_ptr<const ModelSet>> loaded;
-    const std::lock_guard lock(mutex);
+    const std::lock_guard lock(loadedMutex);
     if (const auto it = loaded.find(folders); it != loaded.end()) return it->second;
     return loaded[folders] = readModelFolders(folders);
+}
+
+ModelFolderReading::ModelFolderReading(std::vector<std::string> folders)
+    : folders_(std::move(folders)),
+      files_(modelFiles(folders_)),
+      set_(std::make_shared<ModelSet>()) {
+    const std::lock_guard lock(loadedMutex);
+    if (loaded.contains(folders_)) next_ = files_.size();
+}
+
+bool ModelFolderReading::step(std::size_t count) {
+    if (next_ >= files_.size()) return false;
+    for (; count > 0 && next_ < files_.size(); --count) readInto(*set_, files_[next_++]);
+    if (next_ < files_.size()) return true;
+    const std::lock_guard lock(loadedMutex);
+    loaded.emplace(folders_, std::move(set_));  // a load that came first keeps its own
+    return false;
 }
 
 }  // namespace engine::window

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,5 +34,23 @@ std::shared_ptr<const ModelSet> readModelFolders(const std::vector<std::string>&
 
 // The same, read once per process: later calls with the same folders return the same set.
 std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>& folders);
+
+// Reads the folders' files as loadModelFolders does, a few at a time, for a start that must not
+// hold its thread long (the browser's page): once the last is read, loadModelFolders(folders)
+// gives the set read here without reading anything. Nothing is read where the folders have been
+// loaded already.
+class ModelFolderReading {
+public:
+    explicit ModelFolderReading(std::vector<std::string> folders);
+    // Reads up to `count` more files; false once every file has been read.
+    bool step(std::size_t count);
+    std::size_t files() const { return files_.size(); }
+
+private:
+    std::vector<std::string> folders_;
+    std::vector<std::filesystem::path> files_;
+    std::size_t next_ = 0;
+    std::shared_ptr<ModelSet> set_;
+};
 
 }  // namespace engine::window

@@ -332,17 +332,40 @@ std::vector<std::pair<std::string, std::pair<std::string, std::string>>> Rendere
             {"stretch", {kWindowTriangleVertex, kStretchFragment}}};
 }
 
-Renderer::Renderer() {
-    meshProgram_ = linkProgram(kMeshVertex, kMeshFragment, error_);
-    if (meshProgram_) skyProgram_ = linkProgram(kWindowTriangleVertex, kSkyFragment, error_);
-    if (skyProgram_) shapeProgram_ = linkProgram(kQuadVertex, kShapeFragment, error_);
-    if (shapeProgram_) glyphProgram_ = linkProgram(kQuadVertex, kGlyphFragment, error_);
-    if (glyphProgram_)
-        stretchProgram_ = linkProgram(kWindowTriangleVertex, kStretchFragment, error_);
-    if (!stretchProgram_) {
-        if (error_.empty()) error_ = "the shaders did not build";
-        return;
+Renderer::Renderer() : Renderer(InSteps{}) {
+    while (!startStep()) {
     }
+}
+
+Renderer::Renderer(InSteps steps) : askBuilt_(steps.canAskBuilt) {
+    const auto bodies = shaderBodies();
+    for (std::size_t i = 0; i < kPrograms; ++i)
+        pending_[i] = requestProgram(bodies[i].second.first, bodies[i].second.second);
+    // On its way to the GL now, not with whatever is asked of it next.
+    glFlush();
+}
+
+bool Renderer::startStep() {
+    if (ready_ || !error_.empty()) return true;
+    GLuint* const programs[kPrograms] = {&meshProgram_, &skyProgram_, &shapeProgram_,
+                                         &glyphProgram_, &stretchProgram_};
+    // Where the GL cannot say whether a program is built, a step waits for one of them.
+    const std::size_t from = built_;
+    for (; built_ < kPrograms; ++built_) {
+        if (!programBuilt(pending_[built_], askBuilt_) || (!askBuilt_ && built_ > from)) break;
+        *programs[built_] = finishProgram(pending_[built_], error_);
+        if (!*programs[built_]) {
+            if (error_.empty()) error_ = "the shaders did not build";
+            return true;
+        }
+    }
+    if (built_ < kPrograms) return false;
+    finishStart();
+    ready_ = true;
+    return true;
+}
+
+void Renderer::finishStart() {
     uViewProj_ = glGetUniformLocation(meshProgram_, "uViewProj");
     uLightDir_ = glGetUniformLocation(meshProgram_, "uLightDir");
     uSkyTop_ = glGetUniformLocation(meshProgram_, "uSkyTop");
@@ -405,6 +428,11 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
+    for (PendingProgram& p : pending_) {
+        glDeleteShader(p.vertex);
+        glDeleteShader(p.fragment);
+        glDeleteProgram(p.program);
+    }
     for (Mesh* m :
          {&box_, &sphere_, &coarseSphere_, &cylinder_, &cone_, &torus_, &plane_, &quad_}) {
         glDeleteVertexArrays(1, &m->vao);

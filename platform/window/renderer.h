@@ -18,6 +18,7 @@
 #include "platform/model.h"
 #include "platform/window/canvas2d.h"
 #include "platform/window/gl.h"
+#include "platform/window/shader.h"
 #include "platform/window/unit_meshes.h"
 
 namespace engine::window {
@@ -53,11 +54,22 @@ class Renderer {
 public:
     // Compiles the shaders; ok() is false (with error()) when the GL refuses them.
     Renderer();
+    // Started in steps, for a front end that must not wait on the GL for long (the browser's
+    // page): this only asks the GL for the programs, and startStep() carries the start on.
+    struct InSteps {
+        // The GL says without waiting whether a program is built (KHR_parallel_shader_compile
+        // enabled): a step takes every program that is done and waits for none. Otherwise a
+        // step waits for one program.
+        bool canAskBuilt = false;
+    };
+    explicit Renderer(InSteps steps);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    bool ok() const { return error_.empty(); }
+    // Carries a start in steps on; true once it has ended, ready or not (ok() says which).
+    bool startStep();
+    bool ok() const { return ready_ && error_.empty(); }
     const std::string& error() const { return error_; }
 
     // Runs every program once in each state the frames use, off to the side, and waits for it:
@@ -155,6 +167,14 @@ private:
     // Draws the reduced scene of the target over the whole bound framebuffer.
     void stretchTarget();
 
+    // The rest of the start once the programs are built: their uniforms, the unit meshes, the
+    // 2D layer's buffers and the empty font texture.
+    void finishStart();
+
+    static constexpr std::size_t kPrograms = 5;  // as shaderBodies() lists them
+    PendingProgram pending_[kPrograms];
+    std::size_t built_ = 0;
+    bool askBuilt_ = false, ready_ = false;
     std::string error_;
     GLuint meshProgram_ = 0, skyProgram_ = 0, shapeProgram_ = 0, glyphProgram_ = 0;
     GLuint stretchProgram_ = 0;

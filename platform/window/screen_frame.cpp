@@ -8,18 +8,24 @@ namespace engine::window {
 std::unique_ptr<Renderer> startRenderer(const char* gl, FontAtlas& font, Canvas2D& canvas,
                                         std::string& error) {
     auto renderer = std::make_unique<Renderer>();
-    if (!renderer->ok()) {
-        error = std::string("the ") + gl + " renderer did not start: " + renderer->error();
-        return nullptr;
+    if (!finishRendererStart(*renderer, gl, font, canvas, error)) return nullptr;
+    return renderer;
+}
+
+bool finishRendererStart(Renderer& renderer, const char* gl, FontAtlas& font, Canvas2D& canvas,
+                         std::string& error) {
+    if (!renderer.ok()) {
+        error = std::string("the ") + gl + " renderer did not start: " + renderer.error();
+        return false;
     }
     std::string fontError;
     if (!font.load(defaultFontPath(), fontError)) {
         error = "no font for the screen: " + fontError;
-        return nullptr;
+        return false;
     }
-    renderer->setFont(font);
+    renderer.setFont(font);
     canvas.setFont(&font);
-    return renderer;
+    return true;
 }
 
 void ScreenFrame::draw(World& world, Renderer& renderer, Canvas2D& canvas, ScreenUi& ui,

@@ -23,6 +23,10 @@ namespace engine::window {
 // with `error` set when the shaders are refused or the font cannot be read.
 std::unique_ptr<Renderer> startRenderer(const char* gl, FontAtlas& font, Canvas2D& canvas,
                                         std::string& error);
+// The same for a renderer started in steps (Renderer::InSteps), once its start has ended: false
+// with `error` set as above.
+bool finishRendererStart(Renderer& renderer, const char* gl, FontAtlas& font, Canvas2D& canvas,
+                         std::string& error);
 
 class ScreenFrame {
 public:

@@ -19,43 +19,63 @@ std::string shaderSource(GlslDialect dialect, ShaderStage stage, std::string_vie
 
 namespace {
 
-GLuint compile(GLenum type, const std::string& source, std::string& error) {
+// KHR_parallel_shader_compile's query of a shader's or program's state, which never waits.
+constexpr GLenum kCompletionStatus = 0x91B1;
+
+GLuint requestStage(GLenum type, const std::string& source) {
     const GLuint s = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
+    return s;
+}
+
+// The stage's compile status; false with `error` set to the driver's log.
+bool stageCompiled(GLenum type, GLuint s, std::string& error) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                " shader does not compile: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    if (ok) return true;
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            " shader does not compile: " + log;
+    return false;
 }
 
 }  // namespace
 
-GLuint linkProgram(std::string_view vertexBody, std::string_view fragmentBody, std::string& error,
-                   GlslDialect dialect) {
-    const GLuint vs =
-        compile(GL_VERTEX_SHADER, shaderSource(dialect, ShaderStage::Vertex, vertexBody), error);
-    if (!vs) return 0;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER,
-                              shaderSource(dialect, ShaderStage::Fragment, fragmentBody), error);
-    if (!fs) {
-        glDeleteShader(vs);
+PendingProgram requestProgram(std::string_view vertexBody, std::string_view fragmentBody,
+                              GlslDialect dialect) {
+    PendingProgram p;
+    p.vertex =
+        requestStage(GL_VERTEX_SHADER, shaderSource(dialect, ShaderStage::Vertex, vertexBody));
+    p.fragment = requestStage(GL_FRAGMENT_SHADER,
+                              shaderSource(dialect, ShaderStage::Fragment, fragmentBody));
+    p.program = glCreateProgram();
+    glAttachShader(p.program, p.vertex);
+    glAttachShader(p.program, p.fragment);
+    glLinkProgram(p.program);
+    return p;
+}
+
+bool programBuilt(const PendingProgram& pending, bool canAsk) {
+    if (!canAsk || !pending.program) return true;
+    GLint done = 0;
+    glGetProgramiv(pending.program, kCompletionStatus, &done);
+    return done != 0;
+}
+
+GLuint finishProgram(PendingProgram& pending, std::string& error) {
+    const GLuint p = pending.program;
+    const bool compiled = stageCompiled(GL_VERTEX_SHADER, pending.vertex, error) &&
+                          stageCompiled(GL_FRAGMENT_SHADER, pending.fragment, error);
+    glDeleteShader(pending.vertex);
+    glDeleteShader(pending.fragment);
+    pending = {};
+    if (!compiled) {
+        glDeleteProgram(p);
         return 0;
     }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -66,6 +86,12 @@ GLuint linkProgram(std::string_view vertexBody, std::string_view fragmentBody, s
         return 0;
     }
     return p;
+}
+
+GLuint linkProgram(std::string_view vertexBody, std::string_view fragmentBody, std::string& error,
+                   GlslDialect dialect) {
+    PendingProgram pending = requestProgram(vertexBody, fragmentBody, dialect);
+    return finishProgram(pending, error);
 }
 
 }  // namespace engine::window

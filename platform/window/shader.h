@@ -29,4 +29,18 @@ std::string shaderSource(GlslDialect dialect, ShaderStage stage, std::string_vie
 GLuint linkProgram(std::string_view vertexBody, std::string_view fragmentBody, std::string& error,
                    GlslDialect dialect = kBuildDialect);
 
+// The same in two halves, for a start that must not wait on the GL: requestProgram hands the
+// stages' sources to the GL and asks for the link without reading any status back (a GL that
+// builds programs away from the caller, as a browser's does, then works on it meanwhile), and
+// finishProgram waits for it and checks it as linkProgram does, releasing the stages.
+struct PendingProgram {
+    GLuint program = 0, vertex = 0, fragment = 0;
+};
+PendingProgram requestProgram(std::string_view vertexBody, std::string_view fragmentBody,
+                              GlslDialect dialect = kBuildDialect);
+GLuint finishProgram(PendingProgram& pending, std::string& error);
+// Whether the GL has done building the program, asked without waiting where the GL can tell
+// (`canAsk`: it offers KHR_parallel_shader_compile's completion status); true where it cannot.
+bool programBuilt(const PendingProgram& pending, bool canAsk);
+
 }  // namespace engine::window

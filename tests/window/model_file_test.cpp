@@ -193,6 +193,42 @@ TEST(ModelFile, ABadFileIsNamedInTheErrorAndTheOthersStillLoad) {
     EXPECT_EQ(engine::window::loadModelFolders({dir.path.string()}), set);
 }
 
+// Reading a file a step, as the page's start does, gives the set a load gives at once (the
+// first folder's readable file of a name wins, a bad file is named), and the load then reads
+// nothing.
+TEST(ModelFile, ReadingAFileAStepGivesTheSetOfALoad) {
+    TempDir first, second, once;
+    for (const TempDir* d : {&first, &once}) {
+        writeSmallFile((d->path / "a.glb").string());
+        std::ofstream(d->path / "b.glb") << "this is no glTF file";
+    }
+    writeSmallFile((second.path / "b.glb").string());
+    writeSmallFile((second.path / "c.glb").string());
+    std::ofstream(second.path / "notes.txt") << "not a model";
+    const std::vector<std::string> folders = {first.path.string(), second.path.string()};
+
+    engine::window::ModelFolderReading reading(folders);
+    EXPECT_EQ(reading.files(), 4u);
+    int steps = 1;
+    while (reading.step(1)) ++steps;
+    EXPECT_EQ(steps, 4);
+    // The files are gone: what the load gives is what the steps read.
+    fs::remove_all(first.path);
+    fs::remove_all(second.path);
+    const auto set = engine::window::loadModelFolders(folders);
+    for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(set->assets.contains(name)) << name;
+    // The first folder's b is no glTF file: the second folder's is taken, and the first named.
+    ASSERT_EQ(set->errors.size(), 1u);
+    EXPECT_NE(set->errors[0].find((first.path / "b.glb").string()), std::string::npos)
+        << set->errors[0];
+
+    // Folders loaded already are not read again.
+    const auto loaded = engine::window::loadModelFolders({once.path.string()});
+    engine::window::ModelFolderReading again({once.path.string()});
+    EXPECT_FALSE(again.step(10));
+    EXPECT_EQ(engine::window::loadModelFolders({once.path.string()}), loaded);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The exported files against the recipes.
 

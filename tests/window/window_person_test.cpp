@@ -259,4 +259,13 @@ TEST(WindowDisplay, ShadersBuildInBothDialects) {
     std::string why;
     EXPECT_EQ(engine::window::linkProgram("void main() { nonsense; }", "void main() {}", why), 0u);
     EXPECT_NE(why.find("vertex shader does not compile"), std::string::npos) << why;
+
+    // Started in steps where the GL cannot say whether a program is built: a step waits for one
+    // program, and the renderer is not taken for ready before the last.
+    engine::window::Renderer inSteps(engine::window::Renderer::InSteps{});
+    int steps = 1;
+    for (; !inSteps.startStep(); ++steps) EXPECT_FALSE(inSteps.ok());
+    EXPECT_TRUE(inSteps.ok()) << inSteps.error();
+    EXPECT_EQ(steps, static_cast<int>(engine::window::Renderer::shaderBodies().size()));
+    EXPECT_TRUE(inSteps.startStep());
 }
