@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/autoplay.h"
@@ -21,6 +23,7 @@
 #include "app/headless.h"
 #include "app/scenario.h"
 #include "content/ads_content.h"
+#include "content/content_files.h"
 #include "platform/web/page.h"
 #include "run/player_shoes.h"
 
@@ -109,6 +112,8 @@ std::string runnerNote(engine::World& world, const engine::web::Page& page) {
 
 // The page keeps the game for as long as it is open.
 struct Running {
+    AppOptions options;
+    std::unique_ptr<content::ContentParseAhead> parsing;  // until the game is made
     std::unique_ptr<GameSetup> game;
     std::unique_ptr<engine::web::Page> page;
 };
@@ -120,39 +125,49 @@ int fail(const std::string& line, int code) {
     return code;
 }
 
-// The start runs in steps, each a task of the page's own, so that no single one holds the page
-// for long: the game made (main), the page opened on its canvas, the drawing started, the model
-// files read, the first scene started and the frames begun.
-void startGame(void*) {
-    GameSetup& game = *running->game;
-    std::string error;
-    if (!game.start(error)) {
-        fail(error, 2);
-        return;
-    }
-    if (!running->page->run([&game](double delta) { return stepFrame(game, delta); },
-                            [&game](const engine::web::PageRunStats& stats) {
-                                ended(game.driver->exitCode(), stats);
-                            },
-                            error))
-        fail("error: " + error, 1);
+// The start runs in steps, each a task of the page's own with the browser free between them, so
+// that none holds the page long (a phone's processor is several times slower than this
+// machine's): the content files parsed a few at a time, the game made, the page opened on its
+// canvas, the renderer's programs asked for, the model files read a few at a time while the
+// browser builds the programs, the renderer started, the models' meshes made, then the first
+// scene started and the frames begun. Each step's time goes to the page's shoeRunner.startSteps
+// ([name, start, milliseconds]; tools/web_startup.py --verbose lists them).
+//
+// A step that works through files goes on to the next file while it has taken less than this
+// (a quarter of the 50 ms that make a long task, for a processor four times slower).
+constexpr double kStepMs = 6;
+
+using Progress = engine::web::Page::Progress;
+
+Progress failed(const std::string& line, int code) {
+    fail(line, code);
+    return Progress::Failed;
 }
 
-void readModels(void*) {
-    running->page->readModels();
-    emscripten_async_call(startGame, nullptr, 0);
+// `unit` again and again while it has more and the step has taken less than kStepMs.
+template <class Unit>
+Progress forAWhile(Unit unit) {
+    const double start = emscripten_get_now();
+    Progress p = Progress::More;
+    while (p == Progress::More && emscripten_get_now() - start < kStepMs) p = unit();
+    return p;
 }
 
-void startDrawing(void*) {
-    std::string error;
-    if (!running->page->startRenderer(error)) {
-        fail("error: " + error, 1);
-        return;
-    }
-    emscripten_async_call(readModels, nullptr, 0);
+Progress parseContent() {
+    return forAWhile([] { return running->parsing->step(1) ? Progress::More : Progress::Done; });
 }
 
-void openPage(void*) {
+Progress makeGame() {
+    running->parsing.reset();
+    SetupResult setup = createGame(running->options);
+    if (!setup.game) return failed(setup.error, setup.exitCode);
+    setup = attachDriver(std::move(setup.game));
+    if (!setup.game) return failed(setup.error, setup.exitCode);
+    running->game = std::move(setup.game);
+    return Progress::Done;
+}
+
+Progress openPage() {
     GameSetup& game = *running->game;
     engine::web::PageOptions po;
     po.mute = mute;
@@ -163,16 +178,88 @@ void openPage(void*) {
     if (game.config) po.adUnitTiers = content::adUnitTierNames(game.config->ads.manager);
     std::string error;
     running->page = engine::web::Page::open(*game.world, po, error);
-    if (!running->page) {
-        fail("error: " + error, 1);
-        return;
-    }
+    if (!running->page) return failed("error: " + error, 1);
     running->page->noteAlso(
         [&game, page = running->page.get()] { return runnerNote(*game.world, *page); });
-    emscripten_async_call(startDrawing, nullptr, 0);
+    return Progress::Done;
 }
 
+Progress askForPrograms() {
+    std::string error;
+    const Progress p = running->page->startRenderer(error);
+    return p == Progress::Failed ? failed("error: " + error, 1) : Progress::Done;
+}
+
+Progress startDrawing() {
+    std::string error;
+    const Progress p = forAWhile([&error] { return running->page->startRenderer(error); });
+    return p == Progress::Failed ? failed("error: " + error, 1) : p;
+}
+
+Progress readModels() {
+    return forAWhile([] { return running->page->readModelFile(); });
+}
+
+Progress makeMeshes() {
+    running->page->makeModelMeshes();
+    return Progress::Done;
+}
+
+Progress startGame() {
+    GameSetup& game = *running->game;
+    std::string error;
+    if (!game.start(error)) return failed(error, 2);
+    if (!running->page->run([&game](double delta) { return stepFrame(game, delta); },
+                            [&game](const engine::web::PageRunStats& stats) {
+                                ended(game.driver->exitCode(), stats);
+                            },
+                            error))
+        return failed("error: " + error, 1);
+    return Progress::Done;
+}
+
+struct StartStep {
+    const char* name;
+    Progress (*run)();
+};
+constexpr StartStep kStartSteps[] = {
+    {"content files", parseContent}, {"game", makeGame},          {"page", openPage},
+    {"programs", askForPrograms},    {"model files", readModels}, {"renderer", startDrawing},
+    {"model meshes", makeMeshes},    {"first scene", startGame},
+};
+
+// clang-format off
+// The next step in a task of its own, at once: a message the page sends itself (chained timeouts
+// would be held back by 4 ms each after the first few).
+EM_JS(void, shoe_page_next_step, (), {
+    if (!globalThis.__shoeRunnerSteps) {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => _shoe_runner_start_step();
+        globalThis.__shoeRunnerSteps = channel.port2;
+    }
+    __shoeRunnerSteps.postMessage(0);
+});
+EM_JS(void, shoe_page_note_step, (const char* name, double start, double ms), {
+    const shoeRunner = globalThis.shoeRunner = globalThis.shoeRunner || {};
+    (shoeRunner.startSteps = shoeRunner.startSteps || []).push([UTF8ToString(name), start, ms]);
+});
+// clang-format on
+
+std::size_t nextStep = 0;
+
 }  // namespace
+
+// Runs the start's next step (the page calls it, one task each).
+extern "C" EMSCRIPTEN_KEEPALIVE void shoe_runner_start_step() {
+    if (nextStep >= std::size(kStartSteps)) return;
+    const StartStep& step = kStartSteps[nextStep];
+    const double start = emscripten_get_now();
+    const Progress p = step.run();
+    shoe_page_note_step(step.name, start, emscripten_get_now() - start);
+    if (p == Progress::Failed) return;
+    if (p == Progress::Done) ++nextStep;
+    if (nextStep < std::size(kStartSteps)) shoe_page_next_step();
+}
 
 engine::web::Page* webPage() { return running ? running->page.get() : nullptr; }
 
@@ -187,12 +274,10 @@ int main(int argc, char** argv) {
     options.executablePath = "/app/shoe-runner";  // the shipped config is at /config/
     if (!options.scriptPath.empty() && !options.seed) options.seed = 1;
 
-    SetupResult setup = createGame(options);
-    if (!setup.game) return fail(setup.error, setup.exitCode);
-    setup = attachDriver(std::move(setup.game));
-    if (!setup.game) return fail(setup.error, setup.exitCode);
-
-    running = new Running{std::move(setup.game), nullptr};
-    emscripten_async_call(openPage, nullptr, 0);
+    running = new Running{options, nullptr, nullptr, nullptr};
+    running->parsing = std::make_unique<content::ContentParseAhead>(content::findContentFolder(
+        options.contentDir.empty() ? std::nullopt : std::optional<std::string>(options.contentDir),
+        options.executablePath));
+    shoe_page_next_step();
     return 0;
 }

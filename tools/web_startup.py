@@ -9,7 +9,7 @@ The start, each run in a fresh browser (a first visit: nothing cached): the firs
 drawn, from the navigation's start (the page's shoeRunner.firstFrameMs, read from
 performance.now() when the first frame's drawing has been handed to WebGL), the first
 contentful and the largest contentful paint, and the main thread's long tasks (over 50 ms) up to
-the first frame: the longest, and their blocking time (the part of each over 50 ms, as
+the first frame (--verbose lists them, and the game's own steps of the start, each a task): the longest, and their blocking time (the part of each over 50 ms, as
 Lighthouse counts it), and the blocking time of the 3 s after the first frame. --cpu N slows the processor N times, as Lighthouse's mobile profile does
 (4).
 
@@ -54,6 +54,7 @@ def start_once(base, cpu):
             raise web_browser.BrowserError("no first frame in 60 s")
         time.sleep(3.0)  # the frames after the first, and the observers' last entries
         s = page.evaluate("__start")
+        steps = page.evaluate("shoeRunner.startSteps || []")
     tasks = [(t, d) for t, d in s["longTasks"] if t <= first]
     later = [(t, d) for t, d in s["longTasks"] if t > first]
     return {"first": first, "fcp": s["fcp"], "lcp": s["lcp"],
@@ -61,7 +62,8 @@ def start_once(base, cpu):
             "blocking": sum(d - 50 for _, d in tasks), "tasks": len(tasks),
             "later": sum(d - 50 for _, d in later),
             "list": " ".join("%.0f+%.0f" % (t, d) for t, d in tasks),
-            "laterList": " ".join("%.0f+%.0f" % (t, d) for t, d in later)}
+            "laterList": " ".join("%.0f+%.0f" % (t, d) for t, d in later),
+            "stepList": " ".join("%s %.0f+%.1f" % (n, t, d) for n, t, d in steps)}
 
 
 def frames(base, levels):
@@ -105,6 +107,7 @@ def main():
             if o.verbose:
                 print("  long tasks (start+duration, ms): %s | after the first frame: %s" % (
                     r["list"], r["laterList"]))
+                print("  the start's steps (name start+duration, ms): %s" % r["stepList"])
         if len(rows) > 1:
             med = {k: statistics.median(r[k] for r in rows) for k in rows[0]
                    if not k.endswith("ist")}

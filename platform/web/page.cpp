@@ -15,6 +15,7 @@
 #include "platform/window/canvas2d.h"
 #include "platform/window/font_atlas.h"
 #include "platform/window/gl.h"
+#include "platform/window/model_file.h"
 #include "platform/window/renderer.h"
 #include "platform/window/screen_frame.h"
 #include "platform/window/screen_ui.h"
@@ -99,6 +100,8 @@ struct Page::Impl {
     PageOptions options;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     std::unique_ptr<window::Renderer> renderer;
+    bool rendererStarted = false;                              // its programs and font are ready
+    std::unique_ptr<window::ModelFolderReading> modelReading;  // the start's, while it reads
     window::FontAtlas font;
     window::Canvas2D canvas;
     window::ScreenUi ui;
@@ -566,7 +569,9 @@ std::unique_ptr<Page> Page::open(World& world, const PageOptions& options, std::
 bool Page::run(std::function<bool(double)> step, std::function<void(const PageRunStats&)> ended,
                std::string& error) {
     Impl& m = *impl_;
-    if (!startRenderer(error)) return false;
+    Progress started = Progress::More;
+    while (started == Progress::More) started = startRenderer(error);
+    if (started == Progress::Failed) return false;
     m.step = std::move(step);
     m.ended = std::move(ended);
     m.running = true;
@@ -575,17 +580,42 @@ bool Page::run(std::function<bool(double)> step, std::function<void(const PageRu
     return true;
 }
 
-bool Page::startRenderer(std::string& error) {
+Page::Progress Page::startRenderer(std::string& error) {
     Impl& m = *impl_;
-    if (m.renderer) return true;
+    if (m.rendererStarted) return Progress::Done;
     emscripten_webgl_make_context_current(m.context);
-    m.renderer = window::startRenderer("WebGL 2", m.font, m.canvas, error);
-    return m.renderer != nullptr;
+    if (!m.renderer) {
+        // The one extension the renderer asks for: with it the page can see whether a program
+        // is built without waiting for the GPU's side to finish it.
+        window::Renderer::InSteps steps;
+        steps.canAskBuilt =
+            emscripten_webgl_enable_extension(m.context, "KHR_parallel_shader_compile");
+        m.renderer = std::make_unique<window::Renderer>(steps);
+        return Progress::More;
+    }
+    if (!m.renderer->startStep()) return Progress::More;
+    if (!window::finishRendererStart(*m.renderer, "WebGL 2", m.font, m.canvas, error)) {
+        m.renderer.reset();
+        return Progress::Failed;
+    }
+    m.rendererStarted = true;
+    return Progress::Done;
 }
 
-void Page::readModels() {
+Page::Progress Page::readModelFile() {
     Impl& m = *impl_;
-    if (!m.renderer) return;  // the first frame reads them
+    const ModelLibrary* models = m.world->services().find<ModelLibrary>();
+    if (!models || models->loaded()) return Progress::Done;
+    if (!m.modelReading)
+        m.modelReading = std::make_unique<window::ModelFolderReading>(models->folders());
+    if (m.modelReading->step(1)) return Progress::More;
+    m.modelReading.reset();
+    return Progress::Done;
+}
+
+void Page::makeModelMeshes() {
+    Impl& m = *impl_;
+    if (!m.rendererStarted) return;  // the first frame makes them
     emscripten_webgl_make_context_current(m.context);
     m.renderer->loadModels(*m.world);
 }

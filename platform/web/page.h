@@ -63,13 +63,22 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // Starts the drawing (the shaders, the font's texture); `run` does it if it has not been
-    // done. Apart from `open`, so that the two are tasks of their own. False, with `error` set,
-    // when the renderer does not start.
-    bool startRenderer(std::string& error);
-    // Reads the world's model files and makes their meshes now rather than in the first frame,
-    // so that the two are tasks of their own; after startRenderer.
-    void readModels();
+    // The start's later steps, each short, so that each may be a task of the page's own with
+    // the browser free between them; each is called again while it says there is more.
+    enum class Progress { Done, More, Failed };
+    // Starts the drawing. The first call asks the GL for the renderer's programs and returns:
+    // the browser builds them away from the page, so whatever the page does next (reading the
+    // model files) overlaps with that. Later calls take the programs, each waiting for one of
+    // them unless the GL can say without waiting that it is done, then the font's texture.
+    // Failed, with `error` set, when the renderer does not start. `run` finishes it at once if
+    // it has not been done.
+    Progress startRenderer(std::string& error);
+    // Reads one more of the world's model files (no GL is needed for it), so that the first
+    // frame does not read them all.
+    Progress readModelFile();
+    // Makes the model files' meshes, once the renderer has started, so that the first frame
+    // does not (the GL takes them without the page waiting).
+    void makeModelMeshes();
     // Runs frames on the page's animation frames: `step(delta)` runs one world frame of `delta`
     // seconds and returns false once the run has ended; then `ended` is called once, and the
     // page stays as it is. Returns at once; the page lives until it is closed. False, with
