@@ -11,6 +11,7 @@
 #include "ads/placement.h"
 #include "content/boot_scene.h"
 #include "content/economy_content.h"
+#include "content/phone_content.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
 #include "run/devil_enemy.h"
@@ -343,6 +344,10 @@ std::vector<ComponentSchema> makeSchemas() {
                     .field("speed", &CamFollow::speed)
                     .field("is_active", &CamFollow::is_active)
                     .field("final_pos", &CamFollow::final_pos)
+                    .done());
+    s.push_back(SchemaBuilder<RowLabels>("RowLabels")
+                    .field("runnerAhead", &RowLabels::runnerAhead)
+                    .field("rowSpacing", &RowLabels::rowSpacing)
                     .done());
     s.push_back(SchemaBuilder<PlayerShoes>("PlayerShoes")
                     .field("speed_player", &PlayerShoes::speed_player)

@@ -656,6 +656,8 @@ ContentValues contentValues(const GameConfig& c) {
     v["phone_chase.car_lead"] = number(chase.car_lead);
     v["phone_chase.rows"] = number(chase.rows);
     v["phone_chase.row_spacing"] = number(chase.row_spacing);
+    v["phone_chase.first_row"] = number(PhoneChaseConfig::kFirstRow);
+    v["phone_chase.escape_beyond_rows"] = number(PhoneChaseConfig::kEscapeBeyondRows);
     v["phone_evolution.rows"] = number(c.phone_evolution.rows);
     v["phone_evolution.row_spacing"] = number(c.phone_evolution.row_spacing);
     std::vector<double> prices;

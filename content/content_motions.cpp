@@ -311,7 +311,7 @@ const std::vector<std::string>& contentActionNames() {
 const std::vector<std::string>& contentGeneratorNames() {
     static const std::vector<std::string> names = {
         "keepers",     "phone_canvas", "phone_run_summary", "chase_rows",  "evolution_rows",
-        "phone_racks", "phone_ground", "phone_camera",      "save_notice", "ads_manager",
+        "phone_racks", "phone_ground", "save_notice",       "ads_manager",
     };
     return names;
 }

@@ -132,6 +132,11 @@ struct PhoneChaseConfig {
     TimeGateRanges::Range subtract{20, 400};
     TimeGateRanges::Range multi{2, 4};
     TimeGateRanges::Range div{2, 4};
+    // Where the chase's rows start, and how far past the last row the car's escape line lies: fixed
+    // for every config (the scene files name them phone_chase.first_row and
+    // phone_chase.escape_beyond_rows; the config reader bounds the car's trip by them).
+    static constexpr float kFirstRow = 40;
+    static constexpr float kEscapeBeyondRows = 80;
     friend bool operator==(const PhoneChaseConfig&, const PhoneChaseConfig&) = default;
 };
 

@@ -87,8 +87,9 @@ void checkCountDown(const ConfigTable& t, const PhoneEvolutionConfig& c) {
 }
 
 void checkGetaway(const ConfigTable& t, const PhoneChaseConfig& c) {
-    const double escapeLine =
-        kChaseFirstRow + c.rows * static_cast<double>(c.row_spacing) + kChaseEscapeBeyondRows;
+    const double escapeLine = PhoneChaseConfig::kFirstRow +
+                              c.rows * static_cast<double>(c.row_spacing) +
+                              PhoneChaseConfig::kEscapeBeyondRows;
     const double distance = escapeLine - c.car_lead;
     if (distance <= 0 || distance / c.car_speed <= kMaxGetawaySeconds) return;
     const toml::node* at = firstOf(t, {"car_speed", "rows", "row_spacing", "car_lead"});

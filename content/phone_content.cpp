@@ -258,76 +258,36 @@ void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> st
     summary.phone = phone.handle();
 }
 
-namespace {
-// Keeps the track readable one row at a time: the labels of the runner's next pair of doors and
-// of the walls, barrels and devils up to the pair after it show; those further on fade out before
-// that pair, and a label goes as soon as the runner has passed it. The getaway car's label is
-// left alone; it is the target the whole run.
-class RowLabels : public engine::Component {
-public:
-    float runnerAhead = 1;  // where the runner is, ahead of the camera along the track
-    float rowSpacing = 1;
+void RowLabels::start() {
+    world().forEachObject([this](SceneObject& o) {
+        auto* t = o.getComponent<engine::Text3D>();
+        const SceneObject* owner = o.parent();
+        if (!t || (owner && owner->getComponent<Car>())) return;
+        const bool door = owner && owner->getComponent<OperationType>();
+        labels_.push_back({t->handle<engine::Text3D>(), t->color.a, door});
+    });
+}
 
-    void start() override {
-        world().forEachObject([this](SceneObject& o) {
-            auto* t = o.getComponent<engine::Text3D>();
-            const SceneObject* owner = o.parent();
-            if (!t || (owner && owner->getComponent<Car>())) return;
-            const bool door = owner && owner->getComponent<OperationType>();
-            labels_.push_back({t->handle<engine::Text3D>(), t->color.a, door});
-        });
-    }
-    void lateUpdate() override {
-        const float cameraZ = object().position().z;
-        const auto ahead = [cameraZ](const engine::Text3D& t) {
-            return t.object().position().z - cameraZ;
-        };
-        const float passedAt = runnerAhead - 4, fullFrom = runnerAhead - 1;
-        // The next pair of doors: the nearest door label the runner has not passed yet.
-        float nextRow = 1e9f;
-        for (const Label& l : labels_)
-            if (const engine::Text3D* t = l.text.get(); t && l.door && ahead(*t) > fullFrom)
-                nextRow = std::min(nextRow, ahead(*t));
-        const float fullUpTo = nextRow + rowSpacing * 0.7f, goneFrom = nextRow + rowSpacing * 0.9f;
-        for (const Label& l : labels_) {
-            engine::Text3D* t = l.text.get();
-            if (!t) continue;
-            const float a = ahead(*t);
-            const float far = (goneFrom - a) / (goneFrom - fullUpTo);
-            const float passed = (a - passedAt) / (fullFrom - passedAt);
-            t->color.a = l.alpha * std::clamp(std::min(far, passed), 0.0f, 1.0f);
-        }
-    }
-
-private:
-    struct Label {
-        engine::Handle<engine::Text3D> text;
-        float alpha;
-        bool door;
+void RowLabels::lateUpdate() {
+    const float cameraZ = object().position().z;
+    const auto ahead = [cameraZ](const engine::Text3D& t) {
+        return t.object().position().z - cameraZ;
     };
-    std::vector<Label> labels_;
-};
-
-// Behind and above the runner with a least horizontal field of view, framing the whole width the
-// runners steer over (x -15 ... 15 and the body beside it) at every aspect from 3:4 to 9:21, as
-// the shoe runner's camera frames its narrower track.
-constexpr Vec3 kCameraOffset{0, 30.5f, -36.5f};
-constexpr float kCameraPitch = 21;
-constexpr float kCameraFieldOfView = 57, kCameraLeastAcross = 44;
-}  // namespace
-
-void buildPhoneCamera(World& world, SceneObject& target, float rowSpacing) {
-    SceneObject& cam = sceneNode(world, nullptr, "camera", target.position() + kCameraOffset);
-    cam.setRotation(engine::Quat::fromEuler(kCameraPitch, 0, 0));
-    auto& lens = cam.addComponent<engine::Camera>();
-    lens.fieldOfViewDegrees = kCameraFieldOfView;
-    lens.minHorizontalFieldOfViewDegrees = kCameraLeastAcross;
-    auto& follow = cam.addComponent<CamFollow>();
-    follow.target = target.handle();
-    follow.speed = 8;
-    auto& rows = cam.addComponent<RowLabels>();
-    rows.runnerAhead = -kCameraOffset.z;
-    rows.rowSpacing = rowSpacing;
+    const float passedAt = runnerAhead - 4, fullFrom = runnerAhead - 1;
+    // The next pair of doors: the nearest door label the runner has not passed yet.
+    float nextRow = 1e9f;
+    for (const Label& l : labels_)
+        if (const engine::Text3D* t = l.text.get(); t && l.door && ahead(*t) > fullFrom)
+            nextRow = std::min(nextRow, ahead(*t));
+    const float fullUpTo = nextRow + rowSpacing * 0.7f, goneFrom = nextRow + rowSpacing * 0.9f;
+    for (const Label& l : labels_) {
+        engine::Text3D* t = l.text.get();
+        if (!t) continue;
+        const float a = ahead(*t);
+        const float far = (goneFrom - a) / (goneFrom - fullUpTo);
+        const float passed = (a - passedAt) / (fullFrom - passedAt);
+        t->color.a = l.alpha * std::clamp(std::min(far, passed), 0.0f, 1.0f);
+    }
 }
 
 namespace {

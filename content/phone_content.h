@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/game_config.h"
 #include "content/game_content.h"
@@ -24,11 +25,6 @@
 class CanvasManager;
 
 namespace content {
-
-// Where the chase lays out its level (and the config reader bounds the car's trip): its first
-// row, and how far past the last row the car's escape line lies.
-inline constexpr float kChaseFirstRow = 40;
-inline constexpr float kChaseEscapeBeyondRows = 80;
 
 // The runners' track is as wide as Player may steer.
 inline constexpr float kPhoneTrackHalfWidth = 15;
@@ -67,10 +63,28 @@ void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> st
 // The era of the phone a runner carrying `year` has reached: the newest the racks show for it.
 std::size_t phoneEraOf(std::int32_t year);
 
-// The follow camera behind `target`; the labels on the track show up to the runner's next pair of
-// doors and what stands behind it, rows being `rowSpacing` apart. The ground under the track from
-// z0 to z1.
-void buildPhoneCamera(engine::World& world, engine::SceneObject& target, float rowSpacing);
+// The follow camera's (prefab "phone_camera"): keeps the track readable one row at a time. The
+// labels of the runner's next pair of doors and of the walls, barrels and devils up to the pair
+// after it show; those further on fade out before that pair, and a label goes as soon as the
+// runner has passed it. The getaway car's label is left alone; it is the target the whole run.
+class RowLabels : public engine::Component {
+public:
+    float runnerAhead = 1;  // where the runner is, ahead of the camera along the track
+    float rowSpacing = 1;
+
+    void start() override;
+    void lateUpdate() override;
+
+private:
+    struct Label {
+        engine::Handle<engine::Text3D> text;
+        float alpha;
+        bool door;
+    };
+    std::vector<Label> labels_;
+};
+
+// The ground under the track from z0 to z1.
 // The ground is themed: its sky, road, verges and the scenery along both sides.
 enum class PhoneTheme { Town, Desert };
 void buildPhoneGround(engine::World& world, float z0, float z1, PhoneTheme theme);

@@ -86,17 +86,6 @@ void bindPhoneStaging(SceneBinder& binder) {
         buildPhoneGround(w, paramNumber(p, "z0"), paramNumber(p, "z1"),
                          theme == "town" ? PhoneTheme::Town : PhoneTheme::Desert);
     });
-    binder.bind("phone_camera", [](engine::World& w, const ContentValues& p) {
-        const std::string target = paramText(p, "target");
-        engine::SceneObject* t = nullptr;
-        for (const auto& r : w.roots())
-            if (r && r->name() == target) {
-                t = r.get();
-                break;
-            }
-        if (!t) throw ContentError("parameter 'target': no object named '" + target + "'");
-        buildPhoneCamera(w, *t, paramNumber(p, "row_spacing"));
-    });
     bindSaveNotice(binder);
 }
 
