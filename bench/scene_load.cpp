@@ -29,6 +29,8 @@ void sceneLoad(benchmark::State& state, const char* scene, const char* set) {
     }
 }
 
+// The menu, built from its file.
+BENCHMARK_CAPTURE(sceneLoad, boot, "Boot", "classic")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(sceneLoad, gamePlay_classic, "GamePlay", "classic")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(sceneLoad, gamePlay_default, "GamePlay", "default")
