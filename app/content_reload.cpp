@@ -209,11 +209,14 @@ ContentReloader::Outcome ContentReloader::reloadContent() {
 }
 
 ContentReloader::Outcome ContentReloader::step(bool asked) {
+    const auto* models = game_.world->services().find<engine::ModelLibrary>();
+    const std::uint64_t generation = models ? models->generation() : 0;
+    const std::shared_ptr<const content::GameContent> content = game_.content;
     const Outcome outcome = asked ? reload() : poll();
-    if (outcome == Outcome::Failed)
-        std::fprintf(stderr, "error: %s\n", error().c_str());
-    else if (outcome == Outcome::Reloaded)
-        std::fprintf(stderr, "shoe-runner: content reloaded\n");
+    if (game_.content != content) std::fprintf(stderr, "shoe-runner: content reloaded\n");
+    if (models && models->generation() != generation)
+        std::fprintf(stderr, "shoe-runner: models reloaded\n");
+    if (outcome == Outcome::Failed) std::fprintf(stderr, "error: %s\n", error().c_str());
     return outcome;
 }
 
