@@ -11,12 +11,14 @@
 #include "ads/placement.h"
 #include "content/boot_scene.h"
 #include "content/economy_content.h"
+#include "content/gameplay_screen.h"
 #include "content/phone_content.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
 #include "run/devil_enemy.h"
 #include "run/operation_type.h"
 #include "run/player_shoes.h"
+#include "screens/canvas_manager.h"
 #include "screens/main_scene.h"
 #include "screens/manageskin.h"
 #include "track/operation_gates.h"
@@ -120,7 +122,17 @@ public:
         static_assert(std::is_base_of_v<Base, C>);
         FieldSchema f;
         f.name = std::move(name);
-        if constexpr (std::is_same_v<V, engine::Template>) {
+        if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+            f.kind = FieldKind::TextList;
+            f.setTexts = [member](engine::Component& c, std::vector<std::string> texts) {
+                static_cast<C&>(c).*member = std::move(texts);
+            };
+        } else if constexpr (std::is_same_v<V, std::vector<engine::Color>>) {
+            f.kind = FieldKind::Colors;
+            f.set = [member](engine::Component& c, const ContentValue& v) {
+                static_cast<C&>(c).*member = toColors(v);
+            };
+        } else if constexpr (std::is_same_v<V, engine::Template>) {
             f.kind = FieldKind::Prefab;
             f.setTemplate = [member](engine::Component& c, engine::Template t) {
                 static_cast<C&>(c).*member = std::move(t);
@@ -224,6 +236,8 @@ private:
             return "SpriteRenderer";
         else if constexpr (std::is_same_v<T, engine::Animator>)
             return "Animator";
+        else if constexpr (std::is_same_v<T, engine::RichText>)
+            return "RichText";
         else if constexpr (std::is_same_v<T, engine::UiText>)
             return "UiText";
         else if constexpr (std::is_same_v<T, engine::Image>)
@@ -234,6 +248,8 @@ private:
             return "Rigidbody";
         else if constexpr (std::is_same_v<T, engine::PathFollower>)
             return "PathFollower";
+        else if constexpr (std::is_same_v<T, PlayerShoes>)
+            return "PlayerShoes";
         else
             return "the component";
     }
@@ -477,6 +493,41 @@ std::vector<ComponentSchema> makeSchemas() {
                     .done());
     s.push_back(
         SchemaBuilder<FEMaleAnim>("FEMaleAnim").field("FEAnim", &FEMaleAnim::FEAnim).done());
+    // The game-play screen: its panels and labels, what computes on it, where it shows banners.
+    s.push_back(SchemaBuilder<CanvasManager>("CanvasManager")
+                    .field("winpanel", &CanvasManager::winpanel)
+                    .field("losepanel", &CanvasManager::losepanel)
+                    .field("loading", &CanvasManager::loading)
+                    .field("ingame", &CanvasManager::ingame)
+                    .field("select_weapons", &CanvasManager::select_weapons)
+                    .field("swipe", &CanvasManager::swipe)
+                    .field("level_nbr_txt", &CanvasManager::level_nbr_txt)
+                    .field("level_nbr_win_panel", &CanvasManager::level_nbr_win_panel)
+                    .field("txt_mmoney", &CanvasManager::txt_mmoney)
+                    .field("counter", &CanvasManager::counter)
+                    .field("money_anim", &CanvasManager::money_anim)
+                    .field("valueText", &CanvasManager::valueText)
+                    .field("resellText", &CanvasManager::resellText)
+                    .field("valuePriceText", &CanvasManager::valuePriceText)
+                    .field("resellPriceText", &CanvasManager::resellPriceText)
+                    .field("valueImage", &CanvasManager::valueImage)
+                    .field("resellImage", &CanvasManager::resellImage)
+                    .field("imageSprite", &CanvasManager::imageSprite)
+                    .done());
+    s.push_back(SchemaBuilder<RunProgress>("RunProgress")
+                    .field("runner", &RunProgress::runner)
+                    .field("finish", &RunProgress::finish)
+                    .field("bar", &RunProgress::bar)
+                    .done());
+    s.push_back(SchemaBuilder<WinSummary>("WinSummary")
+                    .field("runner", &WinSummary::runner)
+                    .field("earned", &WinSummary::earned)
+                    .field("shoe", &WinSummary::shoe)
+                    .done());
+    s.push_back(SchemaBuilder<SpriteTints>("SpriteTints")
+                    .field("sprites", &SpriteTints::sprites)
+                    .field("tints", &SpriteTints::tints)
+                    .done());
     // The ads demo's operations, which its buttons name as actions.
     s.push_back(SchemaBuilder<Demoscene>("Demoscene").done());
     // The menu: the way into the games, the coins on it, the skin shop.
@@ -606,6 +657,17 @@ std::vector<engine::Vec3> toPoints(const ContentValue& v) {
     return out;
 }
 
+std::vector<engine::Color> toColors(const ContentValue& v) {
+    const auto& n = numbers(v, 0, 4 * 256, "colours [r, g, b, a, r, g, b, a, ...]");
+    if (n.size() % 4 != 0)
+        throw ContentError("expected colours [r, g, b, a, r, g, b, a, ...]: four numbers to each");
+    std::vector<engine::Color> out;
+    for (std::size_t i = 0; i < n.size(); i += 4)
+        out.push_back({static_cast<float>(n[i]), static_cast<float>(n[i + 1]),
+                       static_cast<float>(n[i + 2]), static_cast<float>(n[i + 3])});
+    return out;
+}
+
 engine::UiRect toRect(const ContentValue& v) {
     const auto& n = numbers(v, 4, 4, "a screen rectangle [x, y, w, h]");
     return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
@@ -620,6 +682,13 @@ void checkFieldValue(const FieldSchema& f, const ContentValue& v) {
             return;
         case FieldKind::RefList:
             throw ContentError("expected a list of paths [\"a\", \"b\"]");
+        case FieldKind::TextList:
+            // A list written out that is a value already holds numbers (or nothing).
+            if (v.type == ContentValue::Type::List && v.list.empty()) return;
+            throw ContentError("expected a list of texts [\"a\", \"b\"]");
+        case FieldKind::Colors:
+            toColors(v);
+            return;
         case FieldKind::Action: {
             const auto& names = contentActionNames();
             if (std::find(names.begin(), names.end(), toText(v)) == names.end())

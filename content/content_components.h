@@ -28,7 +28,9 @@ enum class FieldKind {
     Choice,
     Motion,
     Action,
-    Prefab
+    Prefab,
+    TextList,
+    Colors
 };
 
 struct FieldSchema {
@@ -46,6 +48,8 @@ struct FieldSchema {
         bindList;
     // Prefab: gives the field the template that builds the prefab.
     std::function<void(engine::Component&, engine::Template)> setTemplate;
+    // TextList: sets the list, in order.
+    std::function<void(engine::Component&, std::vector<std::string>)> setTexts;
 };
 
 struct ComponentSchema {
@@ -71,6 +75,7 @@ std::vector<engine::Vec3> toPoints(const ContentValue& v);  // a path: x, y, z o
 engine::Color toColor(const ContentValue& v);
 std::vector<engine::Color> toColors(const ContentValue& v);  // r, g, b, a of each colour
 engine::UiRect toRect(const ContentValue& v);
+std::vector<engine::Color> toColors(const ContentValue& v);  // four numbers to a colour
 // Throws ContentError when a literal cannot be the field's value.
 void checkFieldValue(const FieldSchema& f, const ContentValue& v);
 

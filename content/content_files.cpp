@@ -913,7 +913,9 @@ public:
             } else {
                 made = world_.createObject(std::move(chosen), parent).get();
             }
-            properties(e, *made, s, false);
+            // An object made already may carry components: the entry's set their fields as an
+            // instance's set its prefab root's (a template's fresh root has none).
+            properties(e, *made, s, /*instance=*/into != nullptr);
         }
         for (const ObjectEntry& c : e.children)
             object(c, made, s, nullptr, nullptr, nullptr, nullptr, depth);
@@ -981,6 +983,19 @@ public:
                         paths.push_back(v.text);
                     }
                     lists_.push_back({comp, field, &o, std::move(paths), &s.doc->file, src.line});
+                    continue;
+                }
+                if (field->kind == FieldKind::TextList) {
+                    const auto where = "field '" + field->name + "' of " + c.schema->name;
+                    if (!src.isList) fail(s, src.line, where + ": expected a list of texts");
+                    std::vector<std::string> texts;
+                    for (const Source& item : src.items) {
+                        ContentValue v = value(item, s);
+                        if (v.type != ContentValue::Type::Text)
+                            fail(s, item.line, where + ": expected a text in the list");
+                        texts.push_back(std::move(v.text));
+                    }
+                    field->setTexts(*comp, std::move(texts));
                     continue;
                 }
                 ContentValue scratch;
@@ -1529,6 +1544,15 @@ engine::SceneObject& ContentLibrary::instantiatePrefab(std::string_view name, en
     engine::SceneObject* out = nullptr;
     buildPrefabInto(impl_, *it->second, world, parent, nullptr, bindings, params, &out);
     return *out;
+}
+
+void ContentLibrary::buildPrefabOnto(std::string_view name, engine::SceneObject& root,
+                                     const ContentBindings& bindings) const {
+    const auto it = impl_->prefabs.find(name);
+    if (it == impl_->prefabs.end())
+        throw ContentError(folder_.string() + "/prefabs: no prefab named '" + std::string(name) +
+                           "'");
+    buildPrefabInto(impl_, *it->second, root.world(), root.parent(), &root, bindings, {}, nullptr);
 }
 
 void ContentLibrary::checkBuilds() const {

@@ -152,6 +152,13 @@ public:
                                            const ContentBindings& bindings,
                                            const ContentValues& params = {}) const;
 
+    // Builds the prefab onto `root`, an object made already: the prefab root's keys go to it as
+    // an instance's go to its prefab's root (a component of a type it carries gets the fields
+    // set, one it lacks is added), the prefab's other objects under it. For an object that must
+    // come early among the scene's, whose contents refer to objects made after it.
+    void buildPrefabOnto(std::string_view name, engine::SceneObject& root,
+                         const ContentBindings& bindings) const;
+
     // Builds every module of every set, every prefab and every scene into a scratch world, so
     // that references are checked too; throws ContentError at the first fault.
     void checkBuilds() const;

@@ -284,13 +284,29 @@ std::function<void(SceneObject&, float)> evolutionPose() {
         };
 }
 
+// A money label flies up from where it is made towards the coin balance, fading out over its
+// two seconds: it rises from under the top row's pills (0.30 of the screen) to just under the
+// balance (0.17).
+std::function<void(SceneObject&, float)> moneyFly() {
+    constexpr float kRise = 0.17f - 0.30f;
+    return [from = std::optional<float>()](SceneObject& self, float seconds) mutable {
+        const float t = std::clamp(seconds / 2.0f, 0.0f, 1.0f);
+        if (self.uiRect) {
+            if (!from) from = self.uiRect->y;
+            self.uiRect->y = *from + kRise * t;
+        }
+        if (auto* text = self.getComponent<engine::UiText>()) text->color.a = 1 - t;
+    };
+}
+
 }  // namespace
 
 const std::map<std::string, MotionMaker, std::less<>>& contentMotions() {
     static const std::map<std::string, MotionMaker, std::less<>> motions = {
         {"arch_bars", archBars},           {"box_fall", boxFall},       {"closet_glow", closetGlow},
         {"car_explosion", carExplosion},   {"chase_pose", chasePose},   {"devil_moves", devilMoves},
-        {"evolution_pose", evolutionPose}, {"finish_shot", finishShot}, {"runner_pose", runnerPose},
+        {"evolution_pose", evolutionPose}, {"finish_shot", finishShot}, {"money_fly", moneyFly},
+        {"runner_pose", runnerPose},
     };
     return motions;
 }
@@ -300,8 +316,10 @@ const std::vector<std::string>& contentActionNames() {
         // The ads demo's operations, and the way back to the menu.
         "SHOWIAD", "LOADIAD", "SHOWBAD", "HIDEBAD", "SHOWMBAD", "HIDEMBAD", "SHOWRAWAD",
         "LOADRAWAD", "menu",
-        // The game-play screen's buttons.
-        "weapons_back",
+        // The game-play screen's buttons: start the run, the weapons panel and its way back, the
+        // upgrades, the win panel's next level, the lose panel's revive, retry and skip.
+        "start_run", "btn_weapons", "weapons_back", "BtnValue", "BtnResell", "btn_next", "Revive",
+        "btn_retry", "RewardedAd",
         // The menu's: the ways into the games, the skin shop and its slots, the ads demo.
         "play", "play_PhoneEvolution", "play_PhoneChase", "shop", "skin_select", "skin_buy",
         "shop_back", "ads_demo"};

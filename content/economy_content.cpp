@@ -18,52 +18,6 @@ using engine::SceneObject;
 // An upper bound that reads plainly in the error line.
 constexpr std::int32_t kMaxPrice = 1000000000;
 
-constexpr const char* kAffordable = "button_upgrade";
-constexpr const char* kUnaffordable = "button_upgrade_get";
-
-// The window draws an image in its tint, not by its sprite name: give each background sprite of
-// the upgrade buttons its own tint, so that "affordable" and "GET" look different.
-class SpriteTints : public engine::Component {
-public:
-    std::vector<std::pair<std::string, Color>> tints;
-    void start() override { apply(); }
-    void lateUpdate() override { apply(); }
-
-private:
-    void apply() {
-        auto* image = object().getComponent<engine::Image>();
-        if (!image) return;
-        for (const auto& [sprite, tint] : tints)
-            if (image->sprite == sprite) image->color = tint;
-    }
-};
-
-// One upgrade button: background image, title, level label and price label.
-struct UpgradeButton {
-    engine::Image* background;
-    engine::UiText* level;
-    engine::UiText* price;
-};
-UpgradeButton upgradeButton(SceneObject& panel, const std::string& name, const std::string& title,
-                            float x, std::function<void()> onClick) {
-    const Color white{1, 1, 1, 1};
-    SceneObject& b = uiNode(panel, name, {x, 0.78f, 0.36f, 0.13f});
-    auto& image = b.addComponent<engine::Image>();
-    image.sprite = kAffordable;
-    image.color = {0.20f, 0.62f, 0.30f, 1};
-    b.addComponent<SpriteTints>().tints = {{kAffordable, {0.20f, 0.62f, 0.30f, 1}},
-                                           {kUnaffordable, {0.45f, 0.45f, 0.50f, 1}}};
-    auto& button = b.addComponent<engine::Button>();
-    button.label = title;
-    button.onClick = std::move(onClick);
-    uiText(uiNode(b, "title", {x + 0.02f, 0.79f, 0.32f, 0.035f}), title, 48, white);
-    auto& level =
-        uiText(uiNode(b, name + "Text", {x + 0.02f, 0.825f, 0.32f, 0.045f}), "", 64, white);
-    auto& price = uiText(uiNode(b, name + "PriceText", {x + 0.02f, 0.87f, 0.32f, 0.035f}), "", 52,
-                         {1.0f, 0.85f, 0.2f, 1});
-    return {&image, &level, &price};
-}
-
 }  // namespace
 
 void readEconomyShop(const ConfigReader& r, const toml::node& n, GameConfig& config) {
@@ -130,21 +84,6 @@ Color skinColor(engine::World& world, std::int32_t skin) {
     if (colours.empty()) return {1, 1, 1, 1};
     if (skin < 0 || static_cast<std::size_t>(skin) >= colours.size()) return colours.front();
     return colours[static_cast<std::size_t>(skin)];
-}
-
-void addUpgradeButtons(SceneObject& startPanel, CanvasManager& screen) {
-    const engine::Handle<CanvasManager> h = screen.handle<CanvasManager>();
-    const UpgradeButton value = upgradeButton(startPanel, "value", "VALUE", 0.10f,
-                                              engine::bindMethod(h, &CanvasManager::BtnValue));
-    const UpgradeButton resell = upgradeButton(startPanel, "resell", "RESELL", 0.54f,
-                                               engine::bindMethod(h, &CanvasManager::BtnResell));
-    screen.valueImage = value.background->handle<engine::Image>();
-    screen.valueText = value.level->handle<engine::UiText>();
-    screen.valuePriceText = value.price->handle<engine::UiText>();
-    screen.resellImage = resell.background->handle<engine::Image>();
-    screen.resellText = resell.level->handle<engine::UiText>();
-    screen.resellPriceText = resell.price->handle<engine::UiText>();
-    screen.imageSprite = {kAffordable, kUnaffordable};
 }
 
 void addSkipButton(SceneObject& losePanel, CanvasManager& screen) {

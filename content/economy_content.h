@@ -1,5 +1,5 @@
 // Scene data of the coin economy: the shop's prices and the sounds' levels from the config file,
-// the skin colours, and the upgrade and skip buttons of the game-play screen.
+// the skin colours, and the skip button of the phone scenes' lose panels.
 #pragma once
 
 #include <array>
@@ -28,10 +28,7 @@ struct SkinColours {
 // the built-in colours; a number out of range wears skin 0's.
 engine::Color skinColor(engine::World& world, std::int32_t skin);
 
-// The value and resell buttons on the start panel, with their labels, price labels and
-// backgrounds, bound to `screen`.
-void addUpgradeButtons(engine::SceneObject& startPanel, CanvasManager& screen);
-// The skip offer on the lose panel.
+// The skip offer on a phone scene's lose panel (the game-play screen's is its file's).
 void addSkipButton(engine::SceneObject& losePanel, CanvasManager& screen);
 // Dress the runner's figure in the selected skin (a look only).
 void wearSelectedSkin(engine::SceneObject& figure);

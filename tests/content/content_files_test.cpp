@@ -6,9 +6,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "content/content_files.h"
 #include "content/game_content.h"
+#include "content/gameplay_screen.h"
 #include "platform/components.h"
 #include "platform/engine.h"
 #include "run/operation_type.h"
@@ -177,6 +179,28 @@ TEST(ContentFiles, FaultsNameTheFileTheLineAndWhatWasExpected) {
                                       "\"PathFollower\"\npath = [0, 0, 0, 1, 2, 3, 4]\n"}},
          false,
          "content/prefabs/x.toml:6: field 'path': expected points"},
+        {"a list of texts holding a number",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"SpriteTints\"\nsprites = [\"a\", 2]\n"}},
+         true,
+         "content/prefabs/x.toml:6: field 'sprites' of SpriteTints: expected a text in the list"},
+        {"a list of texts that is one text",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"SpriteTints\"\nsprites = \"a\"\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'sprites': expected a list of texts"},
+        {"colours that are not in fours",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"SpriteTints\"\ntints = [1, 1, 1]\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'tints': expected colours [r, g, b, a, r, g, b, a, "
+         "...]: four numbers to each"},
+        {"an unknown banner position",
+         {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
+                                      "\"ShowSmallBanner\"\nSmallBannerPos = \"Middle\"\n"}},
+         false,
+         "content/prefabs/x.toml:6: field 'SmallBannerPos': unknown value 'Middle' (expected one "
+         "of Top, Bottom, "},
         {"an unknown generator",
          {{"scenes/x.toml",
            "format = 1\nkind = \"scene\"\n[[objects]]\ngenerate = \"chase_row\"\n"}},
@@ -310,6 +334,43 @@ TEST(ContentFiles, AModuleFileBuildsItsObjectsIntoTheWorld) {
     EXPECT_EQ(red->tag(), "red");
     EXPECT_FLOAT_EQ(red->localPosition().x, -7);
     EXPECT_FLOAT_EQ(red->visual->color.r, 0.92f);
+}
+
+// An object that has to come early among a scene's, filled in by a prefab once the objects its
+// file refers to exist: the components it carries get the file's fields (no second copy), the
+// others are added, and it keeps its place among the roots.
+TEST(ContentFiles, APrefabBuiltOntoAnObjectFillsInTheComponentsItCarries) {
+    const auto library = content::ContentLibrary::fromTexts(
+        {{"prefabs/screen.toml",
+          "format = 1\nkind = \"prefab\"\n[params]\nlast = \"b\"\n"
+          "[[objects]]\nname = \"screen\"\nrect = [0, 0, 1, 1]\n"
+          "[[objects.components]]\ntype = \"SpriteTints\"\nsprites = [\"a\", \"= last\"]\n"
+          "tints = [1, 0, 0, 1, 0, 1, 0, 0.5]\n"
+          "[[objects.components]]\ntype = \"RunProgress\"\nbar = \"bar\"\n"
+          "finish = \"/track/finish\"\n"
+          "[[objects]]\nname = \"bar\"\n[[objects.components]]\ntype = \"Image\"\n"}});
+    engine::World world;
+    engine::SceneObject& screen = *world.createObject("Screen");
+    auto& tints = screen.addComponent<content::SpriteTints>();
+    engine::SceneObject& track = *world.createObject("track");
+    engine::SceneObject& finish = *world.createObject("finish", &track);
+
+    library->buildPrefabOnto("screen", screen, {});
+
+    EXPECT_EQ(screen.name(), "screen");
+    ASSERT_TRUE(screen.uiRect);
+    EXPECT_FLOAT_EQ(screen.uiRect->w, 1);
+    EXPECT_EQ(screen.components().size(), 2u) << "the tints it had, and the progress added";
+    EXPECT_EQ(screen.getComponent<content::SpriteTints>(), &tints);
+    EXPECT_EQ(tints.sprites, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(tints.tints.size(), 2u);
+    EXPECT_EQ(tints.tints[1], (engine::Color{0, 1, 0, 0.5f}));
+    auto* progress = screen.getComponent<content::RunProgress>();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_NE(screen.findChild("bar"), nullptr);
+    EXPECT_EQ(progress->bar.get(), screen.findChild("bar")->getComponent<engine::Image>());
+    EXPECT_EQ(progress->finish.get(), &finish);
+    EXPECT_EQ(world.roots().front().get(), &screen);
 }
 
 TEST(ContentFiles, TheStartPrefabIsAPairThatOnlyAdds) {

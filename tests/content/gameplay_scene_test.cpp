@@ -169,6 +169,65 @@ TEST_F(GamePlayScene, ScreenHasEveryPanelLabelAndButtonInItsStartState) {
     }
 }
 
+// The screen's file names an action for every button; the scene binds each to the runner or the
+// screen.
+TEST_F(GamePlayScene, EveryButtonOfTheScreenIsBoundToItsAction) {
+    std::vector<std::string> names;
+    world->forEachObject([&](engine::SceneObject& o) {
+        auto* b = o.getComponent<engine::Button>();
+        if (!b || !under(o, "Canvas")) return;
+        names.push_back(o.name());
+        EXPECT_TRUE(b->onClick) << o.name() << " does nothing";
+    });
+    for (const char* name :
+         {"start", "weapons", "value", "resell", "back", "next", "revive", "retry", "skip"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
+// The upgrade buttons' backgrounds: grey ("GET") while the coins fall short of the price, green
+// once they reach it.
+TEST_F(GamePlayScene, UpgradeBackgroundsShowWhetherTheCoinsReachThePrice) {
+    CanvasManager* screen = CanvasManager::instance.get();
+    GameManager* gm = GameManager::instance.get();
+    ASSERT_TRUE(screen && gm);
+    for (const engine::Handle<engine::Image>& image : {screen->valueImage, screen->resellImage}) {
+        ASSERT_TRUE(image);
+        SCOPED_TRACE(image->object().name());
+        gm->Setcoin(0);
+        world->frame(kStep);
+        EXPECT_EQ(image->sprite, "button_upgrade_get");
+        const engine::Color shortOfCoins = image->color;
+        EXPECT_LT(std::abs(shortOfCoins.g - shortOfCoins.r), 0.1f) << "grey";
+        gm->Setcoin(1000);
+        world->frame(kStep);
+        EXPECT_EQ(image->sprite, "button_upgrade");
+        EXPECT_GT(image->color.g, image->color.r + 0.3f) << "green";
+    }
+}
+
+// The "+$" of money won flies from under the top row up to just under the balance, fading out,
+// and is gone after its two seconds.
+TEST_F(GamePlayScene, MoneyLabelFliesUpTowardsTheBalanceAndFades) {
+    ASSERT_TRUE(buttonNamed("start").press());
+    CanvasManager::instance->instantiate_money_anim();
+    engine::SceneObject* made = named("ingame").findChild("money_anim");
+    ASSERT_NE(made, nullptr);
+    const engine::Handle<engine::SceneObject> label = made->handle();
+    ASSERT_TRUE(label->uiRect);
+    const float from = label->uiRect->y;
+    for (int i = 0; i < 60; ++i) world->frame(kStep);
+    ASSERT_TRUE(label);
+    EXPECT_LT(label->uiRect->y, from - 0.05f);
+    const float alpha = label->getComponent<engine::UiText>()->color.a;
+    EXPECT_GT(alpha, 0.3f);
+    EXPECT_LT(alpha, 0.7f);
+    for (int i = 0; i < 55; ++i) world->frame(kStep);
+    ASSERT_TRUE(label);
+    EXPECT_NEAR(label->uiRect->y, 0.17f, 0.01f) << "just under the balance";
+    for (int i = 0; i < 10; ++i) world->frame(kStep);
+    EXPECT_FALSE(label);
+}
+
 TEST_F(GamePlayScene, StartTapSetsTheRunnerRunningAndSwapsThePanels) {
     PlayerShoes* runner = PlayerShoes::Instance.get();
     const float z0 = runner->object().position().z;
