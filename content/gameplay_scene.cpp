@@ -154,10 +154,13 @@ engine::Handle<CanvasManager> screenOf(SceneObject& button) {
     return {};
 }
 
-// The runner of the scene the button is in.
+// The runner of the scene the button is in: a root of its own (a look at the few roots, not a
+// search of the world).
 engine::Handle<PlayerShoes> runnerOf(SceneObject& button) {
-    PlayerShoes* runner = button.world().findObjectOfType<PlayerShoes>();
-    return runner ? runner->handle<PlayerShoes>() : engine::Handle<PlayerShoes>();
+    for (const auto& root : button.world().roots())
+        if (PlayerShoes* runner = root ? root->getComponent<PlayerShoes>() : nullptr)
+            return runner->handle<PlayerShoes>();
+    return {};
 }
 
 // The actions of the game-play screen's buttons, found from the button they are bound to.
