@@ -180,10 +180,12 @@ std::shared_ptr<const std::map<std::string, ActionMaker, std::less<>>> gamePlayA
         {"btn_weapons", &CanvasManager::btn_weapons}, {"BtnValue", &CanvasManager::BtnValue},
         {"BtnResell", &CanvasManager::BtnResell},     {"btn_next", &CanvasManager::btn_next},
         {"btn_retry", &CanvasManager::btn_retry},     {"RewardedAd", &CanvasManager::RewardedAd}};
-    for (const auto& [name, method] : screenButtons)
-        (*actions)[name] = [method](SceneObject& button) -> std::function<void()> {
-            return engine::bindMethod(screenOf(button), method);
+    for (const auto& button : screenButtons) {
+        void (CanvasManager::*method)() = button.second;
+        (*actions)[button.first] = [method](SceneObject& on) -> std::function<void()> {
+            return engine::bindMethod(screenOf(on), method);
         };
+    }
     // Closes the weapons panel the button is on and shows the start panel, a top-level child of
     // the canvas.
     (*actions)["weapons_back"] = [](SceneObject& button) -> std::function<void()> {
