@@ -657,17 +657,6 @@ std::vector<engine::Vec3> toPoints(const ContentValue& v) {
     return out;
 }
 
-std::vector<engine::Color> toColors(const ContentValue& v) {
-    const auto& n = numbers(v, 0, 4 * 256, "colours [r, g, b, a, r, g, b, a, ...]");
-    if (n.size() % 4 != 0)
-        throw ContentError("expected colours [r, g, b, a, r, g, b, a, ...]: four numbers to each");
-    std::vector<engine::Color> out;
-    for (std::size_t i = 0; i < n.size(); i += 4)
-        out.push_back({static_cast<float>(n[i]), static_cast<float>(n[i + 1]),
-                       static_cast<float>(n[i + 2]), static_cast<float>(n[i + 3])});
-    return out;
-}
-
 engine::UiRect toRect(const ContentValue& v) {
     const auto& n = numbers(v, 4, 4, "a screen rectangle [x, y, w, h]");
     return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
@@ -686,9 +675,6 @@ void checkFieldValue(const FieldSchema& f, const ContentValue& v) {
             // A list written out that is a value already holds numbers (or nothing).
             if (v.type == ContentValue::Type::List && v.list.empty()) return;
             throw ContentError("expected a list of texts [\"a\", \"b\"]");
-        case FieldKind::Colors:
-            toColors(v);
-            return;
         case FieldKind::Action: {
             const auto& names = contentActionNames();
             if (std::find(names.begin(), names.end(), toText(v)) == names.end())

@@ -29,8 +29,7 @@ enum class FieldKind {
     Motion,
     Action,
     Prefab,
-    TextList,
-    Colors
+    TextList
 };
 
 struct FieldSchema {
@@ -75,7 +74,6 @@ std::vector<engine::Vec3> toPoints(const ContentValue& v);  // a path: x, y, z o
 engine::Color toColor(const ContentValue& v);
 std::vector<engine::Color> toColors(const ContentValue& v);  // r, g, b, a of each colour
 engine::UiRect toRect(const ContentValue& v);
-std::vector<engine::Color> toColors(const ContentValue& v);  // four numbers to a colour
 // Throws ContentError when a literal cannot be the field's value.
 void checkFieldValue(const FieldSchema& f, const ContentValue& v);
 

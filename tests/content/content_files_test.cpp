@@ -191,10 +191,10 @@ TEST(ContentFiles, FaultsNameTheFileTheLineAndWhatWasExpected) {
          "content/prefabs/x.toml:6: field 'sprites': expected a list of texts"},
         {"colours that are not in fours",
          {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
-                                      "\"SpriteTints\"\ntints = [1, 1, 1]\n"}},
+                                      "\"SpriteTints\"\ntints = [1, 1, 1, 1, 1]\n"}},
          false,
-         "content/prefabs/x.toml:6: field 'tints': expected colours [r, g, b, a, r, g, b, a, "
-         "...]: four numbers to each"},
+         "content/prefabs/x.toml:6: field 'tints': expected colours [r, g, b, a, ...]: four "
+         "numbers to a colour"},
         {"an unknown banner position",
          {{"prefabs/x.toml", prefab + "[[objects]]\n[[objects.components]]\ntype = "
                                       "\"ShowSmallBanner\"\nSmallBannerPos = \"Middle\"\n"}},
