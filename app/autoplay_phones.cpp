@@ -21,7 +21,7 @@ namespace {
 using engine::SceneObject;
 using engine::Vec3;
 
-constexpr std::int64_t kLoss = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kLoss = kLaneLoss;
 // Steering of Evolution: world units of offset per pixel of drag on the reference screen (axis
 // 0.1 a pixel, then 5 degrees' worth of radians per axis unit).
 constexpr float kEvolutionUnitsPerPixel = 0.1f * 5 * 0.017453292f;
@@ -153,8 +153,6 @@ std::optional<std::int64_t> effectOf(const Tagged& t, const PhoneRunnerView& r) 
     }
 }
 
-using Item = PhoneTrackCache::Item;
-
 }  // namespace
 
 bool isPhoneScene(const std::string& scene) {
@@ -244,7 +242,7 @@ float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst,
     // Offsets move the runner; its x on the track is the path's (0) plus the offset.
     const float xShift = self.position().x - r.x;
 
-    std::vector<Item>& items = cache.items;
+    std::vector<LaneItem>& items = cache.items;
     items.clear();
     for (const Tagged& t : cache.tagged(world)) {
         const SceneObject& o = *t.object;
@@ -258,32 +256,10 @@ float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst,
     if (items.empty()) return worst ? r.x : 0;  // the clear run-out: the car is in the middle
 
     float rowNear = std::numeric_limits<float>::max();
-    for (const Item& it : items) rowNear = std::min(rowNear, it.zNear);
+    for (const LaneItem& it : items) rowNear = std::min(rowNear, it.zNear);
     // Only the nearest row counts: the rest wait for their turn.
-    std::erase_if(items, [&](const Item& it) { return it.zNear > rowNear + 3; });
-    float best = r.x;
-    std::int64_t bestScore =
-        worst ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    float bestDistance = std::numeric_limits<float>::max();
-    for (float lane = -r.maxX; lane <= r.maxX + 1e-3f; lane += 0.25f) {
-        std::int64_t score = 0;
-        for (const Item& it : items) {
-            if (lane + rHalf < it.xMin || lane - rHalf > it.xMax) continue;
-            // Doors that both count add up; a loss anywhere is a loss.
-            if (it.effect == kLoss || score == kLoss)
-                score = kLoss;
-            else
-                score += it.effect;
-        }
-        const float distance = std::fabs(lane - r.x);
-        const bool better = worst ? score < bestScore : score > bestScore;
-        if (better || (score == bestScore && distance < bestDistance)) {
-            bestScore = score;
-            best = lane;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    std::erase_if(items, [&](const LaneItem& it) { return it.zNear > rowNear + 3; });
+    return cache.lanes.choose(items, r.maxX, r.x, rHalf, worst);
 }
 
 // ---------------------------------------------------------------------------------------------

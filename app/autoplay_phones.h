@@ -16,6 +16,7 @@
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/frame_driver.h"
+#include "app/lane_choice.h"
 #include "platform/engine.h"
 
 // What the phone bot asks of the world every frame, found again only when a search of the tree
@@ -39,12 +40,10 @@ public:
     };
     const std::vector<Tagged>& tagged(engine::World& world);
 
-    // planPhoneLane's list of what lies ahead, kept to reuse its room from frame to frame.
-    struct Item {
-        float zNear, xMin, xMax;
-        std::int64_t effect;
-    };
-    std::vector<Item> items;
+    // planPhoneLane's list of what lies ahead and its chooser, kept to reuse their room (and the
+    // chooser's lanes) from frame to frame.
+    std::vector<LaneItem> items;
+    LaneChooser lanes;
 
 private:
     void refresh(engine::World& world);
