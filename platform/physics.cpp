@@ -48,6 +48,44 @@ constexpr float kWideZ = 64;
 // refuses, never the other way round.
 float slack(float z) { return 1e-3f + 1e-5f * std::fabs(z); }
 
+// The partition point of `below` (true for a prefix of [0, n), as std::partition_point), looked
+// for from `hint` outwards in doubling steps: a point near the hint takes a few probes.
+template <class Below>
+std::size_t partitionFrom(std::size_t n, std::size_t hint, Below below) {
+    std::size_t lo = 0, hi = n;  // the point lies in [lo, hi]
+    hint = std::min(hint, n);
+    std::size_t step = 1;
+    if (hint < n && below(hint)) {
+        lo = hint + 1;
+        for (std::size_t probe = lo; probe < n; probe = lo + step, step *= 2) {
+            if (!below(probe)) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+    } else {
+        hi = hint;
+        while (hi > 0) {
+            const std::size_t probe = hi > step ? hi - step : 0;
+            if (below(probe)) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+            step *= 2;
+        }
+    }
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (below(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 }  // namespace
 
 void Rigidbody::setKinematic(bool kinematic) {
@@ -407,51 +445,59 @@ void World::PhysicsState::detectContacts(World& world) {
         std::sort(movingByZ.begin(), movingByZ.end(), [&](std::uint32_t a, std::uint32_t b) {
             return moving[a].zMin < moving[b].zMin || (moving[a].zMin == moving[b].zMin && a < b);
         });
-        const auto byOrder = [](const Live* a, const Live* b) { return a->order < b->order; };
-        for (std::uint32_t mi = 0; mi < moving.size(); ++mi) {
+        const auto touch = [&](const Live& m, const Live& o) {
+            if (o.body && o.body == m.body) return;  // parts of one body do not touch
+            // The volumes first: they are at hand, the colliders' flags are not.
+            if (!overlaps(m, o)) return;
+            if (!m.collider->isTrigger && !o.collider->isTrigger) return;
+            const Key key = m.serial < o.serial ? Key{m.serial, o.serial} : Key{o.serial, m.serial};
+            now.push_back(key);
+            if (!std::binary_search(contacts.begin(), contacts.end(), key))
+                began.emplace_back(m, o);
+        };
+        // Where a moving collider's partners start in the two lists sorted by z. The short ones
+        // are visited by zMin, so each start is found by walking on from the last one's.
+        std::size_t staticHint = 0, movingHint = 0;
+        const auto visit = [&](std::uint32_t mi) {
             const Live& m = moving[mi];
             // A pair of two moving colliders is tested once, from the earlier of the two.
-            candidates.clear();
             for (const std::uint32_t j : movingWide)
-                if (j > mi) candidates.push_back(&moving[j]);
-            for (const Live& l : s.wide) candidates.push_back(&l);
-            for (const Live& l : drifting) candidates.push_back(&l);
+                if (j > mi) touch(m, moving[j]);
+            for (const Live& l : s.wide) touch(m, l);
+            for (const Live& l : drifting) touch(m, l);
             if (!std::isfinite(m.zMin) || !std::isfinite(m.zMax)) {
-                // No place on the axis: every collider is a candidate.
+                // No place on the axis: every collider is a partner.
                 for (const std::uint32_t j : movingByZ)
-                    if (j > mi) candidates.push_back(&moving[j]);
-                for (const Live& l : s.byZ) candidates.push_back(&l);
-            } else {
-                // Every partner starts on z no earlier than the longest extent before m does.
-                const float to = m.zMax + slack(m.zMax);
-                const float from = m.zMin - s.longestZ - slack(m.zMin) - slack(s.longestZ);
-                auto it = std::lower_bound(s.byZ.begin(), s.byZ.end(), from,
-                                           [](const Live& l, float z) { return l.zMin < z; });
-                for (; it != s.byZ.end() && it->zMin <= to; ++it)
-                    if (it->zMax + slack(it->zMax) >= m.zMin) candidates.push_back(&*it);
-                const float fromMoving =
-                    m.zMin - longestMovingZ - slack(m.zMin) - slack(longestMovingZ);
-                auto mt =
-                    std::lower_bound(movingByZ.begin(), movingByZ.end(), fromMoving,
-                                     [&](std::uint32_t i, float z) { return moving[i].zMin < z; });
-                for (; mt != movingByZ.end() && moving[*mt].zMin <= to; ++mt)
-                    if (*mt > mi && moving[*mt].zMax + slack(moving[*mt].zMax) >= m.zMin)
-                        candidates.push_back(&moving[*mt]);
+                    if (j > mi) touch(m, moving[j]);
+                for (const Live& l : s.byZ) touch(m, l);
+                return;
             }
-            // Registration order, as every contact has always been delivered.
-            std::sort(candidates.begin(), candidates.end(), byOrder);
-            for (const Live* candidate : candidates) {
-                const Live& o = *candidate;
-                if (o.body && o.body == m.body) continue;  // parts of one body do not touch
-                if (!m.collider->isTrigger && !o.collider->isTrigger) continue;
-                if (!overlaps(m, o)) continue;
-                const Key key =
-                    m.serial < o.serial ? Key{m.serial, o.serial} : Key{o.serial, m.serial};
-                now.push_back(key);
-                if (!std::binary_search(contacts.begin(), contacts.end(), key))
-                    began.emplace_back(m, o);
+            // Every partner starts on z no earlier than the longest extent before m does.
+            const float to = m.zMax + slack(m.zMax);
+            const float from = m.zMin - s.longestZ - slack(m.zMin) - slack(s.longestZ);
+            staticHint = partitionFrom(s.byZ.size(), staticHint,
+                                       [&](std::size_t i) { return s.byZ[i].zMin < from; });
+            for (std::size_t i = staticHint; i < s.byZ.size() && s.byZ[i].zMin <= to; ++i)
+                if (s.byZ[i].zMax + slack(s.byZ[i].zMax) >= m.zMin) touch(m, s.byZ[i]);
+            const float fromMoving =
+                m.zMin - longestMovingZ - slack(m.zMin) - slack(longestMovingZ);
+            movingHint = partitionFrom(movingByZ.size(), movingHint, [&](std::size_t i) {
+                return moving[movingByZ[i]].zMin < fromMoving;
+            });
+            for (std::size_t i = movingHint;
+                 i < movingByZ.size() && moving[movingByZ[i]].zMin <= to; ++i) {
+                const std::uint32_t j = movingByZ[i];
+                if (j > mi && moving[j].zMax + slack(moving[j].zMax) >= m.zMin) touch(m, moving[j]);
             }
-        }
+        };
+        for (const std::uint32_t mi : movingByZ) visit(mi);
+        for (const std::uint32_t mi : movingWide) visit(mi);
+        // Registration order, as every contact has always been delivered: by the moving
+        // collider, then by its partner (each pair is found once).
+        std::sort(began.begin(), began.end(), [](const auto& a, const auto& b) {
+            return a.first.order < b.first.order ||
+                   (a.first.order == b.first.order && a.second.order < b.second.order);
+        });
         std::sort(now.begin(), now.end());
     }
     contacts.swap(now);

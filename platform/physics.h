@@ -98,10 +98,9 @@ struct World::PhysicsState {
     std::vector<Live> moving;    // this step's colliders riding a body, in registration order
     std::vector<std::uint32_t> movingByZ;   // indices into `moving` short on z, by zMin
     std::vector<std::uint32_t> movingWide;  // indices into `moving` longer than the sweep handles
-    // A moving collider's partners at this step: pointers into the lists above, which stay put
-    // until the contacts are found.
-    std::vector<const Live*> candidates;
-    std::vector<std::pair<Live, Live>> began;             // (moving, other)
+    // The overlaps that began at this step, (moving, other): found in any order, then sorted
+    // into the order of delivery.
+    std::vector<std::pair<Live, Live>> began;
     using Key = std::pair<std::uint64_t, std::uint64_t>;  // serials, smaller first
     std::vector<Key> contacts;                            // overlapping at the last step, sorted
     std::vector<Key> now;

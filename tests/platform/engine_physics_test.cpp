@@ -457,3 +457,95 @@ TEST(EnginePhysics, BodiesKeepTheirLastStepForDrawingBetweenSteps) {
     t.run(2);
     EXPECT_EQ(t.body->lastStepMotion(), (Vec3{0, 0, 0}));
 }
+
+// Many colliders riding bodies (some of them triggers, one longer than the sweep's reach) among
+// triggers made in no particular order (one long, one moved every frame), all brought together
+// at one step: every overlapping pair is heard once, the colliders in the order they were made
+// (a pair by its rider first, two riders by the earlier one), each side hearing the other.
+TEST(EnginePhysics, ManyRidersMeetingManyTriggersAtOneStepAreHeardInTheOrderMade) {
+    World w;
+    std::vector<std::string> heard;
+    class Logger : public Component {
+    public:
+        explicit Logger(std::vector<std::string>& log) : log_(log) {}
+        void onTriggerEnter(SceneObject& other) override {
+            log_.push_back(object().name() + "<" + other.name());
+        }
+
+    private:
+        std::vector<std::string>& log_;
+    };
+    struct Made {
+        std::string name;
+        bool rides, trigger;
+        Vec3 at, size;
+    };
+    std::vector<Made> made;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> along(0, 60), across(-3, 3);
+    for (int i = 0; i < 60; ++i) {
+        const bool rides = i % 3 == 0;
+        Made m{(rides ? "R" : "T") + std::to_string(i),
+               rides,
+               !rides || i % 2 == 0,
+               {across(random), 0, along(random)},
+               {1.5f, 1, 0.5f + static_cast<float>(i % 4)}};
+        made.push_back(m);
+    }
+    made[7].size.z = 150;  // a trigger longer than the sweep's reach
+    made[9].size.z = 140;  // and a rider
+    std::shuffle(made.begin(), made.end(), random);
+    std::vector<SceneObject*> riders;  // in the order made
+    SceneObject* drifter = nullptr;
+    for (const Made& m : made) {
+        SceneObject& o = *w.createObject(m.name);
+        if (m.rides) {
+            o.addComponent<Rigidbody>().setKinematic(true);
+            // Far from everything at first, and from one another.
+            o.setPosition({m.at.x + 100 * static_cast<float>(riders.size() + 1), 0, m.at.z});
+            riders.push_back(&o);
+        } else {
+            o.setPosition(m.at);
+            if (!drifter && m.size.z < 64) drifter = &o;
+        }
+        auto& box = o.addComponent<BoxCollider>();
+        box.setSize(m.size);
+        box.isTrigger = m.trigger;
+        o.addComponent<Logger>(heard);
+    }
+    // One trigger moves every frame (to where it already is, for the last of them), so that it is
+    // taken afresh at every step.
+    for (int i = 0; i < 3; ++i) {
+        drifter->setPosition(drifter->position() + Vec3{0, 0, 0.001f});
+        w.frame(1.0 / 60);
+    }
+    ASSERT_TRUE(heard.empty());
+    const Vec3 drifterAt = drifter->position();
+    for (Made& m : made)
+        if (m.name == drifter->name()) m.at = drifterAt;
+    for (const Made& m : made)
+        if (m.rides) w.findByName(m.name)->setPosition(m.at);
+
+    std::vector<std::string> expected;
+    const auto touching = [](const Made& a, const Made& b) {
+        return std::fabs(a.at.x - b.at.x) < (a.size.x + b.size.x) / 2 &&
+               std::fabs(a.at.y - b.at.y) < (a.size.y + b.size.y) / 2 &&
+               std::fabs(a.at.z - b.at.z) < (a.size.z + b.size.z) / 2;
+    };
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (!made[i].rides) continue;
+        for (std::size_t j = 0; j < made.size(); ++j) {
+            const Made &a = made[i], &b = made[j];
+            if (j == i || (b.rides && j < i) || !(a.trigger || b.trigger) || !touching(a, b))
+                continue;
+            expected.push_back(a.name + "<" + b.name);
+            expected.push_back(b.name + "<" + a.name);
+        }
+    }
+    ASSERT_GT(expected.size(), 40u) << "a crowded enough field";
+    for (int i = 0; i < 3; ++i) {
+        drifter->setPosition(drifterAt);
+        w.frame(1.0 / 60);
+    }
+    EXPECT_EQ(heard, expected);
+}
