@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/autoplay.h"
@@ -94,7 +95,8 @@ using Tagged = PhoneTrackCache::Tagged;
 
 // What an object's tag and components make of it for the bot; nothing for one it ignores.
 std::optional<Tagged> weigh(SceneObject& o) {
-    const std::string& tag = o.tag();
+    // Views compare their lengths first: most tags differ from most names in length.
+    const std::string_view tag = o.tag();
     Tagged t{Tagged::Kind::Loss, &o, nullptr, 0, nullptr, Shape::Box};
     t.collider = measuredCollider(o, t.shape);
     if (tag == tags::kWall || tag == tags::kBarrell) return t;
@@ -105,7 +107,7 @@ std::optional<Tagged> weigh(SceneObject& o) {
     }
     t.part = o.getComponent<OperationType>();
     if (!t.part) return std::nullopt;
-    if (const std::optional<TimeUnit> unit = timeUnitOfTag(tag)) {
+    if (const std::optional<TimeUnit> unit = timeUnitOfTag(o.tag())) {
         t.kind = Tagged::Kind::TimeGate;
         t.timeUnit = static_cast<int>(*unit);
         return t;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "platform/float_chars.h"
 #include "platform/math.h"
@@ -46,7 +47,8 @@ void switchOnGateAnimation(engine::SceneObject& gate) {
 
 }  // namespace
 
-std::optional<TimeUnit> timeUnitOfTag(const std::string& tag) {
+std::optional<TimeUnit> timeUnitOfTag(const std::string& name) {
+    const std::string_view tag = name;  // lengths compared first
     if (tag == tags::kDays) return TimeUnit::days;
     if (tag == tags::kWeeks) return TimeUnit::weeks;
     if (tag == tags::kMonths) return TimeUnit::months;
