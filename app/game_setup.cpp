@@ -11,6 +11,7 @@
 #include "app/player_store.h"
 #include "app/scenario.h"
 #include "content/models.h"
+#include "content/phone_models.h"
 #include "platform/model.h"
 
 namespace {
@@ -41,6 +42,8 @@ std::string loadGameContent(const AppOptions& options,
     auto c = std::make_shared<content::GameContent>();
     try {
         c->library = content::ContentLibrary::load(folder);
+        // The phone scenes' table is read with the rest, so that a fault in it stops the start.
+        content::phoneLooks(folder);
     } catch (const content::ContentError& e) {
         return std::string("error: ") + e.what();
     }

@@ -170,8 +170,9 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
             // The bar fills as the car gets away to its escape line.
             const float from = paramNumber(p, "from"), to = paramNumber(p, "to");
             addPhoneRunSummary(
-                *screen, [&world, from, to, runner = engine::Handle<Player>(),
-                          getaway = engine::Handle<Car>(), looked = false]() mutable {
+                *screen,
+                [&world, from, to, runner = engine::Handle<Player>(),
+                 getaway = engine::Handle<Car>(), looked = false]() mutable {
                     if (!looked) {
                         looked = true;
                         if (Player* r = world.findObjectOfType<Player>())
@@ -186,7 +187,8 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
                         s.era = phoneEraOf(r->counter);
                     }
                     return s;
-                });
+                },
+                binder.phoneLooks());
         });
         bindPhoneStaging(binder);
         binder.build("PhoneChase", world);

@@ -209,14 +209,15 @@ public:
     engine::Handle<PhoneRunTracker> run;
     engine::Handle<engine::UiText> earned, year;
     engine::Handle<SceneObject> phone;
+    std::shared_ptr<const PhoneLooks> looks;
 
     void onEnable() override {
         paid_.begin();
         const PhoneRunTracker* r = run.get();
         if (engine::UiText* t = year.get()) t->text = r ? std::to_string(r->year) : "";
-        if (SceneObject* p = phone.get()) {
+        if (SceneObject* p = phone.get(); p && looks) {
             const std::size_t era = r ? r->era : 0;
-            p->visual = engine::Visual{Shape::None, phoneLook(era).body, phoneLook(era).color,
+            p->visual = engine::Visual{Shape::None, looks->era(era).body, looks->era(era).color,
                                        phoneShowcaseModelName(era)};
         }
     }
@@ -233,7 +234,8 @@ std::size_t phoneEraOf(std::int32_t year) {
     return child.value_or(0);
 }
 
-void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state) {
+void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state,
+                        std::shared_ptr<const PhoneLooks> looks) {
     SceneObject& canvas = screen.object();
     auto& run = canvas.addComponent<PhoneRunTracker>();
     run.state = std::move(state);
@@ -256,6 +258,7 @@ void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> st
     summary.earned = earned.handle<engine::UiText>();
     summary.year = year.handle<engine::UiText>();
     summary.phone = phone.handle();
+    summary.looks = std::move(looks);
 }
 
 void RowLabels::start() {
@@ -291,44 +294,6 @@ void RowLabels::lateUpdate() {
 }
 
 namespace {
-struct Palette {
-    engine::Material sky;
-    Color road, verge, marks;
-    // Scenery along both sides: the near row (trees, cacti), the far row (houses, mesas) and the
-    // posts at the road's edge, each a model of phone_models.h tinted in turn by these colours.
-    const char *nearModel, *farModel, *postModel;
-    std::array<Color, 3> nearTints, farTints;
-    Color post;
-};
-
-// Colours that stay below the doors' blue and red: a darker road than anything on it, verges and
-// scenery less saturated than the doors, a sky with a warm horizon and a deep top.
-const Palette& paletteOf(PhoneTheme theme) {
-    static const Palette kTown{
-        {"town", {1.0f, 0.78f, 0.52f, 1}, {0.18f, 0.36f, 0.85f, 1}},
-        {0.25f, 0.27f, 0.34f, 1},
-        {0.28f, 0.58f, 0.27f, 1},
-        {0.95f, 0.95f, 0.95f, 1},
-        "tree",
-        "house",
-        "lamp",
-        {{{0.20f, 0.50f, 0.24f, 1}, {0.33f, 0.58f, 0.22f, 1}, {0.16f, 0.42f, 0.30f, 1}}},
-        {{{0.86f, 0.76f, 0.62f, 1}, {0.62f, 0.70f, 0.80f, 1}, {0.84f, 0.62f, 0.56f, 1}}},
-        {0.30f, 0.32f, 0.36f, 1}};
-    static const Palette kDesert{
-        {"desert dusk", {1.0f, 0.60f, 0.35f, 1}, {0.30f, 0.20f, 0.60f, 1}},
-        {0.20f, 0.20f, 0.24f, 1},
-        {0.86f, 0.62f, 0.38f, 1},
-        {1.0f, 0.85f, 0.25f, 1},
-        "cactus",
-        "mesa",
-        "pole",
-        {{{0.24f, 0.50f, 0.28f, 1}, {0.30f, 0.56f, 0.26f, 1}, {0.20f, 0.44f, 0.30f, 1}}},
-        {{{0.66f, 0.40f, 0.30f, 1}, {0.74f, 0.48f, 0.34f, 1}, {0.58f, 0.36f, 0.30f, 1}}},
-        {0.40f, 0.28f, 0.18f, 1}};
-    return theme == PhoneTheme::Town ? kTown : kDesert;
-}
-
 // Scenery is placed by its own sequence, so that the game's draws are the same with or without
 // it.
 struct Scatter {
@@ -337,56 +302,60 @@ struct Scatter {
         state = state * 1664525u + 1013904223u;
         return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
     }
+    float next(PhoneSpan s) { return next(s.lo, s.hi); }
 };
 }  // namespace
 
-void buildPhoneGround(World& world, float z0, float z1, PhoneTheme theme) {
-    const Palette& p = paletteOf(theme);
+void buildPhoneGround(World& world, float z0, float z1, const PhoneLooks& looks,
+                      std::string_view themeName) {
+    const PhoneGroundTheme& p = looks.theme(themeName);
+    const PhoneGroundLayout& l = looks.ground;
     world.sky().setMaterial(p.sky);
     SceneObject& ground = sceneNode(world, nullptr, "environment");
-    // In pieces of 20 units: fog is reckoned at a shape's corners, so one long slab would take
-    // the fog of its far end all along.
-    constexpr float kPiece = 20, kVergeWidth = 48;
-    const int pieces = std::max(1, static_cast<int>(std::ceil((z1 - z0) / kPiece)));
+    const float piece = l.piece;
+    const int pieces = std::max(1, static_cast<int>(std::min(1e4f, std::ceil((z1 - z0) / piece))));
     for (int i = 0; i < pieces; ++i) {
-        const float z = z0 + kPiece * (static_cast<float>(i) + 0.5f);
-        model(child(ground, "floor", {0, -0.25f, z}), "road", Shape::Box,
-              {2 * kPhoneTrackHalfWidth + 2, 0.5f, kPiece}, p.road);
+        const float z = z0 + piece * (static_cast<float>(i) + 0.5f);
+        model(child(ground, "floor", {0, l.road.y, z}), "road", Shape::Box,
+              {2 * l.halfWidth + 2 * l.road.margin, l.road.height, piece}, p.road);
         for (float side : {-1.0f, 1.0f})
             look(child(ground, "verge",
-                       {side * (kPhoneTrackHalfWidth + 1.5f + kVergeWidth / 2), -0.3f, z}),
-                 Shape::Box, {kVergeWidth, 0.4f, kPiece}, p.verge);
+                       {side * (l.halfWidth + l.verge.gap + l.verge.width / 2), l.verge.y, z}),
+                 Shape::Box, {l.verge.width, l.verge.height, piece}, p.verge);
     }
     for (float side : {-1.0f, 1.0f}) {
-        // Lane markings every ten units show the speed.
-        for (float z = z0; z < z1; z += 10)
-            look(child(ground, "mark", {side * 5.0f, 0.01f, z}), Shape::Box, {0.3f, 0.02f, 3},
+        // Lane markings show the speed.
+        for (float z = z0; z < z1; z += l.marks.every)
+            look(child(ground, "mark", {side * l.marks.x, l.marks.y, z}), Shape::Box, l.marks.size,
                  p.marks);
     }
     // No collider and no tag: the scenery is only seen.
     SceneObject& scenery = child(ground, "scenery");
-    Scatter r{theme == PhoneTheme::Town ? 7u : 11u};
+    Scatter r{p.seed};
     std::size_t n = 0;
-    const auto place = [&](const char* what, float x, float z, Vec3 size, Color tint) {
+    const auto place = [&](const std::string& what, float x, float z, Vec3 size, Color tint) {
         SceneObject& o = child(scenery, what, {x, 0, z});
-        o.setLocalRotation(engine::Quat::fromEuler(0, r.next(-25, 25), 0));
+        o.setLocalRotation(engine::Quat::fromEuler(0, r.next(l.turn), 0));
         model(o, what, Shape::Box, size, tint);
         ++n;
     };
+    const auto& posts = l.posts;
+    const auto& near = l.nearRow;
+    const auto& far = l.farRow;
     for (float side : {-1.0f, 1.0f}) {
-        const float edge = kPhoneTrackHalfWidth + 1.5f;
-        for (float z = z0; z < z1 + 40; z += 24)
-            place(p.postModel, side * (edge + 0.8f), z + (side > 0 ? 12 : 0), {0.4f, 5.5f, 0.4f},
-                  p.post);
-        for (float z = z0 + r.next(0, 6); z < z1 + 40; z += r.next(7, 11)) {
-            const float h = r.next(3.2f, 5.0f);
-            place(p.nearModel, side * (edge + r.next(3, 9)), z, {h * 0.55f, h, h * 0.55f},
-                  p.nearTints[n % 3]);
+        const float edge = l.halfWidth + l.verge.gap;
+        for (float z = z0; z < z1 + posts.beyond; z += posts.every)
+            place(p.postModel, side * (edge + posts.out), z + (side > 0 ? posts.stagger : 0),
+                  posts.size, p.post);
+        for (float z = z0 + r.next(near.start); z < z1 + near.beyond; z += r.next(near.every)) {
+            const float h = r.next(near.height);
+            place(p.nearModel, side * (edge + r.next(near.out)), z,
+                  {h * near.width, h, h * near.width}, p.nearTints[n % p.nearTints.size()]);
         }
-        for (float z = z0 + r.next(0, 10); z < z1 + 60; z += r.next(13, 18)) {
-            const float w = r.next(7, 11), h = r.next(6, 13);
-            place(p.farModel, side * (edge + 14 + w / 2 + r.next(0, 5)), z, {w, h, r.next(6, 9)},
-                  p.farTints[n % 3]);
+        for (float z = z0 + r.next(far.start); z < z1 + far.beyond; z += r.next(far.every)) {
+            const float w = r.next(far.width), h = r.next(far.height);
+            place(p.farModel, side * (edge + far.edge + w / 2 + r.next(far.out)), z,
+                  {w, h, r.next(far.depth)}, p.farTints[n % p.farTints.size()]);
         }
     }
 }
@@ -538,8 +507,9 @@ SceneObject& devil(const SceneBinder& binder, World& world, const std::string& n
 // ---------------------------------------------------------------------------------------------
 // Phones
 
-SceneObject& phoneModel(SceneObject& parent, const std::string& name, std::size_t era) {
-    const PhoneLook& look = phoneLook(era);
+SceneObject& phoneModel(SceneObject& parent, const std::string& name, std::size_t era,
+                        const PhoneLooks& looks) {
+    const PhoneLook& look = looks.era(era);
     SceneObject& phone = child(parent, name);
     model(phone, phoneModelName(era), Shape::Box, look.body, look.color);
     return phone;
@@ -553,6 +523,7 @@ class RackShowcase : public engine::Component {
 public:
     static constexpr float kHeroHeight = 2.6f, kHeroWidth = 2.6f;
     static constexpr float kSmallHeight = 1.15f, kSmallWidth = 0.68f;
+    std::shared_ptr<const PhoneLooks> looks;
 
     void lateUpdate() override {
         SceneObject& rack = object();
@@ -560,13 +531,13 @@ public:
         std::optional<std::size_t> newest;
         for (std::size_t k = 0; k < n; ++k)
             if (rack.child(k)->activeSelf()) newest = k;
-        if (!newest || newest == laidOutFor_) return;
+        if (!newest || newest == laidOutFor_ || !looks) return;
         laidOutFor_ = newest;
         std::size_t slot = 0;
         for (std::size_t k = *newest + 1; k-- > 0;) {
             SceneObject& phone = *rack.child(k);
             if (!phone.activeSelf() || !phone.visual) continue;
-            const Vec3 body = phoneLook(k).body;
+            const Vec3 body = looks->era(k).body;
             // Fitted to its place: as tall as it may be, the wide car phone as wide.
             const bool hero = k == *newest;
             const float fit = hero ? std::min(kHeroHeight / body.y, kHeroWidth / body.x)
@@ -594,10 +565,11 @@ private:
 };
 }  // namespace
 
-SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local, Color trim) {
+SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local, Color trim,
+                       std::shared_ptr<const PhoneLooks> looks) {
     SceneObject& rack = child(parent, name, local);
     for (std::size_t k = 0; k < kPhoneEras; ++k) {
-        SceneObject& phone = phoneModel(rack, std::to_string(k), k);
+        SceneObject& phone = phoneModel(rack, std::to_string(k), k, *looks);
         phone.setActive(k == 0);
     }
     // Added after the phones, so that child k is the phone of era k: a white stand with a
@@ -610,7 +582,7 @@ SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local,
     for (float side : {-1.0f, 1.0f})
         look(child(rack, "tier", {side * 2.9f, RackShowcase::kTier - 0.02f, 0.42f}), Shape::Box,
              {3.3f, 0.08f, 0.5f}, stand);
-    rack.addComponent<RackShowcase>();
+    rack.addComponent<RackShowcase>().looks = std::move(looks);
     return rack;
 }
 

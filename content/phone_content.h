@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/game_config.h"
@@ -25,9 +26,6 @@
 class CanvasManager;
 
 namespace content {
-
-// The runners' track is as wide as Player may steer.
-inline constexpr float kPhoneTrackHalfWidth = 15;
 
 engine::SceneObject& sceneNode(engine::World& world, engine::SceneObject* parent,
                                const std::string& name, engine::Vec3 local = {});
@@ -59,7 +57,9 @@ struct PhoneRunState {
 };
 // Adds the progress bar to the display and to the win panel the reward it paid (the coins the win
 // added to the balance) under the phone and the year the run reached.
-void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state);
+// The phone shown is drawn as `looks` says its era looks.
+void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state,
+                        std::shared_ptr<const PhoneLooks> looks);
 // The era of the phone a runner carrying `year` has reached: the newest the racks show for it.
 std::size_t phoneEraOf(std::int32_t year);
 
@@ -84,10 +84,10 @@ private:
     std::vector<Label> labels_;
 };
 
-// The ground under the track from z0 to z1.
-// The ground is themed: its sky, road, verges and the scenery along both sides.
-enum class PhoneTheme { Town, Desert };
-void buildPhoneGround(engine::World& world, float z0, float z1, PhoneTheme theme);
+// The ground under the track from z0 to z1, laid out as `looks` says in its theme `theme`: the
+// sky, the road, the verges and the scenery along both sides.
+void buildPhoneGround(engine::World& world, float z0, float z1, const PhoneLooks& looks,
+                      std::string_view theme);
 
 // A gate door: its trigger (the tag and the OperationType record) with a tinted panel and its
 // label, "+336 DAYS", "-47 WEEKS", "x2", "/0" ...
@@ -109,14 +109,15 @@ engine::SceneObject& devil(const SceneBinder& binder, engine::World& world, cons
                            float x, float z);
 
 // The phone of era k (0 ... 16) as child `name` of `parent`: each era its own shape, size and
-// screen.
+// screen, as `looks` says.
 engine::SceneObject& phoneModel(engine::SceneObject& parent, const std::string& name,
-                                std::size_t era);
+                                std::size_t era, const PhoneLooks& looks);
 // A rack of 17 phones, child k the phone of era k; only child 0 (1980) shows at first. It shows
 // them as a showcase on a stand trimmed in `trim`: the newest big in the middle, the earlier ones
 // small beside it.
 engine::SceneObject& phoneRack(engine::SceneObject& parent, const std::string& name,
-                               engine::Vec3 local, engine::Color trim);
+                               engine::Vec3 local, engine::Color trim,
+                               std::shared_ptr<const PhoneLooks> looks);
 
 }  // namespace content
 

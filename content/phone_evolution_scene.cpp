@@ -151,7 +151,7 @@ void buildRows(World& world, const PhoneEvolutionConfig& c, const EvolutionRows&
 
 // Two racks under `parent` (a path from a root), trimmed in trim0 and trim1; only the one the
 // level picks shows, and the runner is told which.
-void buildRacks(World& world, const ContentValues& p) {
+void buildRacks(const SceneBinder& binder, World& world, const ContentValues& p) {
     const std::string path = paramText(p, "parent");
     SceneObject* carrier = nullptr;
     const std::string first = path.substr(0, path.find('/'));
@@ -172,10 +172,11 @@ void buildRacks(World& world, const ContentValues& p) {
     if (!runner) throw ContentError("parameter 'parent': '" + path + "' is not under an Evolution");
     const std::int32_t level = GameManager::levelIn(world);
     runner->PhoneNum = static_cast<std::int32_t>(static_cast<std::uint32_t>(level) % 2u);
+    const std::shared_ptr<const PhoneLooks> looks = binder.phoneLooks();
     for (std::size_t k = 0; k < 2; ++k) {
         const std::vector<double> t = paramNumbers(p, k == 0 ? "trim0" : "trim1", 4);
         const engine::Color trim{at(t, 0), at(t, 1), at(t, 2), at(t, 3)};
-        SceneObject& rack = phoneRack(*carrier, indexedName("TPhones", k), {}, trim);
+        SceneObject& rack = phoneRack(*carrier, indexedName("TPhones", k), {}, trim, looks);
         rack.setActive(static_cast<std::int32_t>(k) == runner->PhoneNum);
     }
 }
@@ -192,7 +193,8 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config,
         SceneBinder binder(config, content);
         CanvasManager* screen = nullptr;
         binder.bind("keepers", [&](World& w, const ContentValues&) { addKeepers(w, *config); });
-        binder.bind("phone_racks", buildRacks);
+        binder.bind("phone_racks",
+                    [&binder](World& w, const ContentValues& p) { buildRacks(binder, w, p); });
         binder.bind("phone_canvas", [&](World& w, const ContentValues& p) {
             Evolution* runner = w.findObjectOfType<Evolution>();
             if (!runner) throw ContentError("phone_canvas: no Evolution before it");
@@ -209,22 +211,26 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config,
             Evolution* runner = w.findObjectOfType<Evolution>();
             if (!runner) throw ContentError("phone_run_summary: no Evolution before it");
             const float finishZ = paramNumber(p, "to");
-            addPhoneRunSummary(*screen, [h = runner->handle<Evolution>(), finishZ] {
-                const Evolution* e = h.get();
-                if (!e) return PhoneRunState{};
-                PhoneRunState s;
-                s.progress = e->object().position().z / finishZ;
-                // The year the run reached: the count-down at the finish and a lost run leave it.
-                if (!e->gamerun || e->is_final) return s;
-                s.year = e->counter;
-                // The newest phone its rack shows: earlier ones stay on when the year drops.
-                const auto rack = static_cast<std::size_t>(e->PhoneNum);
-                if (const SceneObject* r =
-                        rack < e->TPhones.size() ? e->TPhones[rack].get() : nullptr)
-                    for (std::size_t k = 0; k < std::min(r->childCount(), kPhoneEras); ++k)
-                        if (r->child(k)->activeSelf()) s.era = k;
-                return s;
-            });
+            addPhoneRunSummary(
+                *screen,
+                [h = runner->handle<Evolution>(), finishZ] {
+                    const Evolution* e = h.get();
+                    if (!e) return PhoneRunState{};
+                    PhoneRunState s;
+                    s.progress = e->object().position().z / finishZ;
+                    // The year the run reached: the count-down at the finish and a lost run leave
+                    // it.
+                    if (!e->gamerun || e->is_final) return s;
+                    s.year = e->counter;
+                    // The newest phone its rack shows: earlier ones stay on when the year drops.
+                    const auto rack = static_cast<std::size_t>(e->PhoneNum);
+                    if (const SceneObject* r =
+                            rack < e->TPhones.size() ? e->TPhones[rack].get() : nullptr)
+                        for (std::size_t k = 0; k < std::min(r->childCount(), kPhoneEras); ++k)
+                            if (r->child(k)->activeSelf()) s.era = k;
+                    return s;
+                },
+                binder.phoneLooks());
         });
         bindPhoneStaging(binder);
         binder.build("PhoneEvolution", world);

@@ -78,13 +78,20 @@ std::vector<double> paramNumbers(const ContentValues& p, std::string_view key, s
     return v.list;
 }
 
+std::shared_ptr<const PhoneLooks> SceneBinder::phoneLooks() const {
+    return content::phoneLooks(content_->library->folder());
+}
+
 void bindPhoneStaging(SceneBinder& binder) {
-    binder.bind("phone_ground", [](engine::World& w, const ContentValues& p) {
-        const std::string theme = paramText(p, "theme");
-        if (theme != "town" && theme != "desert")
-            throw ContentError("parameter 'theme': expected \"town\" or \"desert\"");
-        buildPhoneGround(w, paramNumber(p, "z0"), paramNumber(p, "z1"),
-                         theme == "town" ? PhoneTheme::Town : PhoneTheme::Desert);
+    binder.bind("phone_ground", [&binder](engine::World& w, const ContentValues& p) {
+        const float z0 = paramNumber(p, "z0"), z1 = paramNumber(p, "z1");
+        // The ground is laid in pieces along the track: a stretch no level comes near is a fault.
+        constexpr float kLongest = 100000;
+        if (!(z1 > z0 && z0 > -kLongest && z1 < kLongest))
+            throw ContentError("parameters 'z0', 'z1': expected z0 below z1, both within " +
+                               std::to_string(static_cast<int>(kLongest)) + " of 0");
+        const std::shared_ptr<const PhoneLooks> looks = binder.phoneLooks();
+        buildPhoneGround(w, z0, z1, *looks, paramText(p, "theme"));
     });
     bindSaveNotice(binder);
 }

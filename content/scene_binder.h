@@ -11,6 +11,7 @@
 #include "content/content_files.h"
 #include "content/game_config.h"
 #include "content/game_content.h"
+#include "content/phone_models.h"
 #include "platform/engine.h"
 
 namespace content {
@@ -31,6 +32,9 @@ public:
                                 engine::SceneObject* parent = nullptr) const;
 
     const GameConfig& config() const { return *config_; }
+    const GameContent& content() const { return *content_; }
+    // The phone scenes' looks of the content's folder (phone_models.h).
+    std::shared_ptr<const PhoneLooks> phoneLooks() const;
     const ContentBindings& bindings() const { return bindings_; }
 
 private:

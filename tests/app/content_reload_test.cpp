@@ -40,7 +40,7 @@ void write(const fs::path& file, const std::string& text) {
 fs::path contentCopy(const std::string& name) {
     const fs::path dir = shoe_runner_process::scratch("content-reload", name);
     const fs::path source = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content";
-    for (const char* sub : {"prefabs", "scenes", "sets"})
+    for (const char* sub : {"prefabs", "scenes", "sets", "tables"})
         if (fs::exists(source / sub))
             fs::copy(source / sub, dir / sub, fs::copy_options::recursive);
     std::ofstream(dir / kModule) << probeModule("wall", "probe_wall", "{ x0 = -11, x1 = 0 }");

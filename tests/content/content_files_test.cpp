@@ -404,6 +404,8 @@ TEST(ContentFiles, CheckContentExitsZeroForGoodContentAndTwoNamingTheFault) {
              fs::copy_options::recursive);
     fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "scenes", dir / "scenes",
              fs::copy_options::recursive);
+    fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / "tables", dir / "tables",
+             fs::copy_options::recursive);
     EXPECT_EQ(shoe_runner_process::run("--check-content '" + dir.string() + "'").status, 0);
     {
         std::ofstream out(dir / "sets" / "classic" / "modules" / "module_typo.toml");
@@ -474,7 +476,7 @@ TEST(ContentFiles, ALoadTakesWhatWasParsedAheadOnlyWhereTheTextIsUnchanged) {
 TEST(ContentFiles, CheckContentBuildsTheScenesWithGeneratedParts) {
     namespace fs = std::filesystem;
     const fs::path dir = shoe_runner_process::scratch("content", "scenes");
-    for (const char* sub : {"prefabs", "sets", "scenes"})
+    for (const char* sub : {"prefabs", "sets", "scenes", "tables"})
         fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / sub, dir / sub,
                  fs::copy_options::recursive);
     const fs::path chase = dir / "scenes" / "PhoneChase.toml";

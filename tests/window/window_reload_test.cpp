@@ -68,7 +68,7 @@ TEST(WindowReload, ABrokenModuleShowsItsMessageAndTheMendedOneIsPlayed) {
     ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
     const fs::path content = shoe_runner_process::scratch("window-reload", "content");
     const fs::path source = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content";
-    for (const char* sub : {"prefabs", "scenes", "sets"})
+    for (const char* sub : {"prefabs", "scenes", "sets", "tables"})
         if (fs::exists(source / sub))
             fs::copy(source / sub, content / sub, fs::copy_options::recursive);
     save(content / kModule, probeModule(false));
@@ -156,7 +156,7 @@ TEST(WindowReload, TheNoticeStaysOverAFullScreenAd) {
     ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
     const fs::path content = shoe_runner_process::scratch("window-reload", "ad");
     const fs::path source = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content";
-    for (const char* sub : {"prefabs", "scenes", "sets"})
+    for (const char* sub : {"prefabs", "scenes", "sets", "tables"})
         if (fs::exists(source / sub))
             fs::copy(source / sub, content / sub, fs::copy_options::recursive);
     const fs::path pictures = SHOE_RUNNER_TEST_OUT;
@@ -221,7 +221,7 @@ TEST(WindowReload, ABrokenModelShowsItsMessageAndTheSavedOneIsDrawn) {
     ASSERT_TRUE(engine::windowAvailable()) << "no display: run under xvfb-run";
     const fs::path content = shoe_runner_process::scratch("window-reload", "models");
     const fs::path source = fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content";
-    for (const char* sub : {"prefabs", "scenes", "sets", "models"})
+    for (const char* sub : {"prefabs", "scenes", "sets", "tables", "models"})
         if (fs::exists(source / sub))
             fs::copy(source / sub, content / sub, fs::copy_options::recursive);
     const fs::path runner = content / "models" / "runner.glb";

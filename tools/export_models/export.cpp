@@ -725,8 +725,9 @@ std::vector<ModelSheet> allSheets() {
         }
         all.push_back(s);
     }
+    const std::shared_ptr<const content::PhoneLooks> looks = sourcePhoneLooks();
     for (std::size_t era = 0; era < content::kPhoneEras; ++era) {
-        const content::PhoneLook& look = content::phoneLook(era);
+        const content::PhoneLook& look = looks->era(era);
         ModelSheet s;
         s.name = content::phoneModelName(era);
         s.size = look.body;

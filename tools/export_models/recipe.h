@@ -6,10 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "content/phone_models.h"
 #include "platform/model.h"
 
 namespace recipes {
@@ -45,5 +47,8 @@ using Recipe = std::function<void(const engine::ModelContext&, Output&)>;
 std::vector<std::pair<std::string, Recipe>> gameRecipes();
 std::vector<std::pair<std::string, Recipe>> phoneRecipes();
 const Recipe* findRecipe(const std::string& name);
+
+// The phones' looks by era as the source tree's content/tables/phone_looks.toml has them.
+std::shared_ptr<const content::PhoneLooks> sourcePhoneLooks();
 
 }  // namespace recipes

@@ -1,3 +1,4 @@
+#include "content/game_content.h"
 #include "content/phone_models.h"
 #include "tools/export_models/recipe.h"
 
@@ -82,10 +83,19 @@ void keypad(ModelOutput& out, float width, float top, float bottom, int rows, fl
                  {width * 0.22f, kh * 0.62f, 0.03f}, keys);
 }
 
+}  // namespace
+
+std::shared_ptr<const content::PhoneLooks> sourcePhoneLooks() {
+    return content::phoneLooks(content::builtInContent()->library->folder());
+}
+
+namespace {
+
 // `toward`: -1 puts the screen on the side toward -z (the game's camera), +1 toward +z (a panel's
 // view).
 void phone(std::size_t era, float toward, const ModelContext& c, ModelOutput& out) {
-    const content::PhoneLook& e = content::phoneLook(era);
+    const std::shared_ptr<const content::PhoneLooks> looks = sourcePhoneLooks();
+    const content::PhoneLook& e = looks->era(era);
     const Vec3 s = c.visual.size;
     const float face = toward * (s.z / 2 + 0.012f);
     const Color body = c.visual.color;
