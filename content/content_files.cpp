@@ -1216,6 +1216,20 @@ struct ParsedAhead {
 std::mutex parsedAheadMutex;
 std::map<std::string, ParsedAhead, std::less<>> parsedAhead;
 
+// Libraries assembled ahead (ContentParseAhead), by their folder, with the files as they were
+// read then: a load that reads the same files takes the library.
+struct LibraryAhead {
+    std::vector<FileText> files;
+    std::shared_ptr<const ContentLibrary> library;
+};
+std::map<std::string, LibraryAhead, std::less<>> librariesAhead;
+
+bool sameFiles(const std::vector<FileText>& a, const std::vector<FileText>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.relative == y.relative && x.shown == y.shown && x.text == y.text;
+    });
+}
+
 // The file's document: the one parsed ahead when its text is the same, else parsed now.
 std::shared_ptr<ContentDocument> parsedDocument(const FileText& f, const DocumentPlace& place) {
     {
@@ -1375,30 +1389,60 @@ std::shared_ptr<const ContentLibrary> ContentLibrary::load(const fs::path& folde
         if (!t.ok) throw ContentError(p.string() + ": " + t.error);
         files.push_back({p.lexically_relative(folder).generic_string(), p.string(), t.text, true});
     }
+    {
+        const std::lock_guard lock(parsedAheadMutex);
+        const auto it = librariesAhead.find(folder.string());
+        if (it != librariesAhead.end() && sameFiles(it->second.files, files))
+            return it->second.library;
+    }
     return LibraryAssembler::assemble(files, folder);
 }
 
 ContentParseAhead::ContentParseAhead(const fs::path& folder) : folder_(folder) {
     std::error_code ec;
     if (fs::is_directory(folder, ec)) files_ = contentFilePaths(folder);
+    texts_.resize(files_.size());
 }
 
 bool ContentParseAhead::step(std::size_t count) {
-    for (; count > 0 && next_ < files_.size(); --count) {
-        const fs::path& p = files_[next_++];
-        const std::optional<DocumentPlace> place = documentPlace(p.lexically_relative(folder_));
-        const engine::TextFile t = engine::readTextFile(p.string(), kMaxContentFileBytes);
-        if (!place || !t.ok) continue;
+    if (next_ > files_.size()) return false;
+    if (next_ == files_.size()) {
+        // The files read, a step of its own: the library, unless a file was not good.
+        ++next_;
+        if (!allRead_ || files_.empty()) return false;
+        std::vector<FileText> files;
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            files.push_back({files_[i].lexically_relative(folder_).generic_string(),
+                             files_[i].string(), std::move(texts_[i]), true});
+        texts_.clear();
         try {
-            auto doc = parseDocument(t.text, p.string(), place->name, place->kind);
+            auto library = LibraryAssembler::assemble(files, folder_);
             const std::lock_guard lock(parsedAheadMutex);
-            parsedAhead.insert_or_assign(
-                p.string(), ParsedAhead{t.text, place->kind, place->name, std::move(doc)});
+            librariesAhead.insert_or_assign(folder_.string(),
+                                            LibraryAhead{std::move(files), std::move(library)});
         } catch (const ContentError&) {
-            // The load reads it again and reports it.
+            // The load assembles it again and reports it.
         }
+        return false;
     }
-    return next_ < files_.size();
+    for (; count > 0 && next_ < files_.size(); --count, ++next_) {
+        const fs::path& p = files_[next_];
+        const std::optional<DocumentPlace> place = documentPlace(p.lexically_relative(folder_));
+        engine::TextFile t = engine::readTextFile(p.string(), kMaxContentFileBytes);
+        allRead_ = allRead_ && t.ok;
+        if (place && t.ok) {
+            try {
+                auto doc = parseDocument(t.text, p.string(), place->name, place->kind);
+                const std::lock_guard lock(parsedAheadMutex);
+                parsedAhead.insert_or_assign(
+                    p.string(), ParsedAhead{t.text, place->kind, place->name, std::move(doc)});
+            } catch (const ContentError&) {
+                allRead_ = false;  // the load reads it again and reports it
+            }
+        }
+        texts_[next_] = std::move(t.text);
+    }
+    return true;
 }
 
 std::shared_ptr<const ContentLibrary> ContentLibrary::fromTexts(

@@ -174,21 +174,25 @@ private:
 };
 
 // Parses a content folder's files ahead of ContentLibrary::load, a few at a time, for a start
-// that must not hold its thread long (the browser's page): the documents are kept for the rest
-// of the process, and a load takes each file's document from there when the file's text is what
-// was parsed, instead of parsing it again. A file that cannot be read or parsed is left for the
-// load to report.
+// that must not hold its thread long (the browser's page), then, in a step of its own, makes the
+// library of them. The documents and the library are kept for the rest of the process: a load
+// takes each file's document from there when the file's text is what was parsed, instead of
+// parsing it again, and the library when every file is as it was read. A file that cannot be
+// read or parsed is left for the load to report.
 class ContentParseAhead {
 public:
     explicit ContentParseAhead(const std::filesystem::path& folder);
-    // Parses up to `count` more files; false once every file has been parsed.
+    // Parses up to `count` more files, or, once all are parsed, makes the library; false once
+    // that has been done.
     bool step(std::size_t count);
     std::size_t files() const { return files_.size(); }
 
 private:
     std::filesystem::path folder_;
     std::vector<std::filesystem::path> files_;
+    std::vector<std::string> texts_;  // as read, until the library is made
     std::size_t next_ = 0;
+    bool allRead_ = true;  // every file read and parsed so far
 };
 
 // The content folder the game reads: `explicitDir` when given, else

@@ -61,6 +61,16 @@ def main():
     for key, label in FIGURES:
         audit = report["audits"][key]
         print("  %-26s %s" % (label, audit.get("displayValue", "")))
+    # The main thread's long tasks as Lighthouse reckons them (on its slower processor), from
+    # the first paint on: the ones that make the blocking time.
+    fcp = report["audits"]["first-contentful-paint"].get("numericValue", 0)
+    tasks = report["audits"].get("long-tasks", {}).get("details", {}).get("items", [])
+    listed = sorted((t.get("startTime", 0), t.get("duration", 0), t.get("url", "")) for t in tasks)
+    if listed:
+        print("  long tasks (start+duration, ms; * before the first contentful paint):")
+        for start, duration, url in listed:
+            print("    %s%5.0f+%-4.0f %s" % ("*" if start < fcp else " ", start, duration,
+                                             url.rsplit("/", 1)[-1]))
     for key in ("errors-in-console", "uses-text-compression", "viewport", "meta-description",
                 "color-contrast", "installable-manifest"):
         audit = report["audits"].get(key)

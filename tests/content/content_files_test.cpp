@@ -429,8 +429,9 @@ TEST(ContentFiles, CheckContentExitsZeroForGoodContentAndTwoNamingTheFault) {
     EXPECT_NE(noSet.out.find("no content set named 'nope'"), std::string::npos) << noSet.out;
 }
 
-// Files parsed ahead are taken by a load only while their text is what was parsed: a file changed
-// since is read as it is now, and a file that did not parse ahead is reported by the load.
+// Files parsed ahead, and the library made of them, are taken by a load only while the text is
+// what was parsed: a file changed since is read as it is now, and a file that did not parse
+// ahead is reported by the load.
 TEST(ContentFiles, ALoadTakesWhatWasParsedAheadOnlyWhereTheTextIsUnchanged) {
     namespace fs = std::filesystem;
     const fs::path dir = shoe_runner_process::scratch("content", "ahead");
@@ -450,7 +451,8 @@ TEST(ContentFiles, ALoadTakesWhatWasParsedAheadOnlyWhereTheTextIsUnchanged) {
     content::ContentParseAhead ahead(dir);
     EXPECT_EQ(ahead.files(), 5u);
     EXPECT_TRUE(ahead.step(3));
-    EXPECT_FALSE(ahead.step(3));  // the broken file is left for the load
+    EXPECT_TRUE(ahead.step(3));   // the broken file is left for the load
+    EXPECT_FALSE(ahead.step(3));  // and no library is made ahead
 
     const std::string fault = [&] {
         try {
@@ -469,6 +471,18 @@ TEST(ContentFiles, ALoadTakesWhatWasParsedAheadOnlyWhereTheTextIsUnchanged) {
     engine::World world;
     EXPECT_EQ(library->instantiatePrefab("p", world, nullptr, {}).name(), "after");
     EXPECT_EQ(library->instantiatePrefab("q", world, nullptr, {}).name(), "q");
+
+    // Every file good: the library is made ahead, and taken while no file has changed.
+    content::ContentParseAhead again(dir);
+    std::size_t steps = 1;
+    while (again.step(1)) ++steps;
+    EXPECT_EQ(steps, again.files() + 1);
+    const auto ahead1 = content::ContentLibrary::load(dir);
+    EXPECT_EQ(content::ContentLibrary::load(dir), ahead1);
+    write("prefabs/q.toml", prefab + "\"changed\"\n");
+    const auto changed = content::ContentLibrary::load(dir);
+    EXPECT_NE(changed, ahead1);
+    EXPECT_EQ(changed->instantiatePrefab("q", world, nullptr, {}).name(), "changed");
 }
 
 // A scene with generated parts is checked by building it as the game does: an entry that names
