@@ -24,6 +24,7 @@
 #include "app/scenario.h"
 #include "content/ads_content.h"
 #include "content/content_files.h"
+#include "content/game_config.h"
 #include "platform/web/page.h"
 #include "run/player_shoes.h"
 
@@ -127,11 +128,11 @@ int fail(const std::string& line, int code) {
 
 // The start runs in steps, each a task of the page's own with the browser free between them, so
 // that none holds the page long (a phone's processor is several times slower than this
-// machine's): the content files parsed a few at a time, the game made, the page opened on its
-// canvas, the renderer's programs asked for, the model files read a few at a time while the
-// browser builds the programs, the renderer started, the models' meshes made, then the first
-// scene started and the frames begun. Each step's time goes to the page's shoeRunner.startSteps
-// ([name, start, milliseconds]; tools/web_startup.py --verbose lists them).
+// machine's): the config file parsed, the content files parsed a few at a time, the game made,
+// the page opened on its canvas, the renderer's programs asked for, the model files read a few
+// at a time while the browser builds the programs, the renderer started, the models' meshes
+// made, then the first scene started and the frames begun. Each step's time goes to the page's
+// shoeRunner.startSteps ([name, start, milliseconds]; tools/web_startup.py --verbose lists them).
 //
 // A step that works through files goes on to the next file while it has taken less than this
 // (a quarter of the 50 ms that make a long task, for a processor four times slower).
@@ -151,6 +152,14 @@ Progress forAWhile(Unit unit) {
     Progress p = Progress::More;
     while (p == Progress::More && emscripten_get_now() - start < kStepMs) p = unit();
     return p;
+}
+
+Progress parseConfig() {
+    const AppOptions& o = running->options;
+    content::parseConfigAhead(
+        o.configPath.empty() ? std::nullopt : std::optional<std::string>(o.configPath),
+        o.executablePath);
+    return Progress::Done;
 }
 
 Progress parseContent() {
@@ -223,9 +232,9 @@ struct StartStep {
     Progress (*run)();
 };
 constexpr StartStep kStartSteps[] = {
-    {"content files", parseContent}, {"game", makeGame},          {"page", openPage},
-    {"programs", askForPrograms},    {"model files", readModels}, {"renderer", startDrawing},
-    {"model meshes", makeMeshes},    {"first scene", startGame},
+    {"config", parseConfig},    {"content files", parseContent}, {"game", makeGame},
+    {"page", openPage},         {"programs", askForPrograms},    {"model files", readModels},
+    {"renderer", startDrawing}, {"model meshes", makeMeshes},    {"first scene", startGame},
 };
 
 // clang-format off

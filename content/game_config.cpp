@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -456,10 +458,34 @@ ConfigLoad parseText(std::string_view text, const std::string& file) {
 
 namespace {
 
+// Config files parsed ahead (parseConfigAhead), by path, with the text they were parsed from.
+struct ParsedAhead {
+    std::string text;
+    ConfigLoad load;
+};
+std::mutex parsedAheadMutex;
+std::map<std::string, ParsedAhead, std::less<>> parsedAhead;
+
 ConfigLoad readAndParse(const std::string& path) {
     const engine::TextFile file = engine::readTextFile(path, kMaxConfigBytes);
     if (!file.ok) return {std::nullopt, oneLine(path + ": config file " + file.error), ""};
+    {
+        const std::lock_guard lock(parsedAheadMutex);
+        const auto it = parsedAhead.find(path);
+        if (it != parsedAhead.end() && it->second.text == file.text) return it->second.load;
+    }
     return parseConfig(file.text, path);
+}
+
+// The file loadConfig reads; none where it takes the built-in defaults.
+std::optional<std::string> configPath(const std::optional<std::string>& explicitPath,
+                                      const std::string& executablePath) {
+    if (explicitPath) return explicitPath;
+    for (const fs::path& candidate : shippedConfigCandidates(executablePath)) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -485,16 +511,23 @@ std::vector<fs::path> shippedConfigCandidates(const std::string& executablePath)
 
 ConfigLoad loadConfig(const std::optional<std::string>& explicitPath,
                       const std::string& executablePath) {
-    if (explicitPath) return readAndParse(*explicitPath);
-    for (const fs::path& candidate : shippedConfigCandidates(executablePath)) {
-        std::error_code ec;
-        if (!fs::is_regular_file(candidate, ec)) continue;
-        return readAndParse(candidate.string());
-    }
+    if (const std::optional<std::string> path = configPath(explicitPath, executablePath))
+        return readAndParse(*path);
     ConfigLoad out;
     out.config = GameConfig{};
     out.notice = "no config file found, using built-in defaults";
     return out;
+}
+
+void parseConfigAhead(const std::optional<std::string>& explicitPath,
+                      const std::string& executablePath) {
+    const std::optional<std::string> path = configPath(explicitPath, executablePath);
+    if (!path) return;
+    const engine::TextFile file = engine::readTextFile(*path, kMaxConfigBytes);
+    if (!file.ok) return;  // the load reports it
+    ConfigLoad load = parseConfig(file.text, *path);
+    const std::lock_guard lock(parsedAheadMutex);
+    parsedAhead.insert_or_assign(*path, ParsedAhead{file.text, std::move(load)});
 }
 
 }  // namespace content

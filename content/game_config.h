@@ -175,6 +175,12 @@ struct ConfigLoad {
 // Only a regular file of at most kMaxConfigBytes is read.
 ConfigLoad loadConfig(const std::optional<std::string>& explicitPath,
                       const std::string& executablePath);
+// Reads and parses the file loadConfig would read, ahead of it, for a start that must not hold
+// its thread long (the browser's page): the result is kept for the rest of the process, and
+// loadConfig takes it while the file's text is what was parsed. A file that cannot be read or
+// parsed is left for loadConfig to report, as it always does.
+void parseConfigAhead(const std::optional<std::string>& explicitPath,
+                      const std::string& executablePath);
 // Parse config text as if read from `file` (the name appears in error lines).
 ConfigLoad parseConfig(std::string_view text, const std::string& file);
 // The program's own file, symlinks resolved (an installed program is often reached through

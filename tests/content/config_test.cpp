@@ -310,6 +310,32 @@ TEST_F(ScratchDir, ShippedFileIsFoundFromTheExecutableNotTheWorkingFolder) {
     fs::current_path(before);
 }
 
+// A file parsed ahead is what the load gives while its text is unchanged, found as the load
+// finds it; a file changed since, or broken, is read and reported as it is now.
+TEST_F(ScratchDir, AConfigParsedAheadIsTakenOnlyWhileItsTextIsUnchanged) {
+    write("prefix/bin/shoe-runner", "");
+    write("prefix/share/shoe-runner/shoe-runner.toml", "[runner]\nspeed_player = 33\n");
+    const std::string exe = (root / "prefix/bin/shoe-runner").string();
+    content::parseConfigAhead(std::nullopt, exe);
+    const ConfigLoad ahead = loadConfig(std::nullopt, exe);
+    ASSERT_TRUE(ahead.config) << ahead.error;
+    EXPECT_FLOAT_EQ(ahead.config->runner.speed_player, 33);
+
+    write("prefix/share/shoe-runner/shoe-runner.toml", "[runner]\nspeed_player = 34\n");
+    const ConfigLoad changed = loadConfig(std::nullopt, exe);
+    ASSERT_TRUE(changed.config) << changed.error;
+    EXPECT_FLOAT_EQ(changed.config->runner.speed_player, 34);
+
+    const fs::path mine = write("mine.toml", "[runner]\nspeed_player = true\n");
+    content::parseConfigAhead(mine.string(), exe);
+    const ConfigLoad bad = loadConfig(mine.string(), exe);
+    EXPECT_FALSE(bad.config);
+    EXPECT_EQ(bad.error, mine.string() +
+                             ":2: key 'runner.speed_player': expected a number from 0.001 to 1000");
+    content::parseConfigAhead((root / "nope.toml").string(), exe);
+    EXPECT_FALSE(loadConfig((root / "nope.toml").string(), exe).config);
+}
+
 TEST_F(ScratchDir, OnlyARegularFileOfAtMostAMegabyteIsRead) {
     // A device or a pipe would be read forever; a huge file is not a config.
     const fs::path fifo = root / "pipe.toml";
