@@ -1071,32 +1071,32 @@ public:
 
     // Binds the references and actions once every object of the build exists.
     void finish() {
+        // The place of a field, for its error only: a build with many references makes no text.
+        const auto where = [](const auto& r) {
+            return *r.file + ":" + std::to_string(r.line) + ": field '" + r.field->name + "': ";
+        };
         for (const PendingRefList& r : lists_) {
             std::vector<engine::SceneObject*> targets;
-            const auto where =
-                *r.file + ":" + std::to_string(r.line) + ": field '" + r.field->name + "': ";
             for (const std::string& path : r.paths) {
                 engine::SceneObject* target = resolve(*r.base, path);
                 if (!target)
-                    throw ContentError(where + "'" + path + "' names no object (from '" +
+                    throw ContentError(where(r) + "'" + path + "' names no object (from '" +
                                        r.base->name() + "')");
                 targets.push_back(target);
             }
             if (const int bad = r.field->bindList(*r.component, targets); bad >= 0)
-                throw ContentError(where + "object '" + r.paths[static_cast<std::size_t>(bad)] +
+                throw ContentError(where(r) + "object '" + r.paths[static_cast<std::size_t>(bad)] +
                                    "' has no " + r.field->target);
         }
         lists_.clear();
         for (const PendingRef& r : refs_) {
             engine::SceneObject* target = resolve(*r.base, r.path);
-            const auto where =
-                *r.file + ":" + std::to_string(r.line) + ": field '" + r.field->name + "': ";
             if (!target && bindings_.alone && !r.path.empty() && r.path.front() == '/') continue;
             if (!target)
-                throw ContentError(where + "'" + r.path + "' names no object (from '" +
+                throw ContentError(where(r) + "'" + r.path + "' names no object (from '" +
                                    r.base->name() + "')");
             if (!r.field->bind(*r.component, *target))
-                throw ContentError(where + "object '" + r.path + "' has no " + r.field->target);
+                throw ContentError(where(r) + "object '" + r.path + "' has no " + r.field->target);
         }
         if (bindings_.actions)
             for (const PendingAction& a : actions_) {
