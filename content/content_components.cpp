@@ -365,6 +365,18 @@ std::vector<ComponentSchema> makeSchemas() {
                     .field("runnerAhead", &RowLabels::runnerAhead)
                     .field("rowSpacing", &RowLabels::rowSpacing)
                     .done());
+    s.push_back(SchemaBuilder<RackShowcase>("RackShowcase")
+                    .field("heroHeight", &RackShowcase::heroHeight)
+                    .field("heroWidth", &RackShowcase::heroWidth)
+                    .field("smallHeight", &RackShowcase::smallHeight)
+                    .field("smallWidth", &RackShowcase::smallWidth)
+                    .field("plinth", &RackShowcase::plinth)
+                    .field("tier", &RackShowcase::tier)
+                    .field("tierDepth", &RackShowcase::tierDepth)
+                    .field("standTop", &RackShowcase::standTop)
+                    .field("firstSlot", &RackShowcase::firstSlot)
+                    .field("slotSpacing", &RackShowcase::slotSpacing)
+                    .done());
     s.push_back(SchemaBuilder<PlayerShoes>("PlayerShoes")
                     .field("speed_player", &PlayerShoes::speed_player)
                     .field("horizontal_speed", &PlayerShoes::horizontal_speed)

@@ -161,6 +161,8 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
                                                r->gamerun = true;
                                        },
                                        {});
+            // The loot a shot target drops flies up to the coin balance.
+            screen->money_anim = binder.prefabTemplate("money_anim");
         });
         binder.bind("chase_rows", [&](World& w, const ContentValues& p) {
             buildRows(w, c, ChaseRows(p), binder);

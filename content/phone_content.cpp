@@ -79,22 +79,6 @@ void addKeepers(World& world, const GameConfig& config) {
 // The screen
 
 namespace {
-engine::Template moneyAnimTemplate() {
-    engine::Template t;
-    t.name = "money_anim";
-    t.build = [](SceneObject& root) {
-        root.uiRect = engine::UiRect{kMoneyAnimX, kMoneyAnimFrom, 0.2f, 0.05f};
-        uiText(root, "+$", 56, kGold);
-        auto& anim = root.addComponent<engine::Animator>();
-        anim.motion = [](SceneObject& self, float seconds) {
-            const float t = std::clamp(seconds / 2.0f, 0.0f, 1.0f);
-            if (self.uiRect) self.uiRect->y = kMoneyAnimFrom + (kMoneyAnimTo - kMoneyAnimFrom) * t;
-            if (auto* text = self.getComponent<engine::UiText>()) text->color.a = 1 - t;
-        };
-    };
-    return t;
-}
-
 constexpr engine::UiRect kResultPanel{0.06f, 0.185f, 0.88f, 0.455f};
 
 SceneObject& titled(SceneObject& canvas, const std::string& name, engine::UiRect rect, Color tint,
@@ -178,7 +162,6 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     loading.setActive(false);
     screen.loading = loading.handle();
 
-    screen.money_anim = moneyAnimTemplate();
     return screen;
 }
 
@@ -507,82 +490,63 @@ SceneObject& devil(const SceneBinder& binder, World& world, const std::string& n
 // ---------------------------------------------------------------------------------------------
 // Phones
 
-SceneObject& phoneModel(SceneObject& parent, const std::string& name, std::size_t era,
-                        const PhoneLooks& looks) {
-    const PhoneLook& look = looks.era(era);
-    SceneObject& phone = child(parent, name);
-    model(phone, phoneModelName(era), Shape::Box, look.body, look.color);
-    return phone;
-}
-
 namespace {
-// Lays a rack out as a showcase: the newest phone that is on stands big in the middle on its
-// plinth, the earlier ones that are on stand small either side of it on two tiers, the most recent
-// nearest. Only the phones' places and sizes change, never which are on.
-class RackShowcase : public engine::Component {
-public:
-    static constexpr float kHeroHeight = 2.6f, kHeroWidth = 2.6f;
-    static constexpr float kSmallHeight = 1.15f, kSmallWidth = 0.68f;
-    std::shared_ptr<const PhoneLooks> looks;
-
-    void lateUpdate() override {
-        SceneObject& rack = object();
-        const std::size_t n = std::min(rack.childCount(), kPhoneEras);
-        std::optional<std::size_t> newest;
-        for (std::size_t k = 0; k < n; ++k)
-            if (rack.child(k)->activeSelf()) newest = k;
-        if (!newest || newest == laidOutFor_ || !looks) return;
-        laidOutFor_ = newest;
-        std::size_t slot = 0;
-        for (std::size_t k = *newest + 1; k-- > 0;) {
-            SceneObject& phone = *rack.child(k);
-            if (!phone.activeSelf() || !phone.visual) continue;
-            const Vec3 body = looks->era(k).body;
-            // Fitted to its place: as tall as it may be, the wide car phone as wide.
-            const bool hero = k == *newest;
-            const float fit = hero ? std::min(kHeroHeight / body.y, kHeroWidth / body.x)
-                                   : std::min(kSmallHeight / body.y, kSmallWidth / body.x);
-            const Vec3 size = body * fit;
-            phone.visual->size = size;
-            if (hero) {
-                phone.setLocalPosition({0, kPlinth + size.y / 2, 0});
-                continue;
-            }
-            // Left, right, left ... four to a tier, the lower tier first.
-            const float side = slot % 2 == 0 ? -1.0f : 1.0f;
-            const std::size_t column = (slot / 2) % 4, tier = slot / 8;
-            phone.setLocalPosition({side * (1.75f + 0.75f * static_cast<float>(column)),
-                                    kTier * static_cast<float>(tier) + 0.1f + size.y / 2,
-                                    0.35f * static_cast<float>(tier)});
-            ++slot;
-        }
-    }
-
-    static constexpr float kPlinth = 0.3f, kTier = 1.25f;
-
-private:
-    std::optional<std::size_t> laidOutFor_;
-};
+RackShowcase& rackShowcaseOf(SceneObject& rack) {
+    auto* showcase = rack.getComponent<RackShowcase>();
+    if (!showcase) throw ContentError("prefab 'phone_rack': its root lacks a RackShowcase");
+    return *showcase;
+}
 }  // namespace
 
-SceneObject& phoneRack(SceneObject& parent, const std::string& name, Vec3 local, Color trim,
-                       std::shared_ptr<const PhoneLooks> looks) {
-    SceneObject& rack = child(parent, name, local);
-    for (std::size_t k = 0; k < kPhoneEras; ++k) {
-        SceneObject& phone = phoneModel(rack, std::to_string(k), k, *looks);
-        phone.setActive(k == 0);
+void RackShowcase::lateUpdate() {
+    SceneObject& rack = object();
+    const std::size_t n = std::min(rack.childCount(), kPhoneEras);
+    std::optional<std::size_t> newest;
+    for (std::size_t k = 0; k < n; ++k)
+        if (rack.child(k)->activeSelf()) newest = k;
+    if (!newest || newest == laidOutFor_ || !looks) return;
+    laidOutFor_ = newest;
+    std::size_t slot = 0;
+    for (std::size_t k = *newest + 1; k-- > 0;) {
+        SceneObject& phone = *rack.child(k);
+        if (!phone.activeSelf() || !phone.visual) continue;
+        const Vec3 body = looks->era(k).body;
+        // Fitted to its place: as tall as it may be, the wide car phone as wide.
+        const bool hero = k == *newest;
+        const float fit = hero ? std::min(heroHeight / body.y, heroWidth / body.x)
+                               : std::min(smallHeight / body.y, smallWidth / body.x);
+        const Vec3 size = body * fit;
+        phone.visual->size = size;
+        if (hero) {
+            phone.setLocalPosition({0, plinth + size.y / 2, 0});
+            continue;
+        }
+        // Left, right, left ... four to a tier, the lower tier first.
+        const float side = slot % 2 == 0 ? -1.0f : 1.0f;
+        const std::size_t column = (slot / 2) % 4, row = slot / 8;
+        phone.setLocalPosition({side * (firstSlot + slotSpacing * static_cast<float>(column)),
+                                tier * static_cast<float>(row) + standTop + size.y / 2,
+                                tierDepth * static_cast<float>(row)});
+        ++slot;
     }
-    // Added after the phones, so that child k is the phone of era k: a white stand with a
-    // coloured trim, a round plinth in the middle and a raised tier either side.
-    const Color stand{0.95f, 0.96f, 0.98f, 1};
-    look(child(rack, "stand", {0, 0.03f, 0.15f}), Shape::Box, {9.4f, 0.12f, 1.3f}, stand);
-    look(child(rack, "trim", {0, 0.03f, -0.52f}), Shape::Box, {9.5f, 0.16f, 0.1f}, trim);
-    look(child(rack, "plinth", {0, RackShowcase::kPlinth / 2, 0}), Shape::Cylinder,
-         {1.8f, RackShowcase::kPlinth, 1.8f}, trim);
-    for (float side : {-1.0f, 1.0f})
-        look(child(rack, "tier", {side * 2.9f, RackShowcase::kTier - 0.02f, 0.42f}), Shape::Box,
-             {3.3f, 0.08f, 0.5f}, stand);
-    rack.addComponent<RackShowcase>().looks = std::move(looks);
+}
+
+SceneObject& phoneRack(const SceneBinder& binder, SceneObject& parent, const std::string& name,
+                       Color trim, std::shared_ptr<const PhoneLooks> looks) {
+    SceneObject& rack = binder.prefab(
+        parent.world(), "phone_rack",
+        {{"trim", ContentValue::of(std::vector<double>{trim.r, trim.g, trim.b, trim.a})}}, &parent);
+    rack.setName(name);
+    // Child k is the phone of era k: drawn at its era's size and colour.
+    for (std::size_t k = 0; k < kPhoneEras; ++k) {
+        SceneObject* phone = k < rack.childCount() ? rack.child(k) : nullptr;
+        if (!phone || phone->name() != std::to_string(k) || !phone->visual)
+            throw ContentError("prefab 'phone_rack': its child " + std::to_string(k) +
+                               " is not the phone \"" + std::to_string(k) + "\" with a visual");
+        phone->visual->size = looks->era(k).body;
+        phone->visual->color = looks->era(k).color;
+    }
+    rackShowcaseOf(rack).looks = std::move(looks);
     return rack;
 }
 

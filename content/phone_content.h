@@ -108,15 +108,29 @@ engine::SceneObject& breakableBarrel(const SceneBinder& binder, engine::World& w
 engine::SceneObject& devil(const SceneBinder& binder, engine::World& world, const std::string& name,
                            float x, float z);
 
-// The phone of era k (0 ... 16) as child `name` of `parent`: each era its own shape, size and
-// screen, as `looks` says.
-engine::SceneObject& phoneModel(engine::SceneObject& parent, const std::string& name,
-                                std::size_t era, const PhoneLooks& looks);
-// A rack of 17 phones, child k the phone of era k; only child 0 (1980) shows at first. It shows
-// them as a showcase on a stand trimmed in `trim`: the newest big in the middle, the earlier ones
-// small beside it.
-engine::SceneObject& phoneRack(engine::SceneObject& parent, const std::string& name,
-                               engine::Vec3 local, engine::Color trim,
+// Lays a rack out as a showcase (prefab "phone_rack"): the newest phone that is on stands big in
+// the middle on its plinth, the earlier ones that are on stand small either side of it on two
+// tiers, the most recent nearest. Only the phones' places and sizes change, never which are on.
+class RackShowcase : public engine::Component {
+public:
+    float heroHeight = 2.6f, heroWidth = 2.6f;      // the newest phone fits in this
+    float smallHeight = 1.15f, smallWidth = 0.68f;  // the earlier ones in this
+    float plinth = 0.3f;                            // the top of the newest one's plinth
+    float tier = 1.25f, tierDepth = 0.35f;          // how high and how far back each tier stands
+    float standTop = 0.1f;                          // the lower tier's top
+    float firstSlot = 1.75f, slotSpacing = 0.75f;   // across, from the middle
+    std::shared_ptr<const PhoneLooks> looks;        // the phones' bodies by era
+
+    void lateUpdate() override;
+
+private:
+    std::optional<std::size_t> laidOutFor_;
+};
+
+// A rack of 17 phones (prefab "phone_rack") as child `name` of `parent`, child k the phone of era
+// k as `looks` says it looks; only child 0 (1980) shows at first. Its stand is trimmed in `trim`.
+engine::SceneObject& phoneRack(const SceneBinder& binder, engine::SceneObject& parent,
+                               const std::string& name, engine::Color trim,
                                std::shared_ptr<const PhoneLooks> looks);
 
 }  // namespace content

@@ -176,7 +176,7 @@ void buildRacks(const SceneBinder& binder, World& world, const ContentValues& p)
     for (std::size_t k = 0; k < 2; ++k) {
         const std::vector<double> t = paramNumbers(p, k == 0 ? "trim0" : "trim1", 4);
         const engine::Color trim{at(t, 0), at(t, 1), at(t, 2), at(t, 3)};
-        SceneObject& rack = phoneRack(*carrier, indexedName("TPhones", k), {}, trim, looks);
+        SceneObject& rack = phoneRack(binder, *carrier, indexedName("TPhones", k), trim, looks);
         rack.setActive(static_cast<std::int32_t>(k) == runner->PhoneNum);
     }
 }
@@ -202,6 +202,7 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config,
             screen = &buildPhoneCanvas(w, paramText(p, "hint"),
                                        engine::bindMethod(h, &Evolution::PlayGame),
                                        engine::bindMethod(h, &Evolution::Revive));
+            screen->money_anim = binder.prefabTemplate("money_anim");
         });
         binder.bind("evolution_rows", [&](World& w, const ContentValues& p) {
             buildRows(w, c, EvolutionRows(p), binder);

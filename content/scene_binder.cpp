@@ -78,6 +78,13 @@ std::vector<double> paramNumbers(const ContentValues& p, std::string_view key, s
     return v.list;
 }
 
+engine::Template SceneBinder::prefabTemplate(std::string_view name) const {
+    // Built later, once the scene's generators are gone.
+    ContentBindings later = bindings_;
+    later.generators = nullptr;
+    return content_->library->prefabTemplate(name, later);
+}
+
 std::shared_ptr<const PhoneLooks> SceneBinder::phoneLooks() const {
     return content::phoneLooks(content_->library->folder());
 }

@@ -33,6 +33,8 @@ public:
 
     const GameConfig& config() const { return *config_; }
     const GameContent& content() const { return *content_; }
+    // A template of the prefab `name` (empty when there is none), for a component's field.
+    engine::Template prefabTemplate(std::string_view name) const;
     // The phone scenes' looks of the content's folder (phone_models.h).
     std::shared_ptr<const PhoneLooks> phoneLooks() const;
     const ContentBindings& bindings() const { return bindings_; }

@@ -51,10 +51,6 @@ inline engine::Button& uiButton(engine::SceneObject& o, const std::string& label
     return b;
 }
 
-// Where the money animation of a shot target floats: up to just under the coin balance, on the
-// right, clear of the carried total in the middle of the top row.
-constexpr float kMoneyAnimX = 0.74f, kMoneyAnimFrom = 0.30f, kMoneyAnimTo = 0.17f;
-
 // The number the player reads all the time (the carried total): a label on a dark pill of its
 // own, which nothing is drawn over (UiText::keepClear).
 inline engine::RichText& keyNumber(engine::SceneObject& o, const std::string& text,

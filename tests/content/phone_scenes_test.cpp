@@ -265,4 +265,26 @@ TEST(PhoneScenes, WallsBarrelsAndDevilsComeWithTheirOwnPieces) {
     }
 }
 
+// The loot a shot target drops shows as a "+$" that flies up to just under the coin balance.
+TEST(PhoneScenes, MoneyWonFliesUpToTheBalance) {
+    for (const char* scene : {"PhoneEvolution", "PhoneChase"}) {
+        SCOPED_TRACE(scene);
+        SceneWorld s(scene);
+        ASSERT_NE(CanvasManager::instance, nullptr);
+        auto* start = s.world->findByName("start")->getComponent<engine::Button>();
+        ASSERT_TRUE(start && start->onClick);
+        start->onClick();  // the run's display shows
+        CanvasManager::instance->instantiate_money_anim();
+        engine::SceneObject* ingame = s.world->findByName("ingame");
+        engine::SceneObject* made = ingame ? ingame->findChild("money_anim") : nullptr;
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(made->uiRect);
+        const engine::Handle<engine::SceneObject> label = made->handle();
+        s.run(115);
+        ASSERT_TRUE(label);
+        EXPECT_NEAR(label->uiRect->y, 0.17f, 0.01f);
+        EXPECT_LT(label->getComponent<engine::UiText>()->color.a, 0.1f);
+    }
+}
+
 }  // namespace
