@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/command_line.h"
@@ -113,6 +114,7 @@ std::string runnerNote(engine::World& world, const engine::web::Page& page) {
 
 // The page keeps the game for as long as it is open.
 struct Running {
+    std::vector<std::string> arguments;  // main's, read in the start's first step
     AppOptions options;
     std::unique_ptr<content::ContentParseAhead> parsing;  // until the game is made
     std::unique_ptr<GameSetup> game;
@@ -128,11 +130,12 @@ int fail(const std::string& line, int code) {
 
 // The start runs in steps, each a task of the page's own with the browser free between them, so
 // that none holds the page long (a phone's processor is several times slower than this
-// machine's): the config file parsed, the content files parsed a few at a time, the game made,
-// the page opened on its canvas, the renderer's programs asked for, the model files read a few
-// at a time while the browser builds the programs, the renderer started, the models' meshes
-// made, then the first scene started and the frames begun. Each step's time goes to the page's
-// shoeRunner.startSteps ([name, start, milliseconds]; tools/web_startup.py --verbose lists them).
+// machine's): the command line read, the config file parsed, the content files parsed a few at a
+// time, the game made, the page opened on its canvas, the renderer's programs asked for, the model
+// files read a few at a time while the browser builds the programs, the renderer started, the
+// models' meshes made, then the first scene started and the frames begun. Each step's time goes to
+// the page's shoeRunner.startSteps ([name, start, milliseconds]; tools/web_startup.py --verbose
+// lists them).
 //
 // A step that works through files goes on to the next file while it has taken less than this
 // (a quarter of the 50 ms that make a long task, for a processor four times slower).
@@ -154,6 +157,22 @@ Progress forAWhile(Unit unit) {
     return p;
 }
 
+Progress readCommandLine() {
+    std::vector<const char*> argv;
+    for (const std::string& a : running->arguments) argv.push_back(a.c_str());
+    const CommandLineResult cli = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    if (cli.exitNow) {
+        ended(cli.exitCode);
+        return Progress::Failed;
+    }
+    AppOptions& options = running->options;
+    options = cli.options;
+    options.headless = false;
+    options.executablePath = "/app/shoe-runner";  // the shipped config is at /config/
+    if (!options.scriptPath.empty() && !options.seed) options.seed = 1;
+    return Progress::Done;
+}
+
 Progress parseConfig() {
     const AppOptions& o = running->options;
     content::parseConfigAhead(
@@ -163,6 +182,13 @@ Progress parseConfig() {
 }
 
 Progress parseContent() {
+    if (!running->parsing) {
+        const AppOptions& o = running->options;
+        running->parsing = std::make_unique<content::ContentParseAhead>(content::findContentFolder(
+            o.contentDir.empty() ? std::nullopt : std::optional<std::string>(o.contentDir),
+            o.executablePath));
+        return Progress::More;
+    }
     return forAWhile([] { return running->parsing->step(1) ? Progress::More : Progress::Done; });
 }
 
@@ -232,9 +258,16 @@ struct StartStep {
     Progress (*run)();
 };
 constexpr StartStep kStartSteps[] = {
-    {"config", parseConfig},    {"content files", parseContent}, {"game", makeGame},
-    {"page", openPage},         {"programs", askForPrograms},    {"model files", readModels},
-    {"renderer", startDrawing}, {"model meshes", makeMeshes},    {"first scene", startGame},
+    {"command line", readCommandLine},
+    {"config", parseConfig},
+    {"content files", parseContent},
+    {"game", makeGame},
+    {"page", openPage},
+    {"programs", askForPrograms},
+    {"model files", readModels},
+    {"renderer", startDrawing},
+    {"model meshes", makeMeshes},
+    {"first scene", startGame},
 };
 
 // clang-format off
@@ -273,20 +306,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shoe_runner_start_step() {
 engine::web::Page* webPage() { return running ? running->page.get() : nullptr; }
 
 int main(int argc, char** argv) {
-    CommandLineResult cli = parseCommandLine(argc, argv);
-    if (cli.exitNow) {
-        ended(cli.exitCode);
-        return cli.exitCode;
-    }
-    AppOptions options = cli.options;
-    options.headless = false;
-    options.executablePath = "/app/shoe-runner";  // the shipped config is at /config/
-    if (!options.scriptPath.empty() && !options.seed) options.seed = 1;
-
-    running = new Running{options, nullptr, nullptr, nullptr};
-    running->parsing = std::make_unique<content::ContentParseAhead>(content::findContentFolder(
-        options.contentDir.empty() ? std::nullopt : std::optional<std::string>(options.contentDir),
-        options.executablePath));
+    running = new Running{};
+    running->arguments.assign(argv, argv + argc);
     shoe_page_next_step();
     return 0;
 }
