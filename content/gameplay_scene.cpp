@@ -1,5 +1,7 @@
 // "GamePlay": the runner, the level builder with its track modules, the end section with the
-// finish stand and the closet shelf, the game-play screen and the follow camera.
+// finish stand and the closet shelf, the game-play screen and the follow camera. Each is a content
+// file (content/prefabs/gameplay/); this file puts them in the scene's order, points the runner at
+// its parts, binds the screen's buttons to their actions and lays the ground.
 //
 // Object names follow the component fields that refer to them (`winpanel`, `Shoes[16]` ...), so
 // that scripts and tests can reach every authored object by name.
