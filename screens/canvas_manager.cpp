@@ -28,6 +28,10 @@ std::string levelLabel(std::int32_t storedLevel) {
 }  // namespace
 
 void CanvasManager::onCreated() {
+    // The played scene's screen stays in charge while it lives: one made meanwhile belongs to a
+    // scratch world (the content check of a reload builds the files there). A scene load frees
+    // the old scene's screen before it builds the new one.
+    if (instance) return;
     instance = handle<CanvasManager>();
     ResultScreen::setCurrent(handle<engine::Component>());
 }

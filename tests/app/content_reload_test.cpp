@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "app/game_setup.h"
 #include "app/headless.h"
 #include "platform/model.h"
+#include "run/result_screen.h"
+#include "screens/canvas_manager.h"
 #include "shoe_runner_process.h"
+#include "track/game_controller.h"
 
 namespace {
 
@@ -295,4 +299,50 @@ TEST(ContentReload, AChangedModelFileIsReadAgainAndABadOneKeepsTheLastGoodModels
     const int before = reads;
     EXPECT_EQ(reloader.reload(), ContentReloader::Outcome::Reloaded) << reloader.error();
     EXPECT_EQ(reads, before + 1);
+}
+
+// A reload that fails once the files have been built into scratch worlds (every prefab alone,
+// then the game's scenes) leaves the game's screen (and level builder) the ones it plays with.
+TEST(ContentReload, AFailedReloadLeavesThePlayedScreenInCharge) {
+    const fs::path dir = contentCopy("screen");
+    Game game(dir);
+    ContentReloader reloader(*game.setup);
+    game.frames(10);
+    CanvasManager* screen = game.setup->world->findObjectOfType<CanvasManager>();
+    GameController* builder = game.setup->world->findObjectOfType<GameController>();
+    ASSERT_TRUE(screen && builder);
+    ASSERT_EQ(CanvasManager::instance.get(), screen);
+    ASSERT_EQ(ResultScreen::current(), screen);
+    ASSERT_EQ(GameController::instance.get(), builder);
+
+    // Found only when the module is built, after every prefab has been.
+    write(dir / kModule, probeModule("barrel", "probe_door", "{ x = 4 }") +
+                             "[[objects.children.components]]\ntype = \"OperationsOneDoor\"\n"
+                             "collider = \"nothing\"\n");
+    EXPECT_EQ(reloader.poll(), ContentReloader::Outcome::Failed);
+    EXPECT_NE(reloader.error().find("'nothing' names no object"), std::string::npos)
+        << reloader.error();
+    EXPECT_EQ(CanvasManager::instance.get(), screen);
+    EXPECT_EQ(ResultScreen::current(), screen);
+    EXPECT_EQ(GameController::instance.get(), builder);
+
+    // Found only when the chase is built as the game builds it, after "GamePlay" has been.
+    write(dir / kModule, probeModule("barrel", "probe_barrel", "{ x = 4 }"));
+    const fs::path chase = dir / "scenes" / "PhoneChase.toml";
+    std::string text;
+    {
+        std::ifstream in(chase);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "parent = \"Canvas/swipe\"";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "parent = \"Canvas/swype\"");
+    write(chase, text);
+    EXPECT_EQ(reloader.poll(), ContentReloader::Outcome::Failed);
+    EXPECT_NE(reloader.error().find("'Canvas/swype' names no object"), std::string::npos)
+        << reloader.error();
+    EXPECT_EQ(CanvasManager::instance.get(), screen);
+    EXPECT_EQ(ResultScreen::current(), screen);
+    EXPECT_EQ(GameController::instance.get(), builder);
+    game.frames(10);
 }
