@@ -217,29 +217,39 @@ std::size_t phoneEraOf(std::int32_t year) {
     return child.value_or(0);
 }
 
+namespace {
+// A part of the run summary the scene file places under a panel (`path`).
+SceneObject& summaryPart(SceneObject* panel, const std::string& path, const std::string& name) {
+    SceneObject* o = panel ? panel->findChild(name) : nullptr;
+    if (!o) throw ContentError("no '" + path + "/" + name + "' before it");
+    return *o;
+}
+
+template <class C>
+engine::Handle<C> summaryComponent(SceneObject* panel, const std::string& path,
+                                   const std::string& name, const char* type) {
+    C* c = summaryPart(panel, path, name).getComponent<C>();
+    if (!c) throw ContentError("'" + path + "/" + name + "' has no " + type);
+    return c->template handle<C>();
+}
+}  // namespace
+
 void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state,
                         std::shared_ptr<const PhoneLooks> looks) {
-    SceneObject& canvas = screen.object();
-    auto& run = canvas.addComponent<PhoneRunTracker>();
-    run.state = std::move(state);
-    if (SceneObject* ingame = screen.ingame.get()) {
-        auto& bar = uiImage(uiNode(*ingame, "progress", {0.2f, 0.18f, 0.6f, 0.02f}),
-                            {0.35f, 0.85f, 0.45f, 1}, "progress_fill");
-        bar.fill = 0;
-        run.bar = bar.handle<engine::Image>();
-    }
+    SceneObject* ingame = screen.ingame.get();
     SceneObject* win = screen.winpanel.get();
-    if (!win) return;
-    // Between the level's name and NEXT: the phone turning on its own, the year beside it, the
-    // coins paid under the year.
-    SceneObject& phone = uiNode(*win, "prize", {0.12f, 0.345f, 0.36f, 0.18f});
-    auto& year = uiText(uiNode(*win, "year", {0.50f, 0.36f, 0.38f, 0.07f}), "", 96, kWhite);
-    uiImage(uiNode(*win, "earned_icon", {0.53f, 0.455f, 0.07f, 0.04f}), kGold, "coin");
-    auto& earned = uiText(uiNode(*win, "earned", {0.61f, 0.45f, 0.26f, 0.05f}), "", 72, kGold);
+    const auto bar = summaryComponent<engine::Image>(ingame, "Canvas/ingame", "progress", "Image");
+    SceneObject& phone = summaryPart(win, "Canvas/winpanel", "prize");
+    const auto year = summaryComponent<engine::UiText>(win, "Canvas/winpanel", "year", "UiText");
+    const auto earned =
+        summaryComponent<engine::UiText>(win, "Canvas/winpanel", "earned", "UiText");
+    auto& run = screen.object().addComponent<PhoneRunTracker>();
+    run.state = std::move(state);
+    run.bar = bar;
     auto& summary = win->addComponent<PhoneWinSummary>();
     summary.run = run.handle<PhoneRunTracker>();
-    summary.earned = earned.handle<engine::UiText>();
-    summary.year = year.handle<engine::UiText>();
+    summary.earned = earned;
+    summary.year = year;
     summary.phone = phone.handle();
     summary.looks = std::move(looks);
 }
