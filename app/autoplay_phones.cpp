@@ -75,6 +75,20 @@ bool colliderBox(const SceneObject& o, Vec3& lo, Vec3& hi) {
     return colliderBox(o, collider, shape, lo, hi);
 }
 
+using Tagged = PhoneTrackCache::Tagged;
+
+// A tagged object's box, worked out again only once its pose or a collider's shape has changed.
+const Tagged::Box& boxOf(const Tagged& t, std::uint64_t shapes) {
+    Tagged::Box& b = t.box;
+    const std::uint64_t pose = t.object->poseVersion();
+    if (b.built && b.pose == pose && b.shapes == shapes) return b;
+    b.found = colliderBox(*t.object, t.collider, t.shape, b.lo, b.hi);
+    b.built = true;
+    b.pose = pose;
+    b.shapes = shapes;
+    return b;
+}
+
 // Whole years a time gate moves: integer division, as Evolution counts (Player's float
 // arithmetic truncates to the same years for whole numbers of these sizes).
 std::int64_t gateYears(TimeUnit unit, std::int32_t n) {
@@ -90,8 +104,6 @@ std::int64_t gateYears(TimeUnit unit, std::int32_t n) {
     }
     return 0;
 }
-
-using Tagged = PhoneTrackCache::Tagged;
 
 // What an object's tag and components make of it for the bot; nothing for one it ignores.
 std::optional<Tagged> weigh(SceneObject& o) {
@@ -244,23 +256,62 @@ float planPhoneLane(engine::World& world, const PhoneRunnerView& r, bool worst,
     // Offsets move the runner; its x on the track is the path's (0) plus the offset.
     const float xShift = self.position().x - r.x;
 
-    std::vector<LaneItem>& items = cache.items;
-    items.clear();
-    for (const Tagged& t : cache.tagged(world)) {
+    // What lies ahead, by the boxes alone.
+    std::vector<PhoneTrackCache::Ahead>& ahead = cache.ahead;
+    ahead.clear();
+    const std::vector<Tagged>& tagged = cache.tagged(world);
+    const std::uint64_t shapes = world.colliderShapeVersion();
+    for (std::uint32_t i = 0; i < tagged.size(); ++i) {
+        const Tagged& t = tagged[i];
         const SceneObject& o = *t.object;
         if (&o == &self || !o.activeInHierarchy()) continue;
-        const std::optional<std::int64_t> effect = effectOf(t, r);
-        if (!effect) continue;
-        Vec3 lo, hi;
-        if (!colliderBox(o, t.collider, t.shape, lo, hi) || hi.z < front) continue;  // behind
-        items.push_back({lo.z, lo.x - xShift, hi.x - xShift, *effect});
+        const Tagged::Box& b = boxOf(t, shapes);
+        if (!b.found || b.hi.z < front) continue;  // behind
+        ahead.push_back({i, b.lo.z, b.lo.x - xShift, b.hi.x - xShift,
+                         PhoneTrackCache::Ahead::Effect::Unknown, 0});
     }
-    if (items.empty()) return worst ? r.x : 0;  // the clear run-out: the car is in the middle
-
+    using Effect = PhoneTrackCache::Ahead::Effect;
+    const auto weighAhead = [&](PhoneTrackCache::Ahead& a) {
+        if (a.known != Effect::Unknown) return;
+        const std::optional<std::int64_t> effect = effectOf(tagged[a.tagged], r);
+        a.known = effect ? Effect::Some : Effect::None;
+        a.effect = effect.value_or(0);
+    };
+    // The nearest row starts at the nearest object that does something to the runner: the
+    // nearest ones are weighed first, until one does.
     float rowNear = std::numeric_limits<float>::max();
-    for (const LaneItem& it : items) rowNear = std::min(rowNear, it.zNear);
-    // Only the nearest row counts: the rest wait for their turn.
-    std::erase_if(items, [&](const LaneItem& it) { return it.zNear > rowNear + 3; });
+    for (;;) {
+        PhoneTrackCache::Ahead* nearest = nullptr;
+        for (PhoneTrackCache::Ahead& a : ahead)
+            if (a.known == Effect::Unknown && a.zNear < rowNear &&
+                (!nearest || a.zNear < nearest->zNear))
+                nearest = &a;
+        if (!nearest) break;
+        weighAhead(*nearest);
+        if (nearest->known == Effect::Some) {
+            rowNear = nearest->zNear;
+            break;
+        }
+    }
+    // Only the nearest row counts: the rest wait for their turn (and are not weighed unless
+    // nothing ahead has been found to count yet).
+    std::vector<LaneItem>& items = cache.items;
+    items.clear();
+    bool anything = rowNear < std::numeric_limits<float>::max();
+    for (PhoneTrackCache::Ahead& a : ahead) {
+        if (a.zNear > rowNear + 3) {
+            if (!anything) {
+                weighAhead(a);
+                anything = a.known == Effect::Some;
+            }
+            continue;
+        }
+        weighAhead(a);
+        if (a.known != Effect::Some) continue;
+        items.push_back({a.zNear, a.xMin, a.xMax, a.effect});
+        anything = true;
+    }
+    if (!anything) return worst ? r.x : 0;  // the clear run-out: the car is in the middle
     return cache.lanes.choose(items, r.maxX, r.x, rHalf, worst);
 }
 

@@ -37,6 +37,14 @@ public:
         int timeUnit;                      // TimeGate: the TimeUnit of its tag
         const engine::Collider* collider;  // the first box, sphere or capsule, or nullptr
         enum class Shape { Box, Sphere, Capsule } shape;
+        // Its world box (planPhoneLane's), kept while the object's poseVersion and the world's
+        // colliderShapeVersion are those it was worked out at.
+        struct Box {
+            bool built = false, found = false;
+            std::uint64_t pose = 0, shapes = 0;
+            engine::Vec3 lo{}, hi{};
+        };
+        mutable Box box{};
     };
     const std::vector<Tagged>& tagged(engine::World& world);
 
@@ -44,6 +52,15 @@ public:
     // chooser's lanes) from frame to frame.
     std::vector<LaneItem> items;
     LaneChooser lanes;
+    // What lies ahead this frame, in the order of `tagged`; what passing each does is asked only
+    // of those that may be in the nearest row.
+    struct Ahead {
+        std::uint32_t tagged;
+        float zNear, xMin, xMax;
+        enum class Effect { Unknown, None, Some } known;
+        std::int64_t effect;
+    };
+    std::vector<Ahead> ahead;
 
 private:
     void refresh(engine::World& world);

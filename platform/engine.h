@@ -415,6 +415,10 @@ public:
     std::uint64_t treeVersion() const { return treeVersion_; }
     // Moves whenever an object's own active flag changes (SceneObject::setActive).
     std::uint64_t activationVersion() const { return activationVersion_; }
+    // Moves whenever an attached collider's shape is set (its center, size, radius or height):
+    // a box worked out from a collider and its object's pose holds while neither this nor the
+    // object's poseVersion has moved (a collider added moves treeVersion instead).
+    std::uint64_t colliderShapeVersion() const { return colliderShapeVersion_; }
 
     // Scenes.
     void registerScene(SceneInfo scene);
@@ -471,6 +475,7 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+    friend class Collider;
     void registerComponent(const std::shared_ptr<Component>& c);
     void deliverCreated(SceneObject& root);
     void deliverCreatedAll();
@@ -549,6 +554,7 @@ private:
     std::uint64_t nextSerial_ = 1;
     std::uint64_t treeVersion_ = 0;
     std::uint64_t activationVersion_ = 0;
+    std::uint64_t colliderShapeVersion_ = 0;
     std::uint64_t sequencePass_ = 0;       // counts the waiting-sequence phases run so far
     std::vector<void*> runningSequences_;  // coroutine frames being resumed, innermost last
     void resumeSequence(TimedSequence::Handle h, Component& owner);

@@ -96,7 +96,10 @@ void Rigidbody::setKinematic(bool kinematic) {
 }
 
 void Collider::shapeChanged() {
-    if (attached() && staticColliderFlag()) object().world().physics().staticsChanged();
+    if (!attached()) return;
+    World& world = object().world();
+    ++world.colliderShapeVersion_;
+    if (staticColliderFlag()) world.physics().staticsChanged();
 }
 
 void Collider::setCenter(Vec3 center) {
