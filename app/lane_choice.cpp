@@ -54,15 +54,29 @@ float LaneChooser::choose(const std::vector<LaneItem>& items, float maxX, float 
                 score = scoreOf(score, items[i].effect);
         const bool better = worst ? score < bestScore : score > bestScore;
         if (!better && score != bestScore) continue;  // no lane of the run can win
-        for (std::uint32_t k = from; k < to; ++k) {
-            const float lane = lanes_[k];
-            const float distance = std::fabs(lane - x);
-            const bool beats = worst ? score < bestScore : score > bestScore;
-            if (beats || (score == bestScore && distance < bestDistance)) {
-                bestScore = score;
-                best = lane;
-                bestDistance = distance;
+        // The run's lane nearest to x, the leftmost of equals. lane - x never falls as the lane
+        // grows: the distances fall up to the first lane at or right of x and grow from there,
+        // so the nearest is that lane or the leftmost of those level with the one before it.
+        std::uint32_t nearest = from;
+        if (!std::isnan(x)) {
+            const auto first = lanes_.begin() + from, last = lanes_.begin() + to;
+            const auto right = std::partition_point(first, last, [&](float l) { return l < x; });
+            const auto k = static_cast<std::uint32_t>(right - lanes_.begin());
+            nearest = k;
+            if (k > from) {
+                const float before = lanes_[k - 1] - x;
+                const auto level =
+                    std::partition_point(first, right, [&](float l) { return l - x < before; });
+                const auto left = static_cast<std::uint32_t>(level - lanes_.begin());
+                if (k == to || std::fabs(before) <= std::fabs(lanes_[k] - x)) nearest = left;
             }
+        }
+        // With no x to be near (not a number), no distance is less than another: the first.
+        const float distance = std::fabs(lanes_[nearest] - x);
+        if (better || distance < bestDistance) {
+            bestScore = score;
+            best = lanes_[nearest];
+            bestDistance = distance;
         }
     }
     return best;
