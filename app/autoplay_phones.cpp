@@ -182,12 +182,37 @@ void PhoneTrackCache::refresh(engine::World& world) {
     isPlayer_ = runner_ != nullptr;
     if (!runner_) runner_ = world.findObjectOfType<Evolution>();
     if (sameTree) return;
-    // The tagged objects, inactive ones included (planPhoneLane skips those each frame).
+    // The tagged objects, inactive ones included (planPhoneLane skips those each frame). An
+    // object seen last time with the same makeup (SceneObject::makeupVersion: its tag and
+    // components) is what it was, and keeps its record and its box; the others are weighed.
+    // Those seen last time come in the same order, without the ones gone, so each is looked for
+    // from where the last one was found.
+    if (world_ != &world) seen_.clear();
     world_ = &world;
     treeVersion_ = world.treeVersion();
+    lastSeen_.swap(seen_);
+    lastTagged_.swap(tagged_);
+    seen_.clear();
     tagged_.clear();
+    std::size_t from = 0;
     world.forEachTagged([&](SceneObject& o) {
-        if (const std::optional<Tagged> t = weigh(o)) tagged_.push_back(*t);
+        const std::uint64_t makeup = o.makeupVersion();
+        std::size_t at = from;
+        while (at < lastSeen_.size() &&
+               (lastSeen_[at].object != &o || lastSeen_[at].makeup != makeup))
+            ++at;
+        Seen seen{&o, makeup, kNotWeighed};
+        if (at < lastSeen_.size()) {
+            from = at + 1;
+            if (lastSeen_[at].tagged != kNotWeighed) {
+                seen.tagged = static_cast<std::uint32_t>(tagged_.size());
+                tagged_.push_back(lastTagged_[lastSeen_[at].tagged]);
+            }
+        } else if (const std::optional<Tagged> t = weigh(o)) {
+            seen.tagged = static_cast<std::uint32_t>(tagged_.size());
+            tagged_.push_back(*t);
+        }
+        seen_.push_back(seen);
     });
 }
 

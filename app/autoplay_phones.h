@@ -22,7 +22,8 @@
 // What the phone bot asks of the world every frame, found again only when a search of the tree
 // could find something else (World::treeVersion: objects made or destroyed, components added,
 // tags or parents set) or an object's active flag changed (the runner is looked for on active
-// objects only). Raw pointers hold while neither has moved.
+// objects only). Raw pointers hold while neither has moved. When the tree has changed, the
+// tagged objects whose makeup has not (SceneObject::makeupVersion) keep what was made of them.
 class PhoneTrackCache {
 public:
     engine::Component* runner(engine::World& world);  // the Player, else the Evolution
@@ -69,6 +70,16 @@ private:
     engine::Component* runner_ = nullptr;
     bool isPlayer_ = false;
     std::vector<Tagged> tagged_;
+    // Every tagged object of the last look, weighed or not, with its makeup then and its place
+    // in `tagged_` (kNotWeighed: one the bot ignores); with the look before, kept for its room.
+    static constexpr std::uint32_t kNotWeighed = ~std::uint32_t{0};
+    struct Seen {
+        const engine::SceneObject* object;  // compared, never read through
+        std::uint64_t makeup;
+        std::uint32_t tagged;
+    };
+    std::vector<Seen> seen_, lastSeen_;
+    std::vector<Tagged> lastTagged_;
 };
 
 // The variant runner of the loaded scene, seen the same way for both kinds.

@@ -129,7 +129,8 @@ std::size_t Component::runningSequences() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+SceneObject::SceneObject(World& world, std::string name)
+    : world_(&world), name_(std::move(name)), makeupVersion_(++world.makeups_) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -141,6 +142,7 @@ void SceneObject::setName(std::string name) {
 void SceneObject::setTag(std::string tag) {
     tag_ = std::move(tag);
     ++world_->treeVersion_;
+    makeupVersion_ = ++world_->makeups_;
     if (!tagListed_ && !tag_.empty() && !removed_) {
         tagListed_ = true;
         world_->tagged_.push_back({this, weak_from_this()});
@@ -282,6 +284,7 @@ void SceneObject::attach(std::shared_ptr<Component> c, unsigned moments) {
     components_.push_back(c);
     typeCache_.clear();
     ++world_->treeVersion_;
+    makeupVersion_ = ++world_->makeups_;
     world_->registerComponent(c);
     if (world_->building_ > 0)
         World::markCreationPending(*this);

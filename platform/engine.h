@@ -266,6 +266,11 @@ public:
 
     bool destroyPending() const { return destroyPending_; }
 
+    // A number drawn from the world's count when the object is made and again whenever its tag
+    // is set or a component is added: the same number on the same object means the same tag and
+    // the same components (another object never has it, even at the same address).
+    std::uint64_t makeupVersion() const { return makeupVersion_; }
+
 private:
     friend class World;
     friend class Component;
@@ -311,7 +316,8 @@ private:
     std::string tag_;
     bool survivesLoad_ = false;
     bool tagListed_ = false;  // in the world's list of objects given a tag
-    bool removed_ = false;    // destroyed: out of the tree, freed once the last owner lets go
+    std::uint64_t makeupVersion_;
+    bool removed_ = false;  // destroyed: out of the tree, freed once the last owner lets go
     // On a root: a component in this tree waits for its created/enabled moments, held back while
     // a builder ran (World::deliverCreatedAll visits only such roots).
     bool creationPending_ = false;
@@ -555,6 +561,7 @@ private:
     std::uint64_t treeVersion_ = 0;
     std::uint64_t activationVersion_ = 0;
     std::uint64_t colliderShapeVersion_ = 0;
+    std::uint64_t makeups_ = 0;            // SceneObject::makeupVersion's count
     std::uint64_t sequencePass_ = 0;       // counts the waiting-sequence phases run so far
     std::vector<void*> runningSequences_;  // coroutine frames being resumed, innermost last
     void resumeSequence(TimedSequence::Handle h, Component& owner);

@@ -58,6 +58,21 @@ TEST(PhoneLane, ChangesToTheTrackBetweenChoicesAreSeen) {
         {"the door before it switched on", [&] { record.active = true; }, 2.75f},
         {"the door's number gone negative: better missed", [&] { record.number = -30; }, 0},
         {"the door taken away", [&] { door.setActive(false); }, -2.5f},
+        {"a second wall made left of the first",
+         [&] {
+             SceneObject& second = *world.createObject("Second");
+             second.setTag(tags::kWall);
+             second.addComponent<engine::BoxCollider>().setSize({4, 2, 2});
+             second.setPosition({-4, 0, 10});
+         },
+         -7.5f},
+        {"the door back, worth taking",
+         [&] {
+             door.setActive(true);
+             record.number = 50;
+         },
+         2.75f},
+        {"the door made a wall", [&] { door.setTag(tags::kWall); }, 0},
     };
     PhoneTrackCache cache;
     for (const Step& s : steps) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -385,3 +386,29 @@ TEST(EngineLifecycle, ModulesMadeByAStartStartInTheSamePass) {
 }
 
 }  // namespace
+
+// What a cache of an object's tag and components keys on: a number of its own, drawn again
+// whenever either changes, never another object's.
+TEST(EngineLifecycle, AnObjectsMakeupVersionMovesWithItsTagAndComponents) {
+    World w;
+    SceneObject& a = *w.createObject("A");
+    SceneObject& b = *w.createObject("B");
+    EXPECT_NE(a.makeupVersion(), b.makeupVersion());
+    std::uint64_t last = a.makeupVersion();
+    const std::function<void()> changes[] = {
+        [&] { a.setTag("wall"); },
+        [&] { a.addComponent<BoxCollider>(); },
+        [&] { a.setTag(""); },
+    };
+    for (const auto& change : changes) {
+        change();
+        EXPECT_NE(a.makeupVersion(), last);
+        EXPECT_NE(a.makeupVersion(), b.makeupVersion());
+        last = a.makeupVersion();
+    }
+    // Neither moving nor switching off nor renaming is a change of makeup.
+    a.setPosition({1, 2, 3});
+    a.setActive(false);
+    a.setName("A2");
+    EXPECT_EQ(a.makeupVersion(), last);
+}
