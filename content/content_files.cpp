@@ -1204,25 +1204,32 @@ std::vector<fs::path> contentFilePaths(const fs::path& folder) {
     return out;
 }
 
-// Documents parsed ahead of a load (ContentParseAhead), for the rest of the process, by the
-// file's path as shown. A document depends only on its text, path and place, and is never
-// changed once parsed, so one may serve every library that reads the same text.
+// A document parsed ahead of a load (ContentParseAhead). A document depends only on its text,
+// path and place, and is never changed once parsed, so one may serve every library that reads
+// the same text.
 struct ParsedAhead {
     std::string text;
     ContentDocument::Kind kind;
     std::string name;
     std::shared_ptr<ContentDocument> document;
 };
-std::mutex parsedAheadMutex;
-std::map<std::string, ParsedAhead, std::less<>> parsedAhead;
 
-// Libraries assembled ahead (ContentParseAhead), by their folder, with the files as they were
-// read then: a load that reads the same files takes the library.
+// A library assembled ahead, with the files as they were read then: a load that reads the same
+// files takes the library.
 struct LibraryAhead {
     std::vector<FileText> files;
     std::shared_ptr<const ContentLibrary> library;
 };
-std::map<std::string, LibraryAhead, std::less<>> librariesAhead;
+// What was parsed ahead, made on first use and kept for the process.
+struct Ahead {
+    std::mutex mutex;
+    std::map<std::string, ParsedAhead, std::less<>> documents;   // by the file's path as shown
+    std::map<std::string, LibraryAhead, std::less<>> libraries;  // by the folder
+};
+Ahead& ahead() {
+    static Ahead kept;
+    return kept;
+}
 
 bool sameFiles(const std::vector<FileText>& a, const std::vector<FileText>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
@@ -1233,9 +1240,9 @@ bool sameFiles(const std::vector<FileText>& a, const std::vector<FileText>& b) {
 // The file's document: the one parsed ahead when its text is the same, else parsed now.
 std::shared_ptr<ContentDocument> parsedDocument(const FileText& f, const DocumentPlace& place) {
     {
-        const std::lock_guard lock(parsedAheadMutex);
-        const auto it = parsedAhead.find(f.shown);
-        if (it != parsedAhead.end() && it->second.kind == place.kind &&
+        const std::lock_guard lock(ahead().mutex);
+        const auto it = ahead().documents.find(f.shown);
+        if (it != ahead().documents.end() && it->second.kind == place.kind &&
             it->second.name == place.name && it->second.text == f.text)
             return it->second.document;
     }
@@ -1390,9 +1397,9 @@ std::shared_ptr<const ContentLibrary> ContentLibrary::load(const fs::path& folde
         files.push_back({p.lexically_relative(folder).generic_string(), p.string(), t.text, true});
     }
     {
-        const std::lock_guard lock(parsedAheadMutex);
-        const auto it = librariesAhead.find(folder.string());
-        if (it != librariesAhead.end() && sameFiles(it->second.files, files))
+        const std::lock_guard lock(ahead().mutex);
+        const auto it = ahead().libraries.find(folder.string());
+        if (it != ahead().libraries.end() && sameFiles(it->second.files, files))
             return it->second.library;
     }
     return LibraryAssembler::assemble(files, folder);
@@ -1417,9 +1424,9 @@ bool ContentParseAhead::step(std::size_t count) {
         texts_.clear();
         try {
             auto library = LibraryAssembler::assemble(files, folder_);
-            const std::lock_guard lock(parsedAheadMutex);
-            librariesAhead.insert_or_assign(folder_.string(),
-                                            LibraryAhead{std::move(files), std::move(library)});
+            const std::lock_guard lock(ahead().mutex);
+            ahead().libraries.insert_or_assign(folder_.string(),
+                                               LibraryAhead{std::move(files), std::move(library)});
         } catch (const ContentError&) {
             // The load assembles it again and reports it.
         }
@@ -1433,8 +1440,8 @@ bool ContentParseAhead::step(std::size_t count) {
         if (place && t.ok) {
             try {
                 auto doc = parseDocument(t.text, p.string(), place->name, place->kind);
-                const std::lock_guard lock(parsedAheadMutex);
-                parsedAhead.insert_or_assign(
+                const std::lock_guard lock(ahead().mutex);
+                ahead().documents.insert_or_assign(
                     p.string(), ParsedAhead{t.text, place->kind, place->name, std::move(doc)});
             } catch (const ContentError&) {
                 allRead_ = false;  // the load reads it again and reports it

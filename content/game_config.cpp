@@ -463,16 +463,22 @@ struct ParsedAhead {
     std::string text;
     ConfigLoad load;
 };
-std::mutex parsedAheadMutex;
-std::map<std::string, ParsedAhead, std::less<>> parsedAhead;
+struct Ahead {
+    std::mutex mutex;
+    std::map<std::string, ParsedAhead, std::less<>> files;
+};
+Ahead& ahead() {
+    static Ahead kept;  // made on first use, kept for the process
+    return kept;
+}
 
 ConfigLoad readAndParse(const std::string& path) {
     const engine::TextFile file = engine::readTextFile(path, kMaxConfigBytes);
     if (!file.ok) return {std::nullopt, oneLine(path + ": config file " + file.error), ""};
     {
-        const std::lock_guard lock(parsedAheadMutex);
-        const auto it = parsedAhead.find(path);
-        if (it != parsedAhead.end() && it->second.text == file.text) return it->second.load;
+        const std::lock_guard lock(ahead().mutex);
+        const auto it = ahead().files.find(path);
+        if (it != ahead().files.end() && it->second.text == file.text) return it->second.load;
     }
     return parseConfig(file.text, path);
 }
@@ -526,8 +532,8 @@ void parseConfigAhead(const std::optional<std::string>& explicitPath,
     const engine::TextFile file = engine::readTextFile(*path, kMaxConfigBytes);
     if (!file.ok) return;  // the load reports it
     ConfigLoad load = parseConfig(file.text, *path);
-    const std::lock_guard lock(parsedAheadMutex);
-    parsedAhead.insert_or_assign(*path, ParsedAhead{file.text, std::move(load)});
+    const std::lock_guard lock(ahead().mutex);
+    ahead().files.insert_or_assign(*path, ParsedAhead{file.text, std::move(load)});
 }
 
 }  // namespace content

@@ -450,8 +450,15 @@ bool readModelBytes(const unsigned char* bytes, std::size_t size, const std::str
 
 namespace {
 
-std::mutex loadedMutex;
-std::map<std::vector<std::string>, std::shared_ptr<const ModelSet>> loaded;
+// The sets read once per process, by their folders; made on first use.
+struct Loaded {
+    std::mutex mutex;
+    std::map<std::vector<std::string>, std::shared_ptr<const ModelSet>> sets;
+};
+Loaded& loaded() {
+    static Loaded kept;
+    return kept;
+}
 
 // Every NAME.glb of the folders, folder by folder, each folder's sorted.
 std::vector<fs::path> modelFiles(const std::vector<std::string>& folders) {
@@ -489,25 +496,26 @@ std::shared_ptr<const ModelSet> readModelFolders(const std::vector<std::string>&
 }
 
 std::shared_ptr<const ModelSet> loadModelFolders(const std::vector<std::string>& folders) {
-    const std::lock_guard lock(loadedMutex);
-    if (const auto it = loaded.find(folders); it != loaded.end()) return it->second;
-    return loaded[folders] = readModelFolders(folders);
+    const std::lock_guard lock(loaded().mutex);
+    auto& sets = loaded().sets;
+    if (const auto it = sets.find(folders); it != sets.end()) return it->second;
+    return sets[folders] = readModelFolders(folders);
 }
 
 ModelFolderReading::ModelFolderReading(std::vector<std::string> folders)
     : folders_(std::move(folders)),
       files_(modelFiles(folders_)),
       set_(std::make_shared<ModelSet>()) {
-    const std::lock_guard lock(loadedMutex);
-    if (loaded.contains(folders_)) next_ = files_.size();
+    const std::lock_guard lock(loaded().mutex);
+    if (loaded().sets.contains(folders_)) next_ = files_.size();
 }
 
 bool ModelFolderReading::step(std::size_t count) {
     if (next_ >= files_.size()) return false;
     for (; count > 0 && next_ < files_.size(); --count) readInto(*set_, files_[next_++]);
     if (next_ < files_.size()) return true;
-    const std::lock_guard lock(loadedMutex);
-    loaded.emplace(folders_, std::move(set_));  // a load that came first keeps its own
+    const std::lock_guard lock(loaded().mutex);
+    loaded().sets.emplace(folders_, std::move(set_));  // a load that came first keeps its own
     return false;
 }
 
