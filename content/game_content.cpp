@@ -67,7 +67,11 @@ void checkGameScenes(std::shared_ptr<const GameConfig> config,
         c->set = set;
         c->module.clear();
         for (engine::SceneInfo& scene : gameScenes(config, c)) {
-            if (!content->library->sceneGenerates(c->trackSet().sceneFile(scene.name))) continue;
+            // What the game builds beyond a plain scene file: a file's generated parts, or a scene
+            // its C++ makes of prefabs (whose references may name the objects of other prefabs).
+            const std::string file = c->trackSet().sceneFile(scene.name);
+            if (content->library->hasScene(file) && !content->library->sceneGenerates(file))
+                continue;
             auto log = std::make_shared<engine::DebugLog>();
             log->toNowhere();
             engine::Services services;

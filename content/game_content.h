@@ -36,7 +36,8 @@ std::shared_ptr<const GameContent> builtInContent();
 // phone-evolution variants "PhoneEvolution" (3) and "PhoneChase" (4).
 std::vector<engine::SceneInfo> gameScenes(std::shared_ptr<const GameConfig> config,
                                           std::shared_ptr<const GameContent> content = nullptr);
-// Builds every game scene whose file has generated parts, for every set of the content's library,
+// Builds every game scene whose file has generated parts, and every one its C++ makes of prefabs
+// ("GamePlay"), for every set of the content's library,
 // each into a scratch world with a silent log and a store of its own: what the library's
 // checkBuilds leaves to the game. Throws ContentError at the first fault.
 void checkGameScenes(std::shared_ptr<const GameConfig> config,

@@ -5,7 +5,11 @@
 
 engine::Handle<GameController> GameController::instance;
 
-void GameController::onCreated() { instance = handle<GameController>(); }
+void GameController::onCreated() {
+    // The played scene's level builder stays in charge while it lives: one made meanwhile belongs
+    // to a scratch world (the content check of a reload builds the game's scenes there).
+    if (!instance) instance = handle<GameController>();
+}
 
 void GameController::start() {
     auto& random = world().random();

@@ -515,4 +515,33 @@ TEST(ContentFiles, CheckContentBuildsTheScenesWithGeneratedParts) {
         << bad.out;
 }
 
+// "GamePlay" is made of prefabs whose references name the objects of others ("/PlayerShoes"):
+// checked alone they are left unbound, so the check builds the scene as the game does.
+TEST(ContentFiles, CheckContentBuildsTheScenesMadeOfPrefabs) {
+    namespace fs = std::filesystem;
+    const fs::path dir = shoe_runner_process::scratch("content", "prefab-scenes");
+    for (const char* sub : {"prefabs", "sets", "scenes", "tables"})
+        if (fs::exists(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / sub))
+            fs::copy(fs::path(SHOE_RUNNER_TEST_DIR) / ".." / "content" / sub, dir / sub,
+                     fs::copy_options::recursive);
+    const fs::path hud = dir / "prefabs" / "gameplay" / "hud.toml";
+    std::string text;
+    {
+        std::ifstream in(hud);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "runner = \"/PlayerShoes\"";
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+    text.replace(at, from.size(), "runner = \"/PlayerShoe\"");
+    std::ofstream(hud) << text;
+    const auto bad = shoe_runner_process::run("--check-content '" + dir.string() + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.out.find("hud.toml:" + std::to_string(line) +
+                           ": field 'runner': '/PlayerShoe' names no object"),
+              std::string::npos)
+        << bad.out;
+}
+
 }  // namespace
