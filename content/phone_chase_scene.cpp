@@ -155,7 +155,7 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
         binder.bind("keepers", [&](World& w, const ContentValues&) { addKeepers(w, *config); });
         binder.bind("phone_canvas", [&](World& w, const ContentValues& p) {
             // The scene starts the runner: the start tap sets it running.
-            screen = &buildPhoneCanvas(w, paramText(p, "hint"),
+            screen = &buildPhoneCanvas(binder, w, paramText(p, "hint"),
                                        [&w] {
                                            if (Player* r = w.findObjectOfType<Player>())
                                                r->gamerun = true;

@@ -39,7 +39,6 @@ SceneObject& child(SceneObject& parent, const std::string& name, Vec3 local = {}
 
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kGold{1.0f, 0.85f, 0.2f, 1};
-constexpr Color kPill{0.05f, 0.07f, 0.15f, 0.45f};
 constexpr Color kUp{0.20f, 0.55f, 0.95f, 0.45f};
 constexpr Color kDown{0.90f, 0.22f, 0.20f, 0.45f};
 constexpr float kDoorWidth = 9.0f;
@@ -91,7 +90,24 @@ SceneObject& titled(SceneObject& canvas, const std::string& name, engine::UiRect
 }
 }  // namespace
 
-CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
+namespace {
+// A part of the screen that a file places under a panel (`path`).
+SceneObject& summaryPart(SceneObject* panel, const std::string& path, const std::string& name) {
+    SceneObject* o = panel ? panel->findChild(name) : nullptr;
+    if (!o) throw ContentError("no '" + path + "/" + name + "' before it");
+    return *o;
+}
+
+template <class C>
+engine::Handle<C> summaryComponent(SceneObject* panel, const std::string& path,
+                                   const std::string& name, const char* type) {
+    C* c = summaryPart(panel, path, name).getComponent<C>();
+    if (!c) throw ContentError("'" + path + "/" + name + "' has no " + type);
+    return c->template handle<C>();
+}
+}  // namespace
+
+CanvasManager& buildPhoneCanvas(const SceneBinder& binder, World& world, const std::string& hint,
                                 std::function<void()> onStart, std::function<void()> onRevive) {
     SceneObject& canvas = uiNode(nullptr, world, "Canvas", {0, 0, 1, 1});
     auto& screen = canvas.addComponent<CanvasManager>();
@@ -99,16 +115,11 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
 
     // The level and the coin balance on their pills, as in the shoe runner, just below the strip
     // the top banner takes during a run; the carried total between them during a run.
-    SceneObject& top = uiNode(canvas, "topbar", {0, 0.08f, 1, 0.09f});
-    uiImage(uiNode(top, "level_pill", {0.03f, 0.1f, 0.28f, 0.06f}), kPill, "pill");
-    uiImage(uiNode(top, "coins_pill", {0.69f, 0.1f, 0.28f, 0.06f}), kPill, "pill");
+    SceneObject& top = binder.prefab(world, "top_bar", {}, &canvas);
     screen.level_nbr_txt =
-        uiText(uiNode(top, "level_nbr_txt", {0.045f, 0.105f, 0.25f, 0.05f}), "LEVEL 1", 64, kWhite)
-            .handle<engine::UiText>();
-    uiImage(uiNode(top, "coin_icon", {0.705f, 0.105f, 0.05f, 0.05f}), kGold, "coin");
-    auto& coins = uiText(uiNode(top, "txt_mmoney", {0.76f, 0.105f, 0.195f, 0.05f}), "0", 60, kGold);
-    coins.effect = "coins";
-    screen.txt_mmoney = coins.handle<engine::UiText>();
+        summaryComponent<engine::UiText>(&top, "Canvas/topbar", "level_nbr_txt", "UiText");
+    screen.txt_mmoney =
+        summaryComponent<engine::UiText>(&top, "Canvas/topbar", "txt_mmoney", "UiText");
 
     SceneObject& swipe = uiNode(canvas, "swipe", {0, 0.09f, 1, 0.91f});
     screen.swipe = swipe.handle();
@@ -156,11 +167,8 @@ CanvasManager& buildPhoneCanvas(World& world, const std::string& hint,
     lose.setActive(false);
     screen.losepanel = lose.handle();
 
-    SceneObject& loading = uiNode(canvas, "loading", {0, 0, 1, 1});
-    uiImage(loading, {0.05f, 0.05f, 0.08f, 1}, "panel");
-    uiText(uiNode(loading, "text", {0.2f, 0.47f, 0.6f, 0.06f}), "LOADING...", 64, kWhite);
-    loading.setActive(false);
-    screen.loading = loading.handle();
+    // What covers the screen while the next scene loads, as in "GamePlay".
+    screen.loading = binder.prefab(world, "loading_screen", {}, &canvas).handle();
 
     return screen;
 }
@@ -216,23 +224,6 @@ std::size_t phoneEraOf(std::int32_t year) {
     const std::optional<std::size_t> child = Evolution::phoneChild(year == 1995 ? 1994 : year);
     return child.value_or(0);
 }
-
-namespace {
-// A part of the run summary the scene file places under a panel (`path`).
-SceneObject& summaryPart(SceneObject* panel, const std::string& path, const std::string& name) {
-    SceneObject* o = panel ? panel->findChild(name) : nullptr;
-    if (!o) throw ContentError("no '" + path + "/" + name + "' before it");
-    return *o;
-}
-
-template <class C>
-engine::Handle<C> summaryComponent(SceneObject* panel, const std::string& path,
-                                   const std::string& name, const char* type) {
-    C* c = summaryPart(panel, path, name).getComponent<C>();
-    if (!c) throw ContentError("'" + path + "/" + name + "' has no " + type);
-    return c->template handle<C>();
-}
-}  // namespace
 
 void addPhoneRunSummary(CanvasManager& screen, std::function<PhoneRunState()> state,
                         std::shared_ptr<const PhoneLooks> looks) {

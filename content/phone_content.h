@@ -44,8 +44,10 @@ void addKeepers(engine::World& world, const GameConfig& config);
 // The game-play screen of a variant: the heads-up display with the year, the start panel whose
 // full-screen `start` button runs `onStart`, the win panel (next) and the lose panel (retry, the
 // skip offer and, when `onRevive` is set, revive).
-CanvasManager& buildPhoneCanvas(engine::World& world, const std::string& hint,
-                                std::function<void()> onStart, std::function<void()> onRevive);
+// The top bar and the loading screen are the game-play screen's prefabs (top_bar, loading_screen).
+CanvasManager& buildPhoneCanvas(const SceneBinder& binder, engine::World& world,
+                                const std::string& hint, std::function<void()> onStart,
+                                std::function<void()> onRevive);
 
 // What a variant's run has reached, for the heads-up display and the win panel: how far it is
 // along its track (0 ... 1), and the year it carries with the era of that year's phone (0 ... 16),

@@ -199,7 +199,7 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config,
             Evolution* runner = w.findObjectOfType<Evolution>();
             if (!runner) throw ContentError("phone_canvas: no Evolution before it");
             const engine::Handle<Evolution> h = runner->handle<Evolution>();
-            screen = &buildPhoneCanvas(w, paramText(p, "hint"),
+            screen = &buildPhoneCanvas(binder, w, paramText(p, "hint"),
                                        engine::bindMethod(h, &Evolution::PlayGame),
                                        engine::bindMethod(h, &Evolution::Revive));
             screen->money_anim = binder.prefabTemplate("money_anim");
