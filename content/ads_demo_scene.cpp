@@ -23,7 +23,6 @@ engine::SceneInfo adsDemoScene(std::shared_ptr<const GameConfig> config,
         SceneBinder binder(config ? config : std::make_shared<const GameConfig>(), content);
         binder.bind("ads_manager",
                     [&](engine::World& w, const ContentValues&) { addAdsManager(w, config); });
-        bindSaveNotice(binder);
         const std::pair<const char*, void (Demoscene::*)()> operations[] = {
             {"SHOWIAD", &Demoscene::SHOWIAD},     {"LOADIAD", &Demoscene::LOADIAD},
             {"SHOWBAD", &Demoscene::SHOWBAD},     {"HIDEBAD", &Demoscene::HIDEBAD},

@@ -120,7 +120,6 @@ engine::SceneInfo bootScene(std::shared_ptr<const GameConfig> config,
         });
         binder.bind("ads_manager",
                     [&](engine::World& w, const ContentValues&) { addAdsManager(w, config); });
-        bindSaveNotice(binder);
         bindBootActions(binder);
         binder.build("Boot", world);
     };

@@ -13,14 +13,17 @@
 #include "content/economy_content.h"
 #include "content/gameplay_screen.h"
 #include "content/phone_content.h"
+#include "content/save_notice.h"
 #include "platform/components.h"
 #include "run/cam_follow.h"
 #include "run/devil_enemy.h"
+#include "run/game_manager.h"
 #include "run/operation_type.h"
 #include "run/player_shoes.h"
 #include "screens/canvas_manager.h"
 #include "screens/main_scene.h"
 #include "screens/manageskin.h"
+#include "track/game_controller.h"
 #include "track/operation_gates.h"
 #include "track/phone_runners.h"
 #include "track/shooting_targets.h"
@@ -505,6 +508,14 @@ std::vector<ComponentSchema> makeSchemas() {
                     .done());
     s.push_back(
         SchemaBuilder<FEMaleAnim>("FEMaleAnim").field("FEAnim", &FEMaleAnim::FEAnim).done());
+    // The shoe runner's keeper of progress and its level builder (whose modules, start module and
+    // skies the scene's C++ gives it from the content set and the config).
+    s.push_back(SchemaBuilder<GameManager>("GameManager").done());
+    s.push_back(SchemaBuilder<GameController>("GameController")
+                    .field("distance", &GameController::distance)
+                    .field("increase", &GameController::increase)
+                    .field("EndSection", &GameController::EndSection)
+                    .done());
     // The game-play screen: its panels and labels, what computes on it, where it shows banners.
     s.push_back(SchemaBuilder<CanvasManager>("CanvasManager")
                     .field("winpanel", &CanvasManager::winpanel)
@@ -573,6 +584,11 @@ std::vector<ComponentSchema> makeSchemas() {
                     .choice("MediumBannerPos", &ShowMediumBanner::MediumBannerPos, positions)
                     .choice("SmallBannerPos", &ShowMediumBanner::SmallBannerPos, positions)
                     .field("ShowMBanner", &ShowMediumBanner::ShowMBanner)
+                    .done());
+    // What every scene shows while progress cannot be saved.
+    s.push_back(SchemaBuilder<SaveNotice>("SaveNotice")
+                    .field("strip", &SaveNotice::strip)
+                    .field("label", &SaveNotice::label)
                     .done());
     s.push_back(SchemaBuilder<test>("test")
                     .field("lastPos", &test::lastPos)

@@ -328,8 +328,9 @@ const std::vector<std::string>& contentActionNames() {
 
 const std::vector<std::string>& contentGeneratorNames() {
     static const std::vector<std::string> names = {
-        "keepers",     "phone_canvas", "phone_run_summary", "chase_rows",  "evolution_rows",
-        "phone_racks", "phone_ground", "save_notice",       "ads_manager",
+        "keepers",        "phone_canvas", "phone_run_summary", "chase_rows",
+        "evolution_rows", "phone_racks",  "phone_ground",      "ads_manager",
+        "level_modules",  "build_onto",   "scenery_strips",
     };
     return names;
 }

@@ -10,7 +10,6 @@
 
 #include "content/economy_content.h"
 #include "content/phone_content.h"
-#include "content/save_notice.h"
 #include "content/scene_binder.h"
 #include "content/ui_authoring.h"
 #include "run/contact_tags.h"

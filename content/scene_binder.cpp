@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "content/phone_content.h"
-#include "content/save_notice.h"
 
 namespace content {
 
@@ -99,19 +98,6 @@ void bindPhoneStaging(SceneBinder& binder) {
                                std::to_string(static_cast<int>(kLongest)) + " of 0");
         const std::shared_ptr<const PhoneLooks> looks = binder.phoneLooks();
         buildPhoneGround(w, z0, z1, *looks, paramText(p, "theme"));
-    });
-    bindSaveNotice(binder);
-}
-
-void bindSaveNotice(SceneBinder& binder) {
-    binder.bind("save_notice", [](engine::World& w, const ContentValues& p) {
-        bool below = false;
-        if (const auto it = p.find("below_banner"); it != p.end()) {
-            if (it->second.type != ContentValue::Type::Bool)
-                throw ContentError("parameter 'below_banner': expected true or false");
-            below = it->second.flag;
-        }
-        addSaveNotice(w, below ? kSaveNoticeBelowBanner : 0);
     });
 }
 

@@ -54,10 +54,7 @@ std::size_t paramCount(const ContentValues& p, std::string_view key);  // a whol
 std::string paramText(const ContentValues& p, std::string_view key);
 std::vector<double> paramNumbers(const ContentValues& p, std::string_view key, std::size_t count);
 
-// The staging the phone scenes share: "phone_ground" (z0, z1, theme "town" or "desert") and
-// "save_notice" (as bindSaveNotice).
+// The staging the phone scenes share: "phone_ground" (z0, z1, theme "town" or "desert").
 void bindPhoneStaging(SceneBinder& binder);
-// "save_notice" alone (below_banner = true: under the small banner's strip at the top).
-void bindSaveNotice(SceneBinder& binder);
 
 }  // namespace content

@@ -51,6 +51,11 @@ TEST(SaveNotice, ShowsOnEverySceneWhileTheStoreCannotSave) {
         engine::SceneObject* strip = notice->findChild("strip");
         ASSERT_NE(strip, nullptr);
         EXPECT_FALSE(strip->activeSelf());
+        // On the menus the strip goes below the top banner, which is drawn over the scene.
+        const bool menu = scene == "Boot" || scene == "AdsDemo";
+        ASSERT_TRUE(strip->uiRect);
+        EXPECT_FLOAT_EQ(strip->uiRect->y, menu ? 0.09f : 0.0f);
+        EXPECT_GT(strip->findChild("text")->uiRect->y, strip->uiRect->y) << "not in its strip";
 
         store->setProblem("database or disk is full");
         world.frame(kStep);
