@@ -34,7 +34,9 @@ function(shoe_runner_web_size_tuning)
   set(cold
     platform_render platform/window/tinygltf_impl.cpp platform/window/model_file.cpp
     content content/content_files.cpp content/game_config.cpp content/phone_config.cpp
-    app_core app/command_line.cpp app/balance_report.cpp)
+            content/content_components.cpp
+    app_core app/command_line.cpp app/balance_report.cpp app/game_setup.cpp app/output_files.cpp
+             app/scenario.cpp app/scenario_ads.cpp app/play_recorder.cpp)
   set(target "")
   foreach(item ${cold})
     if(TARGET ${item})
