@@ -85,7 +85,8 @@ engine::Template SceneBinder::prefabTemplate(std::string_view name) const {
 }
 
 std::shared_ptr<const PhoneLooks> SceneBinder::phoneLooks() const {
-    return content::phoneLooks(content_->library->folder());
+    if (!looks_) looks_ = content::phoneLooks(content_->library->folder());
+    return looks_;
 }
 
 void bindPhoneStaging(SceneBinder& binder) {

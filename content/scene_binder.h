@@ -35,7 +35,7 @@ public:
     const GameContent& content() const { return *content_; }
     // A template of the prefab `name` (empty when there is none), for a component's field.
     engine::Template prefabTemplate(std::string_view name) const;
-    // The phone scenes' looks of the content's folder (phone_models.h).
+    // The phone scenes' looks of the content's folder (phone_models.h), asked for once a build.
     std::shared_ptr<const PhoneLooks> phoneLooks() const;
     const ContentBindings& bindings() const { return bindings_; }
 
@@ -45,6 +45,7 @@ private:
     std::shared_ptr<std::map<std::string, SceneGenerator, std::less<>>> generators_;
     std::shared_ptr<std::map<std::string, ActionMaker, std::less<>>> actions_;
     ContentBindings bindings_;
+    mutable std::shared_ptr<const PhoneLooks> looks_;
 };
 
 // A generator's parameters; each throws ContentError naming the key when it is missing or not
