@@ -169,20 +169,20 @@ void bindGamePlayActions(SceneBinder& binder) {
     });
 }
 
-}  // namespace
+// The scene's binder with its generators and actions, made at its first build and kept for the
+// later ones: the game's values are worked out once, since the config and the content a scene is
+// registered with never change (a reload registers the scenes anew).
+struct GamePlayBinder {
+    std::shared_ptr<const GameConfig> config;
+    std::shared_ptr<const GameContent> files;
+    std::unique_ptr<SceneBinder> binder;
+    ContentBindings later;  // what the level builder makes later, when the generators are gone
 
-engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
-                                std::shared_ptr<const GameContent> content) {
-    engine::SceneInfo scene;
-    scene.name = "GamePlay";
-    scene.buildIndex = 1;
-    scene.build = [config, content](World& world) {
-        const std::shared_ptr<const GameContent> files = content ? content : builtInContent();
-        SceneBinder binder(config, files);
-        // What the level builder makes later, when the scene's generators are gone.
-        ContentBindings later = binder.bindings();
+    void make() {
+        binder = std::make_unique<SceneBinder>(config, files);
+        later = binder->bindings();
         later.generators = nullptr;
-        binder.bind("level_modules", [&](World& w, const ContentValues& p) {
+        binder->bind("level_modules", [this](World& w, const ContentValues& p) {
             auto* controller = objectParam(w, p, "builder").getComponent<GameController>();
             if (!controller) throw ContentError("parameter 'builder': no GameController there");
             const ContentSet& set = files->trackSet();
@@ -192,14 +192,32 @@ engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
             for (const SkyConfig& sky : config->skies)
                 controller->mat.push_back(engine::Material{sky.name, sky.horizon, sky.zenith});
         });
-        binder.bind("build_onto", [&](World& w, const ContentValues& p) {
+        binder->bind("build_onto", [this](World& w, const ContentValues& p) {
             files->library->buildPrefabOnto(paramText(p, "prefab"), objectParam(w, p, "object"),
-                                            binder.bindings());
+                                            binder->bindings());
         });
-        binder.bind("scenery_strips",
-                    [&](World& w, const ContentValues& p) { sceneryStrips(w, p, binder); });
-        bindGamePlayActions(binder);
-        binder.build("GamePlay", world);
+        binder->bind("scenery_strips",
+                     [this](World& w, const ContentValues& p) { sceneryStrips(w, p, *binder); });
+        bindGamePlayActions(*binder);
+    }
+};
+
+}  // namespace
+
+engine::SceneInfo gamePlayScene(std::shared_ptr<const GameConfig> config,
+                                std::shared_ptr<const GameContent> content) {
+    engine::SceneInfo scene;
+    scene.name = "GamePlay";
+    scene.buildIndex = 1;
+    auto bound = std::make_shared<GamePlayBinder>();
+    bound->config = std::move(config);
+    bound->files = std::move(content);
+    scene.build = [bound](World& world) {
+        if (!bound->binder) {
+            if (!bound->files) bound->files = builtInContent();
+            bound->make();
+        }
+        bound->binder->build("GamePlay", world);
         pointRunner(world);
     };
     return scene;
