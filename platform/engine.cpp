@@ -79,6 +79,7 @@ void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (staticCollider_ && object_) object_->world().physics_->staticsChanged();
+    if (riderCollider_ && object_) object_->world().physics_->riderChanged(*this);
     if (destroyed_ || !object_ || !created_) return;
     if (enabled) {
         object_->world().bringUp(*this);
@@ -151,11 +152,17 @@ void SceneObject::setTag(std::string tag) {
 
 void SceneObject::staticsChanged() { world_->physics_->staticsChanged(); }
 
+void SceneObject::ridersChanged() {
+    for (const auto& c : components_)
+        if (c->riderCollider_) world_->physics_->riderChanged(*c);
+}
+
 void SceneObject::refreshActiveInHierarchy() {
     const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     if (staticColliders_ > 0) staticsChanged();
+    if (riderColliders_ > 0) ridersChanged();
     for (auto& c : children_) c->refreshActiveInHierarchy();
 }
 
@@ -231,6 +238,7 @@ void SceneObject::setParent(SceneObject* parent) {
 void SceneObject::markSubtreeMoved() {
     transformStale_ = true;
     if (staticColliders_ > 0) staticsChanged();
+    if (riderColliders_ > 0) ridersChanged();
     for (auto& c : children_) c->markMoved();
 }
 
@@ -341,6 +349,7 @@ void World::bringUp(Component& c) {
         }
         c.created_ = true;
         if (c.staticCollider_) physics_->staticsChanged();
+        if (c.riderCollider_) physics_->riderChanged(c);
         deliver(c, "onCreated", [&] { c.onCreated(); });
         if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
     }

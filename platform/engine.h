@@ -120,6 +120,7 @@ public:
 protected:
     bool attached() const { return object_ != nullptr; }
     bool staticColliderFlag() const { return staticCollider_; }
+    bool riderColliderFlag() const { return riderCollider_; }
 
 private:
     friend class SceneObject;
@@ -135,6 +136,9 @@ private:
     // A collider the physics keeps from step to step (it rides no body): its switching on or off
     // and its created moment are told to the physics.
     bool staticCollider_ = false;
+    // A collider riding a body, whose volume and activity the physics keeps from step to step:
+    // the same changes are told to the physics, for this collider alone.
+    bool riderCollider_ = false;
     unsigned moments_ = 0;      // Moment bits
     std::uint32_t stops_ = 0;   // stopAllSequences calls so far
     std::uint64_t serial_ = 0;  // creation order, for pending starts
@@ -286,6 +290,7 @@ private:
     void markSubtreeMoved();
     void refreshTransform() const;
     void staticsChanged();
+    void ridersChanged();
 
     // What the passes and every move read comes first, within the first 128 bytes (which a pass
     // fetches ahead, World::fetchAhead), so that a frame of a large world touches two cache
@@ -293,18 +298,20 @@ private:
     World* world_;
     SceneObject* parent_ = nullptr;
     std::vector<std::shared_ptr<SceneObject>> children_;
+    mutable std::uint64_t poseVersion_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     mutable bool transformStale_ = true;
     bool destroyPending_ = false;
-    // How many of the colliders the physics keeps as static sit on this object: while there are
-    // any, a move or a change of its activity in the hierarchy is told to the physics.
+    // How many of the colliders the physics keeps as static, and how many of those riding a body,
+    // sit on this object: while there are any, a move or a change of its activity in the
+    // hierarchy is told to the physics.
     std::uint32_t staticColliders_ = 0;
+    std::uint32_t riderColliders_ = 0;
     Vec3 localPosition_{};
     Quat localRotation_{};
     mutable Vec3 worldPosition_{};
     mutable Quat worldRotation_{};
-    mutable std::uint64_t poseVersion_ = 0;
 
 public:
     // Drawing data.

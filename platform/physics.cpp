@@ -100,6 +100,7 @@ void Collider::shapeChanged() {
     World& world = object().world();
     ++world.colliderShapeVersion_;
     if (staticColliderFlag()) world.physics().staticsChanged();
+    if (riderColliderFlag()) world.physics().riderChanged(*this);
 }
 
 void Collider::setCenter(Vec3 center) {
@@ -160,6 +161,7 @@ void World::PhysicsState::track(const std::shared_ptr<Component>& c) {
         t.body = bodyOf(col->object());
         if (t.body) {
             riders.push_back(index);
+            setRides(t, true);
         } else {
             col->staticCollider_ = true;
             statics.fresh = false;
@@ -193,7 +195,10 @@ void World::PhysicsState::assignBodies() {
         Tracked& t = colliders[i];
         t.body = t.ref.expired() ? nullptr : bodyOf(t.collider->object());
         if (t.body) riders.push_back(i);
-        if (!t.ref.expired()) t.collider->staticCollider_ = t.body == nullptr;
+        t.riderKnown = false;
+        if (t.ref.expired()) continue;
+        t.collider->staticCollider_ = t.body == nullptr;
+        setRides(t, t.body != nullptr);
     }
     bodiesStale = false;
     statics.fresh = false;
@@ -336,6 +341,24 @@ World::PhysicsState::Live World::PhysicsState::liveOf(Tracked& t, std::uint32_t 
     return {t.collider, t.body, t.serial, order, v.sphere, v.center, v.half, v.zMin, v.zMax};
 }
 
+void World::PhysicsState::setRides(Tracked& t, bool rides) {
+    Collider& c = *t.collider;
+    if (c.riderCollider_ == rides) return;
+    c.riderCollider_ = rides;
+    SceneObject& o = c.object();
+    if (rides)
+        ++o.riderColliders_;
+    else if (o.riderColliders_ > 0)
+        --o.riderColliders_;
+}
+
+void World::PhysicsState::riderChanged(const Component& c) {
+    const auto& col = static_cast<const Collider&>(c);
+    if (col.trackedAt_ >= colliders.size()) return;
+    Tracked& t = colliders[col.trackedAt_];
+    if (t.collider == &col) t.riderKnown = false;
+}
+
 void World::PhysicsState::watch(const Statics::Entry& e, int by) {
     const Tracked& t = colliders[e.tracked];
     if (t.ref.expired()) return;
@@ -422,10 +445,20 @@ void World::PhysicsState::detectContacts(World& world) {
     if (bodiesStale) assignBodies();
     // Nothing is freed during a step (destruction is deferred), so the pointers gathered here
     // hold until the handlers below have run.
+    // The riders' part and volume, looked at again only where told of a change (every tracked
+    // collider is alive: the lists are compacted after every destruction).
     moving.clear();
     for (const std::uint32_t i : riders) {
         Tracked& t = colliders[i];
-        if (takesPart(t)) moving.push_back(liveOf(t, i));
+        if (!t.riderKnown) {
+            t.riderTakesPart = takesPart(t);
+            if (t.riderTakesPart) volumeOf(t);
+            t.riderKnown = true;
+        }
+        if (!t.riderTakesPart) continue;
+        const Tracked::Volume& v = t.volume;
+        moving.push_back(
+            {t.collider, t.body, t.serial, i, v.sphere, v.center, v.half, v.zMin, v.zMax});
     }
     began.clear();
     now.clear();

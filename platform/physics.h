@@ -33,6 +33,14 @@ struct World::PhysicsState {
         std::uint64_t volumePose = 0;
         Vec3 volumeOffset{};  // the collider's center, and its size, radius or height, as built
         Vec3 volumeShape{};
+        // A rider's part in a step and its volume are kept from step to step until told that
+        // something they are built from may have changed (riderChanged): its object moved or
+        // changed its activity in the hierarchy (SceneObject::riderColliders_ counts the riders
+        // on an object), or the collider was switched on or off, got its created moment or had
+        // its shape set (Component::riderCollider_ marks riders). A collider tracked, or riding
+        // another body, starts unknown.
+        bool riderKnown = false;
+        bool riderTakesPart = false;
     };
     // Read through `body` only while `ref` has not expired (nothing is freed during a step, and
     // the list is compacted after every destruction): no reference count is touched per step.
@@ -110,6 +118,8 @@ struct World::PhysicsState {
     void subtreeChanged(SceneObject& root);
     // Something a kept static collider is built from may have changed.
     void staticsChanged() { statics.dirty = true; }
+    // Something the rider `c` (a collider) is built from may have changed.
+    void riderChanged(const Component& c);
     // The collider's volume now, built again only when its pose or shape changed.
     static const Tracked::Volume& volumeOf(Tracked& t);
     void compact();
@@ -129,6 +139,8 @@ private:
     void assignBodies();
     // Lets the object of a kept static entry tell when it moves or changes activity.
     void watch(const Statics::Entry& e, int by);
+    // Marks the collider as riding a body or not, and lets its object tell of its changes.
+    static void setRides(Tracked& t, bool rides);
 };
 
 }  // namespace engine

@@ -254,6 +254,79 @@ TEST(EnginePhysics, ATriggerChangedBetweenStepsIsSeenAtTheNext) {
     }
 }
 
+// A rider's volume and part in a step are kept from step to step too: whatever moves, reshapes,
+// switches or activates it between two steps is seen at the next one.
+TEST(EnginePhysics, ARiderChangedBetweenStepsIsSeenAtTheNext) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& runner, SceneObject& feet)> change;
+        std::function<void(SceneObject& runner, SceneObject& feet)> before = {};
+    };
+    const auto box = [](SceneObject& feet) -> BoxCollider& {
+        return *feet.getComponent<BoxCollider>();
+    };
+    const Case cases[] = {
+        {"moved itself",
+         [](SceneObject&, SceneObject& f) {
+             f.setLocalPosition({0, 0, 5});
+         }},
+        {"its body's object moved",
+         [](SceneObject& r, SceneObject&) {
+             r.setPosition({0, 0, 5});
+         }},
+        {"its box grown",
+         [&](SceneObject&, SceneObject& f) {
+             box(f).setSize({1, 1, 12});
+         }},
+        {"its box's center moved",
+         [&](SceneObject&, SceneObject& f) {
+             box(f).setCenter({0, 0, 5});
+         }},
+        {"moved by its body's velocity",
+         [](SceneObject& r, SceneObject&) {
+             auto* body = r.getComponent<Rigidbody>();
+             body->useGravity = false;
+             body->setKinematic(false);
+             body->velocity = {0, 0, 250};  // 5 units a step: there at the first, gone at the next
+         }},
+        // At the gate from the start, but switched off, or on an inactive object, until the
+        // change.
+        {"switched on", [&](SceneObject&, SceneObject& f) { box(f).setEnabled(true); },
+         [&](SceneObject&, SceneObject& f) {
+             f.setLocalPosition({0, 0, 5});
+             box(f).setEnabled(false);
+         }},
+        {"activated", [](SceneObject&, SceneObject& f) { f.setActive(true); },
+         [](SceneObject&, SceneObject& f) {
+             f.setLocalPosition({0, 0, 5});
+             f.setActive(false);
+         }},
+        {"its body's object activated", [](SceneObject& r, SceneObject&) { r.setActive(true); },
+         [](SceneObject& r, SceneObject& f) {
+             f.setLocalPosition({0, 0, 5});
+             r.setActive(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        SceneObject& runner = *w.createObject("Runner");
+        runner.addComponent<Rigidbody>().setKinematic(true);
+        SceneObject& feet = *w.createObject("Feet", &runner);
+        feet.addComponent<BoxCollider>().isTrigger = false;
+        auto& heard = runner.addComponent<Counter>();
+        SceneObject& gate = *w.createObject("Gate");
+        gate.setPosition({0, 0, 5});
+        gate.addComponent<BoxCollider>();
+        if (c.before) c.before(runner, feet);
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        ASSERT_TRUE(heard.touched.empty());
+        c.change(runner, feet);
+        for (int i = 0; i < 3; ++i) w.frame(1.0 / 60);
+        EXPECT_EQ(heard.touched, std::vector<std::string>{"Gate"});
+    }
+}
+
 // Who rides a body follows the tree: a collider that gets a body on its object or an ancestor,
 // by a body added or by re-parenting, moves with it and touches the triggers standing where it is;
 // one taken from under its body stands still and touches nothing.
