@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/game_setup.h"
@@ -42,13 +43,16 @@ private:
     int saved_;
 };
 
-std::unique_ptr<GameSetup> newGame(int levels, std::uint64_t seed) {
+std::unique_ptr<GameSetup> newGame(int levels, std::uint64_t seed, const std::string& scene = {},
+                                   const std::string& contentSet = {}) {
     AppOptions o;
     o.headless = true;
     o.fresh = true;
     o.autoplay = true;
     o.levels = levels;
     o.seed = seed;
+    o.scene = scene;
+    o.contentSet = contentSet;
     o.configPath = SHOE_RUNNER_CONFIG;
     SetupResult made = createGame(o);
     if (!made.game) return nullptr;
@@ -138,6 +142,50 @@ void autoplayLevels(benchmark::State& state) {
     state.SetLabel("items/s = levels a second");
 }
 BENCHMARK(autoplayLevels)->Arg(15)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Levels the phone variants' bot plays a second, as `--headless --autoplay --levels 20 --seed 5
+// --scene SCENE [--content SET]` counts them: from its first level's load to its last result,
+// the setup and the boot scene left out.
+void phoneBotLevels(benchmark::State& state, const char* scene, const char* contentSet) {
+    QuietStdout quiet;
+    constexpr int kLevels = 20;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = newGame(kLevels, 5, scene, contentSet);
+        if (!game) {
+            state.SkipWithError("cannot set up the game");
+            return;
+        }
+        engine::HeadlessClock clock;
+        // The scene asked for is loaded by the first frame.
+        if (!stepFrame(*game, clock.nextFrameDelta())) {
+            state.SkipWithError("the game ended at once");
+            return;
+        }
+        state.ResumeTiming();
+        while (stepFrame(*game, clock.nextFrameDelta())) {
+        }
+        state.PauseTiming();
+        const int exit = game->driver->exitCode();
+        game.reset();
+        state.ResumeTiming();
+        if (exit != 0) {
+            state.SkipWithError("the bot failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLevels);
+    state.SetLabel("items/s = levels a second");
+}
+BENCHMARK_CAPTURE(phoneBotLevels, chase_default, "PhoneChase", "default")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(phoneBotLevels, chase_classic, "PhoneChase", "classic")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(phoneBotLevels, evolution_default, "PhoneEvolution", "default")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // The game logic's time per frame as the browser page measures it (platform/web/page.cpp: the
 // sum of every stepFrame's time over the run, divided by the frames): the bot's 15 levels on
