@@ -493,7 +493,9 @@ void World::PhysicsState::detectContacts(World& world) {
         };
         // Where a moving collider's partners start in the two lists sorted by z. The short ones
         // are visited by zMin, so each start is found by walking on from the last one's.
-        std::size_t staticHint = 0, movingHint = 0;
+        // The first one starts from where the first one's partners started at the last step.
+        std::size_t staticHint = firstStaticHint, movingHint = 0;
+        bool first = true;
         const auto visit = [&](std::uint32_t mi) {
             const Live& m = moving[mi];
             // A pair of two moving colliders is tested once, from the earlier of the two.
@@ -513,6 +515,8 @@ void World::PhysicsState::detectContacts(World& world) {
             const float from = m.zMin - s.longestZ - slack(m.zMin) - slack(s.longestZ);
             staticHint = partitionFrom(s.byZ.size(), staticHint,
                                        [&](std::size_t i) { return s.byZ[i].zMin < from; });
+            if (first) firstStaticHint = staticHint;
+            first = false;
             for (std::size_t i = staticHint; i < s.byZ.size() && s.byZ[i].zMin <= to; ++i)
                 if (s.byZ[i].zMax + slack(s.byZ[i].zMax) >= m.zMin) touch(m, s.byZ[i]);
             const float fromMoving =

@@ -106,6 +106,9 @@ struct World::PhysicsState {
     std::vector<Live> moving;    // this step's colliders riding a body, in registration order
     std::vector<std::uint32_t> movingByZ;   // indices into `moving` short on z, by zMin
     std::vector<std::uint32_t> movingWide;  // indices into `moving` longer than the sweep handles
+    // Where the nearest rider's partners started in the static list at the last step: only a
+    // place to look from (partitionFrom finds the right one from anywhere).
+    std::size_t firstStaticHint = 0;
     // The overlaps that began at this step, (moving, other): found in any order, then sorted
     // into the order of delivery.
     std::vector<std::pair<Live, Live>> began;
