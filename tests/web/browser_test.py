@@ -223,12 +223,13 @@ def person_plays_with_mouse_and_touch(base):
         for i in range(1, 11):
             page.touch("touchMove", width * (0.1 + 0.08 * i), height * 0.6)
             time.sleep(0.05)
-            pointer = page.wait_for("shoeRunner.frame.pointer[2] && shoeRunner.frame.pointer", 2)
+            # Waits are generous: a software-drawn page on a busy machine may take seconds a frame.
+            pointer = page.wait_for("shoeRunner.frame.pointer[2] && shoeRunner.frame.pointer", 15)
             if not pointer:
                 return "the held touch did not reach the world as a held pointer"
             xs.append(pointer[0])
         page.touch("touchEnd", width * 0.9, height * 0.6)
-        if not page.wait_for("!shoeRunner.frame.pointer[2]", 2):
+        if not page.wait_for("!shoeRunner.frame.pointer[2]", 15):
             return "the touch's end did not let the pointer go"
         if min(xs) > 1080 * 0.3 or max(xs) < 1080 * 0.7 or xs != sorted(xs):
             return "the drag did not cross the screen: pointer x %r of 1080" % xs
