@@ -542,10 +542,18 @@ std::vector<ComponentSchema> makeSchemas() {
                     .field("finish", &RunProgress::finish)
                     .field("bar", &RunProgress::bar)
                     .done());
+    FieldSchema prizeSizes;
+    prizeSizes.name = "sizes";
+    prizeSizes.kind = FieldKind::Points;
+    prizeSizes.set = [](Component& c, const ContentValue& v) {
+        static_cast<WinSummary&>(c).sizes = toPoints(v);
+    };
     s.push_back(SchemaBuilder<WinSummary>("WinSummary")
                     .field("runner", &WinSummary::runner)
                     .field("earned", &WinSummary::earned)
                     .field("shoe", &WinSummary::shoe)
+                    .field("colors", &WinSummary::colors)
+                    .custom(prizeSizes)
                     .done());
     s.push_back(SchemaBuilder<SpriteTints>("SpriteTints")
                     .field("sprites", &SpriteTints::sprites)

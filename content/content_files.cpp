@@ -21,6 +21,7 @@
 #include "content/config_reader.h"
 #include "content/content_components.h"
 #include "content/game_config.h"
+#include "content/gameplay_screen.h"
 #include "platform/components.h"
 #include "platform/text_file.h"
 #include "run/player_shoes.h"
@@ -268,6 +269,8 @@ public:
                 if (p.first == name) return true;
         const auto& names = contentValueNames();
         if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+        const auto& tiers = shoeTierValueNames();
+        if (std::find(tiers.begin(), tiers.end(), name) != tiers.end()) return true;
         // A scene that extends another may use that one's parameters: checked once both are read.
         if (deferred_) {
             deferred_->push_back({std::string(name), line_});
@@ -284,6 +287,7 @@ public:
         if (params_)
             for (const auto& p : *params_) names.push_back(p.first);
         for (const std::string& n : contentValueNames()) names.push_back(n);
+        for (const std::string& n : shoeTierValueNames()) names.push_back(n);
         return joined(names);
     }
 
@@ -682,6 +686,8 @@ const std::vector<std::string>& contentValueNames() {
 
 struct ContentLibrary::Impl {
     std::map<std::string, std::shared_ptr<const ContentDocument>, std::less<>> prefabs, scenes;
+    // The values of the folder's tables that files name (tables/shoe_tiers.toml).
+    ContentValues tables;
 
     const ContentDocument* prefab(std::string_view name) const {
         const auto it = prefabs.find(name);
@@ -813,7 +819,13 @@ public:
                 for (const auto& [name, v] : s.doc->params)
                     if (name == e.name) return v;
                 if (const auto it = s.game->find(e.name); it != s.game->end()) return it->second;
-                fail(s, line, "no value for '" + e.name + "'");
+                if (const auto it = lib_.tables.find(e.name); it != lib_.tables.end())
+                    return it->second;
+                fail(s, line,
+                     "no value for '" + e.name + "'" +
+                         (e.name.rfind("shoe_tiers.", 0) == 0
+                              ? " (the content folder has no tables/shoe_tiers.toml)"
+                              : ""));
             }
             default:
                 break;
@@ -1186,6 +1198,8 @@ std::optional<DocumentPlace> documentPlace(const fs::path& rel) {
     return std::nullopt;
 }
 
+constexpr const char* kShoeTiersFile = "tables/shoe_tiers.toml";
+
 // The content files of a folder, in the order a load reads them (each subfolder sorted).
 std::vector<fs::path> contentFilePaths(const fs::path& folder) {
     std::vector<fs::path> out;
@@ -1201,6 +1215,10 @@ std::vector<fs::path> contentFilePaths(const fs::path& folder) {
         std::sort(found.begin(), found.end());
         out.insert(out.end(), found.begin(), found.end());
     }
+    // The tables that files name are read with them (the other tables are read where they are
+    // used).
+    const fs::path tiers = folder / kShoeTiersFile;
+    if (fs::is_regular_file(tiers, ec)) out.push_back(tiers);
     return out;
 }
 
@@ -1263,6 +1281,10 @@ std::shared_ptr<const ContentLibrary> LibraryAssembler::assemble(const std::vect
     std::map<std::string, std::vector<std::shared_ptr<ContentDocument>>> setModules;
     std::size_t count = 0;
     for (const FileText& f : files) {
+        if (f.relative == kShoeTiersFile) {
+            impl->tables = shoeTierValues(readShoeTiers(f.text, f.shown));
+            continue;
+        }
         const std::optional<DocumentPlace> place = documentPlace(f.relative);
         if (!place) continue;  // not content (the C++ beside it, notes)
         auto d = f.fromFolder ? parsedDocument(f, *place)
