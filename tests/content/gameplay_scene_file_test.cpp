@@ -29,7 +29,7 @@ std::shared_ptr<const content::GameContent> editedGamePlay(const std::string& fr
         fs::path(testing::TempDir()) / ("gameplay_scene_file_" + std::to_string(::getpid()));
     fs::remove_all(copy);
     fs::create_directories(copy);
-    for (const char* dir : {"prefabs", "scenes", "sets"})
+    for (const char* dir : {"prefabs", "scenes", "sets", "tables"})
         fs::copy(source / dir, copy / dir, fs::copy_options::recursive);
     const fs::path scene = copy / "scenes" / "GamePlay.toml";
     std::stringstream text;
