@@ -4,9 +4,7 @@
 
 #include "content/config_reader.h"
 #include "content/sounds.h"
-#include "content/ui_authoring.h"
 #include "platform/components.h"
-#include "screens/canvas_manager.h"
 
 namespace content {
 
@@ -84,16 +82,6 @@ Color skinColor(engine::World& world, std::int32_t skin) {
     if (colours.empty()) return {1, 1, 1, 1};
     if (skin < 0 || static_cast<std::size_t>(skin) >= colours.size()) return colours.front();
     return colours[static_cast<std::size_t>(skin)];
-}
-
-void addSkipButton(SceneObject& losePanel, CanvasManager& screen) {
-    SceneObject& b = uiNode(losePanel, "skip", {0.14f, 0.505f, 0.72f, 0.07f});
-    auto& image = b.addComponent<engine::Image>();
-    image.sprite = "button_ad";
-    image.color = {0.55f, 0.35f, 0.85f, 1};
-    auto& button = b.addComponent<engine::Button>();
-    button.label = "SKIP LEVEL (AD)";
-    button.onClick = engine::bindMethod(screen.handle<CanvasManager>(), &CanvasManager::RewardedAd);
 }
 
 void wearSelectedSkin(SceneObject& figure) {

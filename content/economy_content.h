@@ -11,8 +11,6 @@
 #include "platform/engine.h"
 #include "screens/sound_manager.h"
 
-class CanvasManager;
-
 namespace content {
 
 // The sound player's entries for the config.
@@ -28,8 +26,6 @@ struct SkinColours {
 // the built-in colours; a number out of range wears skin 0's.
 engine::Color skinColor(engine::World& world, std::int32_t skin);
 
-// The skip offer on a phone scene's lose panel (the game-play screen's is its file's).
-void addSkipButton(engine::SceneObject& losePanel, CanvasManager& screen);
 // Dress the runner's figure in the selected skin (a look only).
 void wearSelectedSkin(engine::SceneObject& figure);
 

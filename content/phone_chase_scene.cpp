@@ -154,12 +154,12 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
         binder.bind("keepers", [&](World& w, const ContentValues&) { addKeepers(w, *config); });
         binder.bind("phone_canvas", [&](World& w, const ContentValues& p) {
             // The scene starts the runner: the start tap sets it running.
-            screen = &buildPhoneCanvas(binder, w, paramText(p, "hint"),
-                                       [&w] {
-                                           if (Player* r = w.findObjectOfType<Player>())
-                                               r->gamerun = true;
-                                       },
-                                       {});
+            screen = &buildPhoneCanvas(
+                binder, w, paramText(p, "hint"),
+                [&w] {
+                    if (Player* r = w.findObjectOfType<Player>()) r->gamerun = true;
+                },
+                "lose_panel_chase");
             // The loot a shot target drops flies up to the coin balance.
             screen->money_anim = binder.prefabTemplate("money_anim");
         });
@@ -191,6 +191,7 @@ engine::SceneInfo phoneChaseScene(std::shared_ptr<const GameConfig> config,
                 },
                 binder.phoneLooks());
         });
+        bindPhoneScreenActions(binder);
         bindPhoneStaging(binder);
         binder.build("PhoneChase", world);
         if (SceneObject* r = world.findByName("Player"))

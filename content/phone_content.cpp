@@ -78,17 +78,26 @@ void addKeepers(World& world, const GameConfig& config) {
 // The screen
 
 namespace {
-constexpr engine::UiRect kResultPanel{0.06f, 0.185f, 0.88f, 0.455f};
-
-SceneObject& titled(SceneObject& canvas, const std::string& name, engine::UiRect rect, Color tint,
-                    const std::string& title) {
-    SceneObject& panel = uiNode(canvas, name, rect);
-    uiImage(panel, tint, "panel");
-    uiText(uiNode(panel, "title", {rect.x + 0.04f, rect.y + 0.02f, rect.w - 0.08f, 0.065f}), title,
-           80, kWhite);
-    return panel;
+// The CanvasManager of the canvas the button is under.
+engine::Handle<CanvasManager> screenOf(SceneObject& button) {
+    for (SceneObject* o = &button; o; o = o->parent())
+        if (auto* screen = o->getComponent<CanvasManager>()) return screen->handle<CanvasManager>();
+    return {};
 }
 }  // namespace
+
+void bindPhoneScreenActions(SceneBinder& binder) {
+    const std::pair<const char*, void (CanvasManager::*)()> screenButtons[] = {
+        {"btn_next", &CanvasManager::btn_next},
+        {"btn_retry", &CanvasManager::btn_retry},
+        {"RewardedAd", &CanvasManager::RewardedAd}};
+    for (const auto& button : screenButtons) {
+        void (CanvasManager::*method)() = button.second;
+        binder.bindAction(button.first, [method](SceneObject& on) -> std::function<void()> {
+            return engine::bindMethod(screenOf(on), method);
+        });
+    }
+}
 
 namespace {
 // A part of the screen that a file places under a panel (`path`).
@@ -108,7 +117,7 @@ engine::Handle<C> summaryComponent(SceneObject* panel, const std::string& path,
 }  // namespace
 
 CanvasManager& buildPhoneCanvas(const SceneBinder& binder, World& world, const std::string& hint,
-                                std::function<void()> onStart, std::function<void()> onRevive) {
+                                std::function<void()> onStart, std::string_view losePanel) {
     SceneObject& canvas = uiNode(nullptr, world, "Canvas", {0, 0, 1, 1});
     auto& screen = canvas.addComponent<CanvasManager>();
     const engine::Handle<CanvasManager> h = screen.handle<CanvasManager>();
@@ -138,34 +147,14 @@ CanvasManager& buildPhoneCanvas(const SceneBinder& binder, World& world, const s
     ingame.setActive(false);
     screen.ingame = ingame.handle();
 
-    // The result panels keep to the top two thirds of the screen, laid out as the shoe runner's:
-    // the medium banner they show takes the bottom third, the small one the top strip.
-    SceneObject& win =
-        titled(canvas, "winpanel", kResultPanel, {0.12f, 0.45f, 0.25f, 0.95f}, "LEVEL COMPLETE!");
+    // The result panels (win_panel_phone and the scene's lose panel) keep to the top two thirds
+    // of the screen, laid out as the shoe runner's: the medium banner they show takes the bottom
+    // third, the small one the top strip.
+    SceneObject& win = binder.prefab(world, "win_panel_phone", {}, &canvas);
     screen.level_nbr_win_panel =
-        uiText(uiNode(win, "level_nbr_win_panel", {0.25f, 0.29f, 0.5f, 0.05f}), "LEVEL 1", 64,
-               kWhite)
-            .handle<engine::UiText>();
-    uiButton(uiNode(win, "next", {0.25f, 0.535f, 0.5f, 0.075f}), "NEXT", {0.95f, 0.65f, 0.15f, 1},
-             engine::bindMethod(h, &CanvasManager::btn_next));
-    addResultBanner(win);
-    win.addComponent<engine::SoundCue>().cue = "win";
-    win.setActive(false);
+        summaryComponent<engine::UiText>(&win, "Canvas/winpanel", "level_nbr_win_panel", "UiText");
     screen.winpanel = win.handle();
-
-    // Revive, retry, then the skip offer (addSkipButton) below them.
-    SceneObject& lose =
-        titled(canvas, "losepanel", kResultPanel, {0.50f, 0.14f, 0.14f, 0.95f}, "YOU LOST");
-    if (onRevive)
-        uiButton(uiNode(lose, "revive", {0.22f, 0.315f, 0.56f, 0.07f}), "REVIVE",
-                 {0.20f, 0.60f, 0.95f, 1}, std::move(onRevive));
-    uiButton(uiNode(lose, "retry", {0.22f, 0.41f, 0.56f, 0.07f}), "RETRY", {0.95f, 0.65f, 0.15f, 1},
-             engine::bindMethod(h, &CanvasManager::btn_retry));
-    addSkipButton(lose, screen);
-    addResultBanner(lose);
-    lose.addComponent<engine::SoundCue>().cue = "lose";
-    lose.setActive(false);
-    screen.losepanel = lose.handle();
+    screen.losepanel = binder.prefab(world, losePanel, {}, &canvas).handle();
 
     // What covers the screen while the next scene loads, as in "GamePlay".
     screen.loading = binder.prefab(world, "loading_screen", {}, &canvas).handle();

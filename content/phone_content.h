@@ -42,12 +42,17 @@ engine::BoxCollider& triggerBox(engine::SceneObject& o, engine::Vec3 size,
 void addKeepers(engine::World& world, const GameConfig& config);
 
 // The game-play screen of a variant: the heads-up display with the year, the start panel whose
-// full-screen `start` button runs `onStart`, the win panel (next) and the lose panel (retry, the
-// skip offer and, when `onRevive` is set, revive).
+// full-screen `start` button runs `onStart`, the win panel (the prefab win_panel_phone: next) and
+// the lose panel, the prefab `losePanel` (retry, the skip offer and, in the one with it, revive).
 // The top bar and the loading screen are the game-play screen's prefabs (top_bar, loading_screen).
+// The panels' buttons name their actions: the scene binds them (bindPhoneScreenActions, and
+// "Revive" where its lose panel has one) before it builds.
 CanvasManager& buildPhoneCanvas(const SceneBinder& binder, engine::World& world,
                                 const std::string& hint, std::function<void()> onStart,
-                                std::function<void()> onRevive);
+                                std::string_view losePanel);
+// Binds the phone screen's actions that act on the canvas's CanvasManager: "btn_next",
+// "btn_retry" and "RewardedAd".
+void bindPhoneScreenActions(SceneBinder& binder);
 
 // What a variant's run has reached, for the heads-up display and the win panel: how far it is
 // along its track (0 ... 1), and the year it carries with the era of that year's phone (0 ... 16),

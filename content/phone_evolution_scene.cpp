@@ -199,9 +199,9 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config,
             Evolution* runner = w.findObjectOfType<Evolution>();
             if (!runner) throw ContentError("phone_canvas: no Evolution before it");
             const engine::Handle<Evolution> h = runner->handle<Evolution>();
-            screen = &buildPhoneCanvas(binder, w, paramText(p, "hint"),
-                                       engine::bindMethod(h, &Evolution::PlayGame),
-                                       engine::bindMethod(h, &Evolution::Revive));
+            screen =
+                &buildPhoneCanvas(binder, w, paramText(p, "hint"),
+                                  engine::bindMethod(h, &Evolution::PlayGame), "lose_panel_phone");
             screen->money_anim = binder.prefabTemplate("money_anim");
         });
         binder.bind("evolution_rows", [&](World& w, const ContentValues& p) {
@@ -232,6 +232,13 @@ engine::SceneInfo phoneEvolutionScene(std::shared_ptr<const GameConfig> config,
                     return s;
                 },
                 binder.phoneLooks());
+        });
+        bindPhoneScreenActions(binder);
+        binder.bindAction("Revive", [](SceneObject& button) -> std::function<void()> {
+            Evolution* runner = button.world().findObjectOfType<Evolution>();
+            return engine::bindMethod(
+                runner ? runner->handle<Evolution>() : engine::Handle<Evolution>(),
+                &Evolution::Revive);
         });
         bindPhoneStaging(binder);
         binder.build("PhoneEvolution", world);
