@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/game_content.h"
 #include "content/phone_content.h"
@@ -284,6 +286,40 @@ TEST(PhoneScenes, MoneyWonFliesUpToTheBalance) {
         ASSERT_TRUE(label);
         EXPECT_NEAR(label->uiRect->y, 0.17f, 0.01f);
         EXPECT_LT(label->getComponent<engine::UiText>()->color.a, 0.1f);
+    }
+}
+
+// The lose panel's buttons, in order, with the labels a player reads: a caught car is not revived.
+// Evolution's REVIVE starts its run again from 1980.
+TEST(PhoneScenes, TheLosePanelOffersItsScenesWaysOn) {
+    struct Case {
+        const char* scene;
+        std::vector<std::pair<std::string, std::string>> buttons;
+    };
+    const std::pair<std::string, std::string> retry{"retry", "RETRY"},
+        skip{"skip", "SKIP LEVEL (AD)"};
+    for (const Case& c : {Case{"PhoneEvolution", {{"revive", "REVIVE"}, retry, skip}},
+                          Case{"PhoneChase", {retry, skip}}}) {
+        SCOPED_TRACE(c.scene);
+        SceneWorld s(c.scene);
+        engine::SceneObject* lose = s.world->findByName("losepanel");
+        ASSERT_NE(lose, nullptr);
+        std::vector<std::pair<std::string, std::string>> buttons;
+        for (std::size_t k = 0; k < lose->childCount(); ++k)
+            if (const auto* b = lose->child(k)->getComponent<engine::Button>()) {
+                buttons.emplace_back(lose->child(k)->name(), b->label);
+                EXPECT_TRUE(b->onClick) << lose->child(k)->name();
+            }
+        EXPECT_EQ(buttons, c.buttons);
+        if (auto* e = s.world->findByName("Evolution")) {
+            auto* runner = e->getComponent<Evolution>();
+            ASSERT_NE(runner, nullptr);
+            runner->gamerun = false;
+            runner->counter = 1994;
+            lose->findChild("revive")->getComponent<engine::Button>()->onClick();
+            EXPECT_TRUE(runner->gamerun);
+            EXPECT_EQ(runner->counter, 1980);
+        }
     }
 }
 
