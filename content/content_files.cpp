@@ -20,6 +20,7 @@
 
 #include "content/config_reader.h"
 #include "content/content_components.h"
+#include "content/content_toml.h"
 #include "content/game_config.h"
 #include "content/gameplay_screen.h"
 #include "platform/components.h"
@@ -27,6 +28,17 @@
 #include "run/player_shoes.h"
 
 namespace content {
+
+toml::table parseContentToml(std::string_view text, const std::string& file) {
+    if (const std::string bad = screenConfigText(text); !bad.empty())
+        throw ContentError(file + ":" + bad);
+    try {
+        return toml::parse(text, file);
+    } catch (const toml::parse_error& e) {
+        throw ContentError(file + ":" + std::to_string(e.source().begin.line) + ": " +
+                           std::string(e.description()));
+    }
+}
 
 namespace fs = std::filesystem;
 
@@ -528,15 +540,7 @@ std::shared_ptr<ContentDocument> parseDocument(std::string_view text, const std:
     doc->file = file;
     doc->name = name;
     doc->kind = expected;
-    if (const std::string bad = screenConfigText(text); !bad.empty())
-        throw ContentError(file + ":" + bad);
-    toml::table root;
-    try {
-        root = toml::parse(text, file);
-    } catch (const toml::parse_error& e) {
-        throw ContentError(file + ":" + std::to_string(e.source().begin.line) + ": " +
-                           std::string(e.description()));
-    }
+    const toml::table root = parseContentToml(text, file);
     Reader r(file, &doc->params, expected == ContentDocument::Kind::Scene);
     const toml::node* format = root.get("format");
     if (!format) r.fail(1, "missing 'format = " + std::to_string(kContentFormat) + "'");

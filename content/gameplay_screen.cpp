@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include "content/content_files.h"
+#include "content/content_toml.h"
 #include "content/models.h"
 
 namespace content {
@@ -96,13 +97,7 @@ float ShoeTiers::closetFit(std::size_t tier) const {
 }
 
 ShoeTiers readShoeTiers(std::string_view text, const std::string& file) {
-    toml::table root;
-    try {
-        root = toml::parse(text, file);
-    } catch (const toml::parse_error& e) {
-        throw ContentError(file + ":" + std::to_string(e.source().begin.line) + ": " +
-                           std::string(e.description()));
-    }
+    const toml::table root = parseContentToml(text, file);
     const TierReader r(file);
     r.allowOnly(root, "", {"format", "kind", "description", "colors", "size", "closet"});
     const toml::node* format = root.get("format");

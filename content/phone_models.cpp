@@ -14,6 +14,7 @@
 
 #include "content/config_reader.h"
 #include "content/content_files.h"
+#include "content/content_toml.h"
 #include "platform/components.h"
 
 namespace content {
@@ -280,15 +281,7 @@ const PhoneGroundTheme& PhoneLooks::theme(std::string_view name) const {
 }
 
 std::shared_ptr<const PhoneLooks> readPhoneLooks(std::string_view text, const std::string& file) {
-    if (const std::string bad = screenConfigText(text); !bad.empty())
-        throw ContentError(file + ":" + bad);
-    toml::table root;
-    try {
-        root = toml::parse(text, file);
-    } catch (const toml::parse_error& e) {
-        throw ContentError(file + ":" + std::to_string(e.source().begin.line) + ": " +
-                           std::string(e.description()));
-    }
+    const toml::table root = parseContentToml(text, file);
     const TableReader r(file);
     r.allowOnly(root, "", {"format", "kind", "description", "ground", "themes", "eras"});
     const toml::node* format = root.get("format");

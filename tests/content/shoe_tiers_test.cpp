@@ -82,6 +82,10 @@ TEST(ShoeTiers, FaultsNameTheFileTheLineAndTheKey) {
          lineOf("kind = ") + "key 'kind': expected \"table\""},
         {"a newer format", edited("format = 1", "format = 2"), lineOf("format = ")},
         {"text that does not parse", edited("[closet]", "[closet"), lineOf("[closet]")},
+        // A quote right after a value, then a character the TOML parser misreads: refused before
+        // the parser sees it, as the config and the other content files are.
+        {"a text the parser must not see", edited("scale = 1.8", "scale = -\"\xE2\xBB\xBF\""),
+         lineOf("scale = ") + "the character U+2EFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
